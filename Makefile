@@ -1,0 +1,42 @@
+# make run   - installs what is missing, builds, and starts the browser
+# make test  - installs what is missing, builds, and runs every test
+# make build - builds build/quorvane
+
+BUILD_DIR ?= build
+BUILD_TYPE ?= RelWithDebInfo
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DQV_WERROR=ON
+
+.PHONY: all bootstrap chrome build run test unit-test chrome-test e2e-test bench clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+chrome: bootstrap
+	cd chrome && npm run --silent build
+
+build: chrome
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j$(JOBS)
+
+run: build
+	$(BUILD_DIR)/quorvane
+
+unit-test: build
+	scripts/with_secret_service ctest --test-dir $(BUILD_DIR) -j$(JOBS) --output-on-failure
+
+chrome-test: chrome
+	cd chrome && npm test && npm run test:browser
+
+e2e-test: build
+	python3 tests/e2e/run.py
+
+test: unit-test chrome-test e2e-test
+
+bench: build
+	python3 bench/run.py
+
+clean:
+	rm -rf $(BUILD_DIR) chrome/dist

@@ -1,0 +1,110 @@
+#include "app/command_call.h"
+
+#include <algorithm>
+
+namespace qv::app {
+namespace {
+
+// A word argument is a string, or an object with that word as its one key and a null value.
+std::optional<std::string> word_of(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_object() && value.size() == 1 && value.begin().value().is_null()) return value.begin().key();
+  return std::nullopt;
+}
+
+std::optional<std::string> check_value(const ArgSpec& spec, const Json& value) {
+  switch (spec.kind) {
+    case ArgKind::Text:
+    case ArgKind::OptionalText:
+      if (auto read = read_string(value); !read) return read.error();
+      return std::nullopt;
+    case ArgKind::Flag:
+      if (auto read = read_bool(value); !read) return read.error();
+      return std::nullopt;
+    case ArgKind::U64:
+    case ArgKind::OptionalU64:
+      if (auto read = read_u64(value); !read) return read.error();
+      return std::nullopt;
+    case ArgKind::Index:
+      if (auto read = read_index(value); !read) return read.error();
+      return std::nullopt;
+    case ArgKind::Number:
+      if (auto read = read_f64(value); !read) return read.error();
+      return std::nullopt;
+    case ArgKind::Word: {
+      auto word = word_of(value);
+      if (!word) return invalid_type(value, "a word");
+      if (std::find(spec.words.begin(), spec.words.end(), *word) != spec.words.end()) return std::nullopt;
+      std::string text = "unknown variant `" + *word + "`, expected ";
+      if (spec.words.size() > 2) text += "one of ";
+      for (std::size_t i = 0; i < spec.words.size(); ++i) {
+        if (i > 0) text += (spec.words.size() == 2) ? " or " : ", ";
+        text += "`" + std::string(spec.words[i]) + "`";
+      }
+      return text;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_argument(std::string_view command, const ArgSpec& spec, const Json& payload,
+                                          bool bytes_payload) {
+  auto refuse = [&](const std::string& reason) {
+    return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: " + reason;
+  };
+  if (bytes_payload) {
+    return refuse("command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
+                  " but the IPC call used a bytes payload");
+  }
+  const Json* value = nullptr;
+  if (payload.is_object()) {
+    auto found = payload.find(std::string(spec.key));
+    if (found != payload.end()) value = &*found;
+  }
+  bool optional = spec.kind == ArgKind::OptionalText || spec.kind == ArgKind::OptionalU64;
+  if (value == nullptr || (optional && value->is_null())) {
+    if (optional) return std::nullopt;
+    return refuse("command " + std::string(command) + " missing required key " + std::string(spec.key));
+  }
+  if (auto reason = check_value(spec, *value)) return refuse(*reason);
+  return std::nullopt;
+}
+
+const Json* CommandCall::member(std::string_view key) const {
+  if (!payload_.is_object()) return nullptr;
+  auto found = payload_.find(std::string(key));
+  if (found == payload_.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+std::string CommandCall::text(std::string_view key) const { return member(key)->get<std::string>(); }
+
+std::optional<std::string> CommandCall::optional_text(std::string_view key) const {
+  const Json* value = member(key);
+  if (value == nullptr) return std::nullopt;
+  return value->get<std::string>();
+}
+
+bool CommandCall::flag(std::string_view key) const { return member(key)->get<bool>(); }
+std::uint64_t CommandCall::u64(std::string_view key) const { return member(key)->get<std::uint64_t>(); }
+
+std::optional<std::uint64_t> CommandCall::optional_u64(std::string_view key) const {
+  const Json* value = member(key);
+  if (value == nullptr) return std::nullopt;
+  return value->get<std::uint64_t>();
+}
+
+std::size_t CommandCall::index(std::string_view key) const {
+  return static_cast<std::size_t>(member(key)->get<std::uint64_t>());
+}
+
+double CommandCall::number(std::string_view key) const { return member(key)->get<double>(); }
+
+std::string CommandCall::word(std::string_view key) const {
+  const Json* value = member(key);
+  return *word_of(*value);
+}
+
+}  // namespace qv::app

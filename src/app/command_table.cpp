@@ -1,0 +1,181 @@
+#include "app/command_table.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/handlers/handlers.h"
+
+namespace qv::app {
+namespace {
+
+constexpr std::string_view kInOutResetWords[] = {"in", "out", "reset"};
+constexpr std::string_view kPauseResumeCancelWords[] = {"pause", "resume", "cancel"};
+
+// Keys are those of the payload as the chrome sends them, in the order the handler reads them.
+constexpr CommandEntry kCommands[] = {
+    {"export_bookmarks_to_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"toggle_fullscreen", 1, CommandMode::Sync, {{}}, 0, handlers::toggle_fullscreen},
+    {"reveal_download", 1, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
+    {"import_bookmarks_from_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"previous_run", 1, CommandMode::Sync, {{}}, 0, handlers::previous_run},
+    {"get_browser_settings", 3, CommandMode::Sync, {{}}, 0},
+    {"bui_complete", 3, CommandMode::Sync, {{}}, 0},
+    {"complete_bui", 3, CommandMode::Sync, {{}}, 0},
+    {"set_search_engine", 3, CommandMode::Sync, {{{"engine", ArgKind::Text}}}, 1},
+    {"set_startup", 3, CommandMode::Sync, {{{"startup", ArgKind::Text}}}, 1},
+    {"set_chrome_behaviour", 3, CommandMode::Sync, {{{"behaviour", ArgKind::Text}}}, 1},
+    {"set_homepage", 3, CommandMode::Sync, {{{"homepage", ArgKind::OptionalText}}}, 1},
+    {"set_default_zoom", 3, CommandMode::Sync, {{{"zoom", ArgKind::Number}}}, 1},
+    {"set_new_tab_recents", 3, CommandMode::Sync, {{{"show", ArgKind::Flag}}}, 1},
+    {"set_show_bookmarks_bar", 3, CommandMode::Sync, {{{"show", ArgKind::Flag}}}, 1},
+    {"set_memory_saver", 3, CommandMode::Sync, {{{"enabled", ArgKind::Flag}}}, 1},
+    {"set_energy_saver", 3, CommandMode::Sync, {{{"enabled", ArgKind::Flag}}}, 1},
+    {"set_autofill", 3, CommandMode::Sync, {{{"enabled", ArgKind::Flag}}}, 1},
+    {"get_history", 3, CommandMode::Sync, {{}}, 0},
+    {"recent_pages", 3, CommandMode::Sync, {{{"limit", ArgKind::Index}}}, 1},
+    {"remove_visit", 3, CommandMode::Sync, {{{"url", ArgKind::Text}, {"visitedAt", ArgKind::U64}}}, 2},
+    {"clear_history_since", 3, CommandMode::Sync, {{{"since", ArgKind::U64}}}, 1},
+    {"clear_history", 3, CommandMode::Sync, {{}}, 0},
+    {"get_bookmarks", 3, CommandMode::Sync, {{}}, 0},
+    {"get_bookmark_folders", 3, CommandMode::Sync, {{}}, 0},
+    {"add_bookmark", 3, CommandMode::Sync, {{{"url", ArgKind::Text}, {"title", ArgKind::Text}, {"folder", ArgKind::OptionalU64}}}, 3},
+    {"remove_bookmark", 3, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
+    {"rename_bookmark", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"title", ArgKind::Text}}}, 2},
+    {"set_bookmark_url", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"url", ArgKind::Text}}}, 2},
+    {"move_bookmark", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"folder", ArgKind::OptionalU64}}}, 2},
+    {"reorder_bookmark", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"index", ArgKind::Index}}}, 2},
+    {"create_bookmark_folder", 3, CommandMode::Sync, {{{"name", ArgKind::Text}, {"parent", ArgKind::OptionalU64}}}, 2},
+    {"rename_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"name", ArgKind::Text}}}, 2},
+    {"delete_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
+    {"move_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"parent", ArgKind::OptionalU64}}}, 2},
+    {"pick_bookmarks_file", 3, CommandMode::Async, {{}}, 0},
+    {"pick_bookmarks_export_path", 3, CommandMode::Async, {{}}, 0},
+    {"find_browser_bookmarks", 3, CommandMode::Sync, {{}}, 0},
+    {"import_found_bookmarks", 3, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"create_tab", 4, CommandMode::Async, {{{"url", ArgKind::OptionalText}, {"predecessorVisitId", ArgKind::OptionalU64}}}, 2},
+    {"activate_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"close_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"close_other_tabs", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"close_tabs_to_right", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"duplicate_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"set_tab_pinned", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"pinned", ArgKind::Flag}}}, 2},
+    {"set_tab_group", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"groupId", ArgKind::OptionalText}, {"groupName", ArgKind::OptionalText}, {"groupColor", ArgKind::OptionalText}, {"remove", ArgKind::Flag}}}, 5},
+    {"toggle_tab_group", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"set_tab_muted", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"muted", ArgKind::Flag}}}, 2},
+    {"move_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"index", ArgKind::Index}}}, 2},
+    {"move_tab_to_new_window", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"move_tab_to_window", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"window", ArgKind::Text}, {"index", ArgKind::Index}}}, 3},
+    {"begin_tab_drag", 4, CommandMode::Sync, {{{"tabId", ArgKind::Text}}}, 1},
+    {"end_tab_drag", 4, CommandMode::Sync, {{}}, 0},
+    {"pending_tab_drag", 4, CommandMode::Sync, {{}}, 0},
+    {"drop_tab_into_window", 4, CommandMode::Async, {{{"index", ArgKind::Index}}}, 1},
+    {"navigate_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}, {"url", ArgKind::Text}}}, 2},
+    {"go_back", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"go_forward", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"go_home", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"reload_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"stop_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"reopen_tab", 4, CommandMode::Async, {{}}, 0},
+    {"zoom_window", 4, CommandMode::Async, {{{"direction", ArgKind::Word, kInOutResetWords}}}, 1},
+    {"get_zoom", 4, CommandMode::Sync, {{}}, 0},
+    {"print_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"view_source_for", 4, CommandMode::Sync, {{{"tabId", ArgKind::Text}}}, 1},
+    {"toggle_devtools", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"get_tabs", 4, CommandMode::Sync, {{}}, 0},
+    {"get_open_tabs", 4, CommandMode::Sync, {{}}, 0},
+    {"get_closed_tabs", 4, CommandMode::Sync, {{}}, 0},
+    {"focus_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"set_chrome_height", 4, CommandMode::Sync, {{{"height", ArgKind::Number}}}, 1},
+    {"set_panel_width", 4, CommandMode::Sync, {{{"width", ArgKind::Number}}}, 1},
+    {"set_find_height", 4, CommandMode::Sync, {{{"height", ArgKind::Number}}}, 1},
+    {"create_window", 4, CommandMode::Async, {{}}, 0},
+    {"create_private_window", 4, CommandMode::Async, {{}}, 0},
+    {"window_info", 4, CommandMode::Sync, {{}}, 0},
+    {"browser_ui_ready", 4, CommandMode::Async, {{}}, 0},
+    {"show_tab_menu", 5, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1},
+    {"open_download", 5, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
+    {"control_download", 5, CommandMode::Async, {{{"id", ArgKind::U64}, {"action", ArgKind::Word, kPauseResumeCancelWords}}}, 2},
+    {"save_page", 5, CommandMode::Async, {{}}, 0},
+    {"view_source", 5, CommandMode::Async, {{}}, 0},
+    {"get_download_dir", 5, CommandMode::Sync, {{}}, 0},
+    {"pick_download_dir", 5, CommandMode::Async, {{}}, 0},
+    {"clear_download_dir", 5, CommandMode::Sync, {{}}, 0},
+    {"get_downloads", 5, CommandMode::Sync, {{}}, 0},
+    {"remove_download", 5, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
+    {"clear_downloads", 5, CommandMode::Sync, {{}}, 0},
+    {"find_open", 5, CommandMode::Async, {{{"query", ArgKind::OptionalText}}}, 1},
+    {"find_search", 5, CommandMode::Async, {{{"query", ArgKind::Text}, {"caseSensitive", ArgKind::Flag}}}, 2},
+    {"find_next", 5, CommandMode::Async, {{}}, 0},
+    {"find_previous", 5, CommandMode::Async, {{}}, 0},
+    {"find_refresh", 5, CommandMode::Async, {{}}, 0},
+    {"find_close", 5, CommandMode::Async, {{}}, 0},
+    {"find_status", 5, CommandMode::Async, {{}}, 0},
+    {"permission_prompts", 6, CommandMode::Sync, {{}}, 0},
+    {"answer_permission", 6, CommandMode::Async, {{{"id", ArgKind::U64}, {"answer", ArgKind::Text}}}, 2},
+    {"site_permissions", 6, CommandMode::Sync, {{{"origin", ArgKind::Text}}}, 1},
+    {"tab_site_permissions", 6, CommandMode::Sync, {{{"tabId", ArgKind::Text}}}, 1},
+    {"set_site_permission", 6, CommandMode::Async, {{{"origin", ArgKind::Text}, {"kind", ArgKind::Text}, {"state", ArgKind::Text}}}, 3},
+    {"reset_site_permission", 6, CommandMode::Async, {{{"origin", ArgKind::Text}, {"kind", ArgKind::Text}}}, 2},
+    {"reset_site_permissions", 6, CommandMode::Async, {{{"origin", ArgKind::Text}}}, 1},
+    {"reset_all_site_permissions", 6, CommandMode::Sync, {{}}, 0},
+    {"permission_sites", 6, CommandMode::Sync, {{}}, 0},
+    {"get_update_state", 7, CommandMode::Sync, {{}}, 0},
+    {"check_for_updates", 7, CommandMode::Async, {{}}, 0},
+    {"install_update", 7, CommandMode::Async, {{}}, 0},
+    {"set_update_auto_check", 7, CommandMode::Sync, {{{"enabled", ArgKind::Flag}}}, 1},
+    {"skip_update_version", 7, CommandMode::Sync, {{{"version", ArgKind::Text}}}, 1},
+    {"forget_skipped_update", 7, CommandMode::Sync, {{}}, 0},
+    {"whats_new_release", 7, CommandMode::Sync, {{}}, 0},
+    {"whats_new_state", 7, CommandMode::Sync, {{}}, 0},
+    {"mark_whats_new_seen", 7, CommandMode::Sync, {{}}, 0},
+    {"account_status", 8, CommandMode::Async, {{}}, 0},
+    {"begin_login", 8, CommandMode::Async, {{}}, 0},
+    {"cancel_login", 8, CommandMode::Async, {{}}, 0},
+    {"sign_out", 8, CommandMode::Async, {{}}, 0},
+};
+
+constexpr std::size_t kLongestName = 26;
+
+// Names grouped by byte length, built once; lookups then compare within one group.
+struct LengthIndex {
+  std::array<std::vector<const CommandEntry*>, kLongestName + 1> by_length;
+  LengthIndex() {
+    for (const auto& entry : kCommands) by_length[entry.name.size()].push_back(&entry);
+  }
+};
+
+const LengthIndex& length_index() {
+  static const LengthIndex index;
+  return index;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  // Equal lengths already; 8- and 16-byte names compare as whole words.
+  if (a.size() == 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    return x == y;
+  }
+  if (a.size() == 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(x, a.data(), 16);
+    std::memcpy(y, b.data(), 16);
+    return x[0] == y[0] && x[1] == y[1];
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return kCommands; }
+
+const CommandEntry* find_command(std::string_view name) {
+  if (name.size() < 7 || name.size() > kLongestName || name.size() == 23 || name.size() == 25) return nullptr;
+  for (const CommandEntry* entry : length_index().by_length[name.size()]) {
+    if (same_name(entry->name, name)) return entry;
+  }
+  return nullptr;
+}
+
+}  // namespace qv::app

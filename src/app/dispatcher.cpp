@@ -1,0 +1,52 @@
+#include "app/dispatcher.h"
+
+#include "app/command_table.h"
+
+namespace qv::app {
+namespace {
+
+// Reads the arguments in their order, then runs the handler; answers exactly once.
+void run_command(platform::Shell& shell, const CommandEntry& entry, const platform::CommandRequest& request,
+                 const platform::CommandReply& reply) {
+  for (const ArgSpec& spec : entry.arguments()) {
+    if (auto refusal = check_argument(entry.name, spec, request.payload, request.bytes_payload)) {
+      reply(false, Json(*refusal));
+      return;
+    }
+  }
+  if (entry.handler == nullptr) {
+    reply(false, Json("command " + std::string(entry.name) + " is not available yet"));
+    return;
+  }
+  CommandCall call(shell, entry.name, request.payload, request.window_label);
+  auto result = entry.handler(call);
+  if (result) {
+    reply(true, std::move(*result));
+  } else {
+    reply(false, Json(result.error()));
+  }
+}
+
+}  // namespace
+
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+bool dispatch_command(platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
+  const CommandEntry* entry = find_command(request.name);
+  if (entry == nullptr) return false;
+  if (entry->mode == CommandMode::Sync) {
+    run_command(shell, *entry, request, reply);
+    return true;
+  }
+  shell.workers().post([&shell, entry, request = std::move(request), reply = std::move(reply)] {
+    run_command(shell, *entry, request, reply);
+  });
+  return true;
+}
+
+void handle_command_call(platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
+  std::string name = request.name;
+  if (!dispatch_command(shell, std::move(request), reply)) reply(false, Json(command_not_found(name)));
+}
+
+}  // namespace qv::app

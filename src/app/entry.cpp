@@ -1,0 +1,109 @@
+#include "app/entry.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "app/automation.h"
+#include "app/dispatcher.h"
+#include "app/exit_handler.h"
+#include "app/setup.h"
+#include "context/app_context.h"
+#include "context/assets.h"
+#include "context/capabilities.h"
+#include "util/environment.h"
+#include "util/log.h"
+
+namespace qv::app {
+namespace {
+
+constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+
+// Produces the application context on a thread whose stack reserves 8 MiB, and waits for it.
+context::AppContext produce_context() {
+  struct Job {
+    std::optional<context::AppContext> context;
+  } job;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  pthread_t thread;
+  int failure = pthread_create(
+      &thread, &attributes,
+      [](void* data) -> void* {
+        static_cast<Job*>(data)->context = context::make_app_context();
+        return nullptr;
+      },
+      &job);
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(failure));
+  pthread_join(thread, nullptr);
+  if (!job.context) {
+    log_line("quorvane: the generated application context failed during its creation");
+    std::exit(101);
+  }
+  return std::move(*job.context);
+}
+
+platform::CallJudgement to_judgement(context::CallVerdict verdict) {
+  switch (verdict) {
+    case context::CallVerdict::DropWrongKey: return platform::CallJudgement::DropWrongKey;
+    case context::CallVerdict::RefuseAcl: return platform::CallJudgement::RefuseAcl;
+    case context::CallVerdict::ShellOperation: return platform::CallJudgement::ShellOperation;
+    case context::CallVerdict::Dispatch: return platform::CallJudgement::Dispatch;
+  }
+  return platform::CallJudgement::RefuseAcl;
+}
+
+platform::ApplicationConfig make_application_config(const context::AppContext& app_context) {
+  platform::ApplicationConfig config;
+  config.application_id = std::string(context::kApplicationIdentifier);
+  config.windows = app_context.windows;
+  config.app_scheme = std::string(context::kAppScheme);
+  config.app_origin = std::string(context::kAppOrigin);
+  config.content_security_policy = std::string(context::kChromeContentSecurityPolicy);
+  config.serve_file = [](const std::string& path) {
+    auto response = context::serve_asset(path);
+    return platform::ServedFile{response.status, std::move(response.media_type), std::move(response.body)};
+  };
+  config.judge_call = [](const std::string& received_key, const std::string& expected_key, const std::string& address,
+                         const std::string& label, const std::string& name) {
+    return to_judgement(context::judge_call(context::IncomingCall{received_key, address, label, name}, expected_key));
+  };
+  config.refusal_text = [](const std::string& name) { return context::not_allowed_by_acl(name); };
+  config.wrong_key_line = [](const std::string& key) { return context::wrong_key_line(key); };
+  config.window_state_file = data_dir() / ".window-state.json";
+  if (auto path = env_var("QUORVANE_AUTOMATION")) config.automation_socket = *path;
+  return config;
+}
+
+}  // namespace
+
+platform::ApplicationHooks make_application_hooks() {
+  platform::ApplicationHooks hooks;
+  // The automation socket's recorder starts with the application, so it sees every event.
+  auto automation = std::make_shared<std::unique_ptr<Automation>>();
+  hooks.place_initial_state = [automation](platform::Shell& shell) {
+    if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
+  };
+  hooks.setup = [](platform::Shell& shell) { return setup_app(shell); };
+  hooks.command = [](platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
+    handle_command_call(shell, std::move(request), std::move(reply));
+  };
+  hooks.run_event = [](platform::Shell& shell, platform::RunEvent event) { on_run_event(shell, event); };
+  hooks.automation_line = [automation](platform::Shell&, const std::string& line,
+                                       std::function<void(std::string)> reply) {
+    if (*automation) (*automation)->handle_line(line, std::move(reply));
+  };
+  return hooks;
+}
+
+int run(const ApplicationRunner& runner) {
+  platform::ApplicationHooks hooks = make_application_hooks();
+  context::AppContext app_context = produce_context();
+  return runner(make_application_config(app_context), std::move(hooks));
+}
+
+}  // namespace qv::app

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/shell.h"
+
+namespace qv::app {
+
+// The handler of run events: on exit requested and on exit, saves the session and, while this run's
+// record is still held, rewrites "run.json" as a clean exit. Never keeps the application running.
+void on_run_event(platform::Shell& shell, platform::RunEvent event);
+
+}  // namespace qv::app

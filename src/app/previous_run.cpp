@@ -1,0 +1,13 @@
+#include "app/previous_run.h"
+
+namespace qv::app {
+
+Json previous_run(const RunStateHandle& handle) {
+  PreviousRun previous = read_previous_run(handle);
+  Json answer = Json::object();
+  write_run_outcome_field(answer, previous.outcome);
+  answer["version"] = previous.version ? Json(*previous.version) : Json(nullptr);
+  return answer;
+}
+
+}  // namespace qv::app

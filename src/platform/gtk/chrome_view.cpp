@@ -1,0 +1,219 @@
+// The chrome web views: served from the embedded table under the application's scheme, with the page
+// bridge injected and an invoke channel of their own. Content web views never get the channel.
+#include <libsoup/soup.h>
+
+#include "platform/gtk/gtk_shell.h"
+#include "util/log.h"
+
+namespace qv::platform::gtk {
+namespace {
+
+// The page bridge: the window's label, invoke, listen and the window operations. Event delivery goes
+// through __QUORVANE_DELIVER__, which only the native side calls.
+constexpr const char* kBridgeScript = R"JS((() => {
+  const label = __LABEL__;
+  const key = __KEY__;
+  const listeners = new Map();
+  const send = (name, args) =>
+    window.webkit.messageHandlers.quorvane
+      .postMessage(JSON.stringify({ key, name, args: args === undefined ? {} : args }))
+      .then((text) => {
+        const reply = JSON.parse(text);
+        if (reply.ok) return reply.value;
+        throw reply.value;
+      });
+  const operation = (name) => () => send('shell:window|' + name).then(() => undefined);
+  const bridge = Object.freeze({
+    label,
+    invoke: (command, args) => send(String(command), args === undefined || args === null ? {} : args),
+    listen(event, handler) {
+      let set = listeners.get(event);
+      if (!set) listeners.set(event, (set = new Set()));
+      const entry = (payload) => handler(payload);
+      set.add(entry);
+      return () => { set.delete(entry); };
+    },
+    window: Object.freeze({
+      startDragging: operation('start_dragging'),
+      toggleMaximize: operation('toggle_maximize'),
+      minimize: operation('minimize'),
+      close: operation('close'),
+    }),
+  });
+  Object.defineProperty(window, '__QUORVANE__', { value: bridge });
+  Object.defineProperty(window, '__QUORVANE_DELIVER__', {
+    value: (event, payload) => {
+      const set = listeners.get(event);
+      if (!set) return;
+      for (const handler of [...set]) {
+        try { handler(payload); } catch (e) { console.error(e); }
+      }
+    },
+  });
+})();)JS";
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct ChromeViewData {
+  GtkShell* shell;
+  std::string label;
+};
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const Json& value) {
+  Json answer = {{"ok", ok}, {"value", value}};
+  JSCValue* text = jsc_value_new_string(context, to_compact_text(answer).c_str());
+  webkit_script_message_reply_return_value(reply, text);
+  g_object_unref(text);
+}
+
+void perform_window_operation(GtkBrowserWindow& window, const std::string& name) {
+  if (name == "shell:window|start_dragging") window.start_dragging();
+  else if (name == "shell:window|toggle_maximize") window.toggle_maximize();
+  else if (name == "shell:window|minimize") window.minimize();
+  else if (name == "shell:window|close") window.close();
+}
+
+gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* view_data = static_cast<ChromeViewData*>(data);
+  GtkShell& shell = *view_data->shell;
+  auto* window = static_cast<GtkBrowserWindow*>(shell.window(view_data->label));
+  JSCContext* context = jsc_value_get_context(message);
+  if (window == nullptr) return TRUE;
+
+  char* raw = jsc_value_to_string(message);
+  auto parsed = parse_json_strict(raw != nullptr ? raw : "");
+  g_free(raw);
+  if (!parsed || !(*parsed).is_object()) {
+    log_line("quorvane: an unreadable command call was dropped");
+    return TRUE;
+  }
+  Json call = std::move(*parsed);
+  std::string received_key = call.value("key", std::string());
+  std::string name = call.value("name", std::string());
+  const char* address = webkit_web_view_get_uri(window->chrome_view());
+  std::string page_address = address != nullptr ? address : "";
+
+  switch (shell.config().judge_call(received_key, shell.invoke_key(), page_address, view_data->label, name)) {
+    case CallJudgement::DropWrongKey:
+      log_line(shell.config().wrong_key_line(received_key));
+      return TRUE;
+    case CallJudgement::RefuseAcl:
+      reply_with(reply, context, false, Json(shell.config().refusal_text(name)));
+      return TRUE;
+    case CallJudgement::ShellOperation:
+      reply_with(reply, context, true, nullptr);
+      perform_window_operation(*window, name);
+      return TRUE;
+    case CallJudgement::Dispatch:
+      break;
+  }
+
+  CommandRequest request;
+  request.name = name;
+  request.payload = call.contains("args") ? call["args"] : Json(nullptr);
+  request.window_label = view_data->label;
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(context);
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  CommandReply answer = [&shell, reply, context, answered](bool ok, Json value) {
+    if (answered->exchange(true)) return;  // a call is answered once
+    auto send = [reply, context, ok, value = std::move(value)] {
+      reply_with(reply, context, ok, value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (shell.is_main_thread()) {
+      send();
+    } else {
+      shell.run_on_main(std::move(send));
+    }
+  };
+  shell.hooks().command(shell, std::move(request), std::move(answer));
+  return TRUE;
+}
+
+// Chrome views show the application's own pages only; anything else would run with the bridge.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string prefix = shell->config().app_origin + "/";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || std::string(uri).rfind(prefix, 0) != 0) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<GtkShell*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  std::string origin_prefix = shell->config().app_origin + "/";
+  ServedFile file;
+  if (uri == nullptr || std::string(uri).rfind(origin_prefix, 0) != 0) {
+    file = ServedFile{404, "text/plain; charset=utf-8", "not found"};
+  } else {
+    file = shell->config().serve_file(std::string(uri).substr(origin_prefix.size() - 1));
+  }
+  auto* bytes = g_bytes_new(file.body.data(), file.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), file.status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, file.media_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", shell->config().content_security_policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", file.media_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void register_app_scheme(GtkShell& shell, WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, shell.config().app_scheme.c_str(), serve_app_request, &shell, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, shell.config().app_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell.config().app_scheme.c_str());
+}
+
+WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, const WindowConfig& config) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string script = replace_all(kBridgeScript, "__LABEL__", to_compact_text(Json(window.label())));
+  script = replace_all(script, "__KEY__", to_compact_text(Json(shell.invoke_key())));
+  WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, bridge);
+  webkit_user_script_unref(bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvane", nullptr);
+  auto* view_data = new ChromeViewData{&shell, window.label()};
+  g_signal_connect_data(content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke), view_data,
+                        [](gpointer data, GClosure*) { delete static_cast<ChromeViewData*>(data); }, GConnectFlags(0));
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.chrome_context(), "network-session",
+                                            shell.chrome_session(), "user-content-manager", content, "settings",
+                                            settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  // No native file drop on the chrome: a file dragged onto a window opens nothing.
+  gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
+  gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);
+  std::string page = shell.config().app_origin + "/" + config.page;
+  webkit_web_view_load_uri(view, page.c_str());
+  return view;
+}
+
+}  // namespace qv::platform::gtk

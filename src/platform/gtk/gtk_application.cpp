@@ -1,0 +1,175 @@
+#include <glib-unix.h>
+#include <sys/random.h>
+
+#include <csignal>
+
+#include "platform/gtk/gtk_application.h"
+#include "platform/gtk/gtk_shell.h"
+#include "util/environment.h"
+#include "util/log.h"
+
+namespace qv::platform::gtk {
+namespace {
+
+std::string random_key() {
+  unsigned char bytes[32];
+  std::size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fatal("quorvane: the system random source failed");
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key.push_back(digits[byte >> 4]);
+    key.push_back(digits[byte & 15]);
+  }
+  return key;
+}
+
+gboolean on_exit_signal(gpointer data) {
+  static_cast<GtkShell*>(data)->request_exit();
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
+    : config_(std::move(config)),
+      hooks_(std::move(hooks)),
+      main_thread_(std::this_thread::get_id()),
+      invoke_key_(random_key()),
+      window_state_(config_.window_state_file) {}
+
+GtkShell::~GtkShell() {
+  windows_.clear();
+  if (chrome_session_ != nullptr) g_object_unref(chrome_session_);
+  if (chrome_context_ != nullptr) g_object_unref(chrome_context_);
+  if (application_ != nullptr) g_object_unref(application_);
+}
+
+Window* GtkShell::window(std::string_view label) {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::vector<Window*> GtkShell::windows() {
+  std::vector<Window*> all;
+  for (auto& [label, window] : windows_) all.push_back(window.get());
+  return all;
+}
+
+Result<Window*> GtkShell::create_window(const WindowConfig& config) {
+  assert_on_main_thread(*this);
+  if (windows_.count(config.label) != 0) return error("a window with label `" + config.label + "` already exists");
+  auto window = std::make_unique<GtkBrowserWindow>(*this, config);
+  Window* created = window.get();
+  windows_.emplace(config.label, std::move(window));
+  if (config.visible) {
+    if (auto shown = created->show(); !shown) return error(shown.error());
+  }
+  return created;
+}
+
+void GtkShell::forget_window(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return;
+  // The window object may be on the stack of its own signal handler: release it after this event.
+  auto* released = found->second.release();
+  windows_.erase(found);
+  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+    delete static_cast<GtkBrowserWindow*>(data);
+    return G_SOURCE_REMOVE;
+  }, released, nullptr);
+}
+
+void GtkShell::run_on_main(std::function<void()> job) {
+  auto* heap = new std::function<void()>(std::move(job));
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+  }, heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GtkShell::fire_exit_requested() {
+  if (exit_requested_fired_) return;
+  exit_requested_fired_ = true;
+  if (hooks_.run_event) hooks_.run_event(*this, RunEvent::ExitRequested);
+}
+
+void GtkShell::request_exit() {
+  fire_exit_requested();
+  g_application_quit(G_APPLICATION(application_));
+}
+
+void GtkShell::on_last_window_gone() { fire_exit_requested(); }
+
+void GtkShell::deliver_event(const EmittedEvent& event) {
+  auto deliver = [this, event] {
+    for (auto& [label, window] : windows_) {
+      if (event.target == "*" || event.target == label) window->deliver_event(event.event, event.payload);
+    }
+  };
+  if (is_main_thread()) {
+    deliver();
+  } else {
+    run_on_main(deliver);
+  }
+}
+
+void GtkShell::on_activate() {
+  if (activated_) return;
+  activated_ = true;
+  g_application_hold(G_APPLICATION(application_));  // released once setup has shown a window
+
+  chrome_context_ = webkit_web_context_new();
+  register_app_scheme(*this, chrome_context_);
+  auto data_folder = data_dir();
+  auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
+  chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
+
+  if (hooks_.place_initial_state) hooks_.place_initial_state(*this);
+  if (config_.automation_socket) start_automation_socket(*this, *config_.automation_socket);
+
+  for (const auto& window_config : config_.windows) {
+    if (auto created = create_window(window_config); !created) fatal("error while running the application: " + created.error());
+  }
+  if (hooks_.setup) {
+    if (auto status = hooks_.setup(*this); !status) fatal("Failed to setup app: " + status.error());
+  }
+  g_application_release(G_APPLICATION(application_));
+}
+
+int GtkShell::run() {
+  application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer data) {
+    static_cast<GtkShell*>(data)->on_activate();
+  }), this);
+  g_signal_connect(application_, "window-removed", G_CALLBACK(+[](GtkApplication* app, GtkWindow*, gpointer data) {
+    if (gtk_application_get_windows(app) == nullptr) static_cast<GtkShell*>(data)->on_last_window_gone();
+  }), this);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, this);
+
+  char program[] = "quorvane";
+  char* argv[] = {program, nullptr};
+  int status = g_application_run(G_APPLICATION(application_), 1, argv);
+  fire_exit_requested();
+  if (hooks_.run_event) hooks_.run_event(*this, RunEvent::Exit);
+  return status;
+}
+
+int run_application(ApplicationConfig config, ApplicationHooks hooks) {
+  // Linked into the process once; the shell lives until the process ends.
+  static GtkShell* shell = nullptr;
+  shell = new GtkShell(std::move(config), std::move(hooks));
+  int status = shell->run();
+  std::fflush(nullptr);
+  // Threads of the worker pools may still run detached work: end without destroying shared state.
+  std::_Exit(status);
+}
+
+}  // namespace qv::platform::gtk

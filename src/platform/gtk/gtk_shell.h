@@ -1,0 +1,121 @@
+// Internal to the gtk backend: the shell and its windows.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/application.h"
+#include "platform/shell.h"
+#include "platform/window_state.h"
+
+namespace qv::platform::gtk {
+
+class GtkShell;
+
+// Where the last primary-button press on the chrome happened, for "start dragging".
+struct LastPress {
+  GdkDevice* device = nullptr;
+  int button = 0;
+  double x = 0, y = 0;  // in surface coordinates
+  guint32 time = 0;
+};
+
+class GtkBrowserWindow : public Window {
+ public:
+  GtkBrowserWindow(GtkShell& shell, const WindowConfig& config);
+  ~GtkBrowserWindow() override;
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  void hide() override;
+  void focus() override;
+  void close() override;
+  bool is_visible() const override;
+  bool is_focused() const override;
+  bool is_maximized() const override;
+  Result<bool> is_fullscreen() const override;
+  Status set_fullscreen(bool fullscreen) override;
+  void set_title(const std::string& title) override;
+  Size inner_size() const override;
+  void start_dragging() override;
+  void toggle_maximize() override;
+  void minimize() override;
+  void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
+  void add_event_listener(EventListener listener) override;
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* chrome_view() const { return chrome_view_; }
+  void deliver_event(const std::string& event, const Json& payload);
+  void notify(const WindowEvent& event);
+  void remember_state();
+
+  LastPress last_press;
+
+ private:
+  GtkShell& shell_;
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+  WebKitWebView* chrome_view_ = nullptr;
+  std::vector<EventListener> listeners_;
+};
+
+class GtkShell : public Shell {
+ public:
+  GtkShell(ApplicationConfig config, ApplicationHooks hooks);
+  ~GtkShell() override;
+
+  Window* window(std::string_view label) override;
+  std::vector<Window*> windows() override;
+  Result<Window*> create_window(const WindowConfig& config) override;
+  void run_on_main(std::function<void()> job) override;
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  void request_exit() override;
+
+  int run();
+
+  // Used by the windows and the chrome views.
+  const ApplicationConfig& config() const { return config_; }
+  const ApplicationHooks& hooks() const { return hooks_; }
+  const std::string& invoke_key() const { return invoke_key_; }
+  GtkApplication* application() const { return application_; }
+  WebKitWebContext* chrome_context() const { return chrome_context_; }
+  WebKitNetworkSession* chrome_session() const { return chrome_session_; }
+  WindowStateFile& window_state() { return window_state_; }
+  void forget_window(const std::string& label);
+  void on_last_window_gone();
+
+ protected:
+  void deliver_event(const EmittedEvent& event) override;
+
+ private:
+  void on_activate();
+  void fire_exit_requested();
+
+  ApplicationConfig config_;
+  ApplicationHooks hooks_;
+  std::thread::id main_thread_;
+  std::string invoke_key_;
+  GtkApplication* application_ = nullptr;
+  WebKitWebContext* chrome_context_ = nullptr;
+  WebKitNetworkSession* chrome_session_ = nullptr;
+  WindowStateFile window_state_;
+  std::map<std::string, std::unique_ptr<GtkBrowserWindow>, std::less<>> windows_;
+  bool activated_ = false;
+  bool exit_requested_fired_ = false;
+};
+
+// The chrome web view of a window: the application's scheme, the bridge script and the invoke channel.
+WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, const WindowConfig& config);
+// Registers the application's scheme on the chrome context (once).
+void register_app_scheme(GtkShell& shell, WebKitWebContext* context);
+
+// Serves the automation socket at `path` on the main loop.
+void start_automation_socket(GtkShell& shell, const std::filesystem::path& path);
+
+}  // namespace qv::platform::gtk

@@ -1,0 +1,185 @@
+#include "platform/gtk/gtk_shell.h"
+#include "util/log.h"
+
+namespace qv::platform::gtk {
+namespace {
+
+// Keeps where the last primary press on the chrome happened, in surface coordinates.
+void on_chrome_pressed(GtkGestureClick* gesture, int, double x, double y, gpointer data) {
+  auto* window = static_cast<GtkBrowserWindow*>(data);
+  auto* controller = GTK_EVENT_CONTROLLER(gesture);
+  GtkWidget* widget = gtk_event_controller_get_widget(controller);
+  double window_x = x, window_y = y;
+  gtk_widget_translate_coordinates(widget, GTK_WIDGET(window->gtk_window()), x, y, &window_x, &window_y);
+  double offset_x = 0, offset_y = 0;
+  gtk_native_get_surface_transform(GTK_NATIVE(window->gtk_window()), &offset_x, &offset_y);
+  window->last_press.device = gtk_event_controller_get_current_event_device(controller);
+  window->last_press.button = static_cast<int>(gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)));
+  window->last_press.x = window_x + offset_x;
+  window->last_press.y = window_y + offset_y;
+  window->last_press.time = gtk_event_controller_get_current_event_time(controller);
+}
+
+}  // namespace
+
+GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) : shell_(shell), label_(config.label) {
+  window_ = GTK_WINDOW(gtk_application_window_new(shell.application()));
+  g_object_ref_sink(window_);
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_decorated(window_, config.decorations);
+  gtk_window_set_resizable(window_, config.resizable);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), config.min_width, config.min_height);
+  int width = config.width, height = config.height;
+  bool maximized = false;
+  if (auto stored = shell.window_state().find(label_)) {
+    width = std::max(stored->width, config.min_width);
+    height = std::max(stored->height, config.min_height);
+    maximized = stored->maximized;
+  }
+  gtk_window_set_default_size(window_, width, height);
+  if (maximized) gtk_window_maximize(window_);
+  gtk_window_set_icon_name(window_, shell.config().application_id.c_str());
+
+  overlay_ = gtk_overlay_new();
+  gtk_window_set_child(window_, overlay_);
+  chrome_view_ = create_chrome_view(shell, *this, config);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
+
+  auto* press = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+  g_signal_connect(press, "pressed", G_CALLBACK(on_chrome_pressed), this);
+  gtk_widget_add_controller(GTK_WIDGET(chrome_view_), GTK_EVENT_CONTROLLER(press));
+
+  g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    bool active = gtk_window_is_active(self->gtk_window());
+    self->deliver_event(active ? "quorvane://focus" : "quorvane://blur", nullptr);
+    self->notify(WindowEvent{active ? WindowEventKind::Focused : WindowEventKind::Blurred, self->inner_size()});
+  }), this);
+  auto on_resize = +[](GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->notify(WindowEvent{WindowEventKind::Resized, self->inner_size()});
+  };
+  g_signal_connect(window_, "notify::default-width", G_CALLBACK(on_resize), this);
+  g_signal_connect(window_, "notify::default-height", G_CALLBACK(on_resize), this);
+  g_signal_connect(window_, "notify::maximized", G_CALLBACK(on_resize), this);
+  g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->remember_state();
+    self->notify(WindowEvent{WindowEventKind::CloseRequested, self->inner_size()});
+    return FALSE;
+  }), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->notify(WindowEvent{WindowEventKind::Destroyed, self->inner_size()});
+    self->shell_.forget_window(self->label_);
+  }), this);
+}
+
+GtkBrowserWindow::~GtkBrowserWindow() {
+  if (window_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_object_unref(window_);
+  }
+}
+
+void GtkBrowserWindow::remember_state() {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  int width = 0, height = 0;
+  gtk_window_get_default_size(window_, &width, &height);
+  shell_.window_state().remember(label_, StoredWindowState{width, height, static_cast<bool>(gtk_window_is_maximized(window_))});
+}
+
+Status GtkBrowserWindow::show() {
+  gtk_window_present(window_);
+  return ok_status();
+}
+
+void GtkBrowserWindow::hide() { gtk_widget_set_visible(GTK_WIDGET(window_), FALSE); }
+void GtkBrowserWindow::focus() { gtk_window_present(window_); }
+void GtkBrowserWindow::close() { gtk_window_close(window_); }
+bool GtkBrowserWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool GtkBrowserWindow::is_focused() const { return gtk_window_is_active(window_); }
+bool GtkBrowserWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
+Result<bool> GtkBrowserWindow::is_fullscreen() const { return static_cast<bool>(gtk_window_is_fullscreen(window_)); }
+
+Status GtkBrowserWindow::set_fullscreen(bool fullscreen) {
+  if (fullscreen) {
+    gtk_window_fullscreen(window_);
+  } else {
+    gtk_window_unfullscreen(window_);
+  }
+  return ok_status();
+}
+
+void GtkBrowserWindow::set_title(const std::string& title) { gtk_window_set_title(window_, title.c_str()); }
+
+Size GtkBrowserWindow::inner_size() const {
+  int width = gtk_widget_get_width(GTK_WIDGET(window_));
+  int height = gtk_widget_get_height(GTK_WIDGET(window_));
+  if (width == 0 || height == 0) gtk_window_get_default_size(window_, &width, &height);
+  return Size{width, height};
+}
+
+void GtkBrowserWindow::start_dragging() {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  if (surface == nullptr || !GDK_IS_TOPLEVEL(surface) || last_press.device == nullptr) return;
+  gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), last_press.device, last_press.button, last_press.x, last_press.y,
+                          last_press.time);
+}
+
+void GtkBrowserWindow::toggle_maximize() {
+  if (gtk_window_is_maximized(window_)) {
+    gtk_window_unmaximize(window_);
+  } else {
+    gtk_window_maximize(window_);
+  }
+}
+
+void GtkBrowserWindow::minimize() { gtk_window_minimize(window_); }
+
+void GtkBrowserWindow::add_event_listener(EventListener listener) { listeners_.push_back(std::move(listener)); }
+
+void GtkBrowserWindow::notify(const WindowEvent& event) {
+  auto listeners = listeners_;
+  for (auto& listener : listeners) listener(event);
+}
+
+void GtkBrowserWindow::deliver_event(const std::string& event, const Json& payload) {
+  std::string script = "window.__QUORVANE_DELIVER__ && window.__QUORVANE_DELIVER__(" + to_compact_text(Json(event)) +
+                       "," + to_compact_text(payload) + ")";
+  webkit_web_view_evaluate_javascript(chrome_view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkBrowserWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {
+  // The script is an expression, the body of an async function, so a promise it gives is awaited.
+  // (Not eval: the chrome's content security policy forbids it.)
+  std::string body = "return await (" + script + "\n);";
+  auto* callback = new std::function<void(Result<Json>)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      chrome_view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(Result<Json>)>> done(static_cast<std::function<void(Result<Json>)>*>(data));
+        GError* failure = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
+        if (value == nullptr) {
+          std::string message = failure != nullptr ? failure->message : "evaluation failed";
+          if (failure != nullptr) g_error_free(failure);
+          (*done)(error(message));
+          return;
+        }
+        char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        Json json = nullptr;
+        if (text != nullptr) {
+          auto parsed = parse_json_strict(text);
+          if (parsed) json = std::move(*parsed);
+          g_free(text);
+        }
+        g_object_unref(value);
+        (*done)(std::move(json));
+      },
+      callback);
+}
+
+}  // namespace qv::platform::gtk

@@ -1,0 +1,81 @@
+// The application shell as the core sees it: windows, events to chrome pages, the main thread, the
+// worker pools and the managed state. Backends: gtk (the real program) and sim (unit tests).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/managed_state.h"
+#include "platform/window.h"
+#include "platform/worker_pool.h"
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv::platform {
+
+// An event on its way to chrome pages: "*" for every chrome web view, else one window's label.
+struct EmittedEvent {
+  std::string target;
+  std::string event;
+  Json payload;
+};
+
+// One command call from a chrome page, after the shell's trust checks.
+struct CommandRequest {
+  std::string name;
+  Json payload;                 // as a rule an object; null when the page sent none
+  bool bytes_payload = false;   // the page sent raw bytes instead of JSON
+  std::string window_label;     // the window of the calling chrome web view
+};
+
+// Answers a call exactly once: ok with the JSON value, or failed with a JSON value (always a string here).
+using CommandReply = std::function<void(bool ok, Json value)>;
+
+enum class RunEvent { ExitRequested, Exit };
+
+class Shell : public ManagedState {
+ public:
+  Shell();
+  virtual ~Shell();
+
+  virtual Window* window(std::string_view label) = 0;
+  virtual std::vector<Window*> windows() = 0;
+  virtual Result<Window*> create_window(const WindowConfig& config) = 0;
+
+  // Events go to chrome web views only, never to web pages.
+  void emit_all(std::string_view event, const Json& payload);
+  void emit_to(std::string_view window_label, std::string_view event, const Json& payload);
+  // Observers see every emitted event (the automation socket records them).
+  void add_event_observer(std::function<void(const EmittedEvent&)> observer);
+
+  // Queues `job` to run on the main thread; safe from any thread.
+  virtual void run_on_main(std::function<void()> job) = 0;
+  virtual bool is_main_thread() const = 0;
+  // Asks the application to exit as when the last window closes: the exit handler runs.
+  virtual void request_exit() = 0;
+
+  // The pool for asynchronous commands (fixed, created on first use) and the growing pool for
+  // blocking jobs that tasks wait for.
+  WorkerPool& workers() { return workers_; }
+  WorkerPool& blocking_jobs() { return blocking_jobs_; }
+
+ protected:
+  virtual void deliver_event(const EmittedEvent& event) = 0;
+
+ private:
+  void record(const EmittedEvent& event);
+
+  WorkerPool workers_;
+  WorkerPool blocking_jobs_;
+  std::mutex observers_lock_;
+  std::vector<std::function<void(const EmittedEvent&)>> observers_;
+};
+
+// Ends the process when called off the main thread: for main-thread-only methods.
+void assert_on_main_thread(const Shell& shell);
+
+}  // namespace qv::platform

@@ -1,0 +1,131 @@
+#include "platform/sim/sim_shell.h"
+
+#include <algorithm>
+
+namespace qv::platform::sim {
+
+Status SimWindow::show() {
+  if (!show_failure_.empty()) {
+    auto message = std::move(show_failure_);
+    show_failure_.clear();
+    return error(message);
+  }
+  visible_ = true;
+  focused_ = true;
+  return ok_status();
+}
+
+void SimWindow::close() {
+  if (closed_) return;
+  simulate_event(WindowEventKind::CloseRequested);
+  closed_ = true;
+  visible_ = false;
+  simulate_event(WindowEventKind::Destroyed);
+  if (on_closed_) on_closed_(*this);
+}
+
+Status SimWindow::set_fullscreen(bool fullscreen) {
+  if (!fullscreen_failure_.empty()) return error(fullscreen_failure_);
+  fullscreen_ = fullscreen;
+  return ok_status();
+}
+
+void SimWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {
+  operations_.push_back("evaluate: " + script);
+  done(evaluation_result_);
+}
+
+void SimWindow::simulate_resize(Size size) {
+  size_ = size;
+  for (auto& listener : listeners_) listener(WindowEvent{WindowEventKind::Resized, size});
+}
+
+void SimWindow::simulate_event(WindowEventKind kind) {
+  auto listeners = listeners_;
+  for (auto& listener : listeners) listener(WindowEvent{kind, size_});
+}
+
+SimShell::SimShell() : main_thread_(std::this_thread::get_id()) {}
+
+SimShell::~SimShell() {
+  workers().drain_for_testing();
+  blocking_jobs().drain_for_testing();
+}
+
+Window* SimShell::window(std::string_view label) { return sim_window(label); }
+
+SimWindow* SimShell::sim_window(std::string_view label) {
+  for (auto& window : windows_) {
+    if (!window->closed() && window->label() == label) return window.get();
+  }
+  return nullptr;
+}
+
+std::vector<Window*> SimShell::windows() {
+  std::vector<Window*> open;
+  for (auto& window : windows_) {
+    if (!window->closed()) open.push_back(window.get());
+  }
+  return open;
+}
+
+Result<Window*> SimShell::create_window(const WindowConfig& config) {
+  if (!creation_failure_.empty()) {
+    auto message = std::move(creation_failure_);
+    creation_failure_.clear();
+    return error(message);
+  }
+  if (sim_window(config.label) != nullptr) return error("a window with label `" + config.label + "` already exists");
+  windows_.push_back(std::make_unique<SimWindow>(config));
+  windows_.back()->size_ = Size{config.width, config.height};
+  return static_cast<Window*>(windows_.back().get());
+}
+
+void SimShell::run_on_main(std::function<void()> job) {
+  std::lock_guard guard(lock_);
+  main_jobs_.push_back(std::move(job));
+}
+
+void SimShell::run_pending_main_jobs() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard guard(lock_);
+      if (main_jobs_.empty()) return;
+      job = std::move(main_jobs_.front());
+      main_jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void SimShell::settle() {
+  for (int round = 0; round < 100; ++round) {
+    workers().drain_for_testing();
+    blocking_jobs().drain_for_testing();
+    bool had_jobs;
+    {
+      std::lock_guard guard(lock_);
+      had_jobs = !main_jobs_.empty();
+    }
+    if (!had_jobs) return;
+    run_pending_main_jobs();
+  }
+}
+
+std::vector<EmittedEvent> SimShell::emitted_events() const {
+  std::lock_guard guard(lock_);
+  return delivered_;
+}
+
+void SimShell::clear_emitted_events() {
+  std::lock_guard guard(lock_);
+  delivered_.clear();
+}
+
+void SimShell::deliver_event(const EmittedEvent& event) {
+  std::lock_guard guard(lock_);
+  delivered_.push_back(event);
+}
+
+}  // namespace qv::platform::sim

@@ -1,0 +1,103 @@
+// An in-process shell for unit tests: records what the core asks of it and lets a test drive what
+// the real shell would deliver (window events, queued main-thread jobs).
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace qv::platform::sim {
+
+class SimWindow : public Window {
+ public:
+  explicit SimWindow(WindowConfig config) : config_(std::move(config)), visible_(config_.visible) {}
+
+  const std::string& label() const override { return config_.label; }
+  Status show() override;
+  void hide() override { visible_ = false; }
+  void focus() override { focused_ = true; }
+  void close() override;
+  bool is_visible() const override { return visible_; }
+  bool is_focused() const override { return focused_; }
+  bool is_maximized() const override { return maximized_; }
+  Result<bool> is_fullscreen() const override { return fullscreen_; }
+  Status set_fullscreen(bool fullscreen) override;
+  void set_title(const std::string& title) override { config_.title = title; }
+  Size inner_size() const override { return size_; }
+  void start_dragging() override { operations_.push_back("start_dragging"); }
+  void toggle_maximize() override { maximized_ = !maximized_; operations_.push_back("toggle_maximize"); }
+  void minimize() override { operations_.push_back("minimize"); }
+  void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
+  void add_event_listener(EventListener listener) override { listeners_.push_back(std::move(listener)); }
+
+  // Test controls.
+  const WindowConfig& config() const { return config_; }
+  const std::vector<std::string>& operations() const { return operations_; }
+  bool closed() const { return closed_; }
+  void fail_next_show(std::string message) { show_failure_ = std::move(message); }
+  void fail_fullscreen(std::string message) { fullscreen_failure_ = std::move(message); }
+  void simulate_resize(Size size);
+  void simulate_event(WindowEventKind kind);
+  // The answer that evaluate_in_chrome gives (default: null).
+  void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
+
+ private:
+  friend class SimShell;
+  WindowConfig config_;
+  bool visible_;
+  bool focused_ = false;
+  bool maximized_ = false;
+  bool fullscreen_ = false;
+  bool closed_ = false;
+  Size size_{1100, 720};
+  std::string show_failure_;
+  std::string fullscreen_failure_;
+  Result<Json> evaluation_result_ = Json(nullptr);
+  std::vector<std::string> operations_;
+  std::vector<EventListener> listeners_;
+  std::function<void(SimWindow&)> on_closed_;
+};
+
+class SimShell : public Shell {
+ public:
+  SimShell();
+  ~SimShell() override;
+
+  Window* window(std::string_view label) override;
+  std::vector<Window*> windows() override;
+  Result<Window*> create_window(const WindowConfig& config) override;
+  void run_on_main(std::function<void()> job) override;
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  void request_exit() override { exit_requested_ = true; }
+
+  // Test controls.
+  SimWindow* sim_window(std::string_view label);
+  // Runs the queued main-thread jobs (and those they queue) until none is left.
+  void run_pending_main_jobs();
+  // Waits for the worker pools to finish, running main-thread jobs meanwhile; use after an async command.
+  void settle();
+  std::vector<EmittedEvent> emitted_events() const;
+  void clear_emitted_events();
+  bool exit_requested() const { return exit_requested_; }
+  void fail_next_window_creation(std::string message) { creation_failure_ = std::move(message); }
+
+ protected:
+  void deliver_event(const EmittedEvent& event) override;
+
+ private:
+  std::thread::id main_thread_;
+  mutable std::mutex lock_;
+  std::deque<std::function<void()>> main_jobs_;
+  std::vector<EmittedEvent> delivered_;
+  std::vector<std::unique_ptr<SimWindow>> windows_;
+  std::string creation_failure_;
+  bool exit_requested_ = false;
+};
+
+}  // namespace qv::platform::sim

@@ -1,0 +1,72 @@
+// A native browser window as the core sees it: one chrome web view, and later the tabs' web views.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv::platform {
+
+// What the shell creates a window from: the configured window "main" and its copies.
+struct WindowConfig {
+  std::string label;
+  std::string title = "Quorvane";
+  int width = 1100;
+  int height = 720;
+  int min_width = 1100;
+  int min_height = 720;
+  bool visible = false;
+  bool decorations = false;
+  bool resizable = true;
+  bool file_drop = false;
+  std::string page = "index.html";
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+enum class WindowEventKind { Resized, Focused, Blurred, CloseRequested, Destroyed };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  Size size;  // for Resized: the new inner size in logical pixels
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual const std::string& label() const = 0;
+  virtual Status show() = 0;  // shows and focuses
+  virtual void hide() = 0;
+  virtual void focus() = 0;
+  // Closes as if the user closed it: the close and destroy handling run.
+  virtual void close() = 0;
+  virtual bool is_visible() const = 0;
+  virtual bool is_focused() const = 0;
+  virtual bool is_maximized() const = 0;
+  virtual Result<bool> is_fullscreen() const = 0;
+  virtual Status set_fullscreen(bool fullscreen) = 0;
+  virtual void set_title(const std::string& title) = 0;
+  virtual Size inner_size() const = 0;
+
+  // The four operations the chrome's own window buttons use.
+  virtual void start_dragging() = 0;
+  virtual void toggle_maximize() = 0;
+  virtual void minimize() = 0;
+
+  // Evaluates `script` in the window's chrome web view; a promise is awaited. The result arrives as
+  // JSON on the main thread.
+  virtual void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) = 0;
+
+  // Listeners for the window's own events, called on the main thread for the life of the window.
+  using EventListener = std::function<void(const WindowEvent&)>;
+  virtual void add_event_listener(EventListener listener) = 0;
+};
+
+}  // namespace qv::platform

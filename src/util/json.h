@@ -1,0 +1,48 @@
+// JSON for the profile files and the chrome's payloads. Member order is kept as written
+// (ordered_json), and reading is strict: no byte-order mark, no trailing text, no member given twice.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace qv {
+
+using Json = nlohmann::ordered_json;
+
+// Parses one JSON document. Refuses a UTF-8 byte-order mark, text after the value and an object
+// with a member named twice. The error names what was wrong ("duplicate field `outcome`", the
+// reader's syntax message, ...).
+Result<Json> parse_json_strict(std::string_view text);
+
+// Describes a value the way the reading errors quote it: null, boolean `true`, integer `5`,
+// floating point `1.5`, string "abc", sequence, map.
+std::string describe_json_value(const Json& value);
+
+// "invalid type: {}, expected {}".
+std::string invalid_type(const Json& value, std::string_view expected);
+// "invalid value: {}, expected {}".
+std::string invalid_value(const Json& value, std::string_view expected);
+// "missing field `{}`".
+std::string missing_field(std::string_view name);
+// "unknown variant `{}`, expected one of `a`, `b`".
+std::string unknown_variant(std::string_view word, std::initializer_list<std::string_view> accepted);
+
+// Typed readers of one value, with the errors above.
+Result<std::string> read_string(const Json& value);
+Result<bool> read_bool(const Json& value);
+Result<std::uint64_t> read_u64(const Json& value);
+Result<double> read_f64(const Json& value);
+// A non-negative integer that fits the machine word (size_t).
+Result<std::size_t> read_index(const Json& value);
+
+// Compact text, no white space (Json::dump() with defaults keeps UTF-8 as is).
+std::string to_compact_text(const Json& value);
+// Pretty text with two-space indentation, as the profile files are written.
+std::string to_pretty_text(const Json& value);
+
+}  // namespace qv

@@ -1,0 +1,144 @@
+#include "app/run_record.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "app/exit_handler.h"
+#include "app/previous_run.h"
+#include "app/setup.h"
+#include "platform/sim/sim_shell.h"
+#include "support/temp_folder.h"
+
+namespace qv::app {
+namespace {
+
+using qv::testing::read_text;
+using qv::testing::TempFolder;
+using qv::testing::write_text;
+
+TEST(RunRecord, SerializesCompactlyInMemberOrder) {
+  RunFile fresh{RunOutcome::Unclean, std::nullopt, "1.0.0-preview.9"};
+  std::string text = serialize_run_file(fresh);
+  EXPECT_EQ(text, R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+  EXPECT_EQ(text.size(), 72u);
+  EXPECT_EQ(serialize_run_file(RunFile{RunOutcome::Clean, "0.9 \"beta\"", "1.0.0-preview.9"}),
+            R"({"outcome":"clean","version":"0.9 \"beta\"","started_version":"1.0.0-preview.9"})");
+}
+
+struct ReadingCase {
+  const char* text;
+  bool readable;
+  RunOutcome outcome;
+  std::optional<std::string> previous_version;
+};
+
+class RunRecordReading : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(RunRecordReading, DerivesThePreviousRun) {
+  const auto& c = GetParam();
+  RunFileReading reading = parse_run_file(c.text);
+  EXPECT_EQ(std::holds_alternative<RunFile>(reading), c.readable) << c.text;
+  PreviousRun previous = previous_run_from(reading);
+  EXPECT_EQ(previous.outcome, c.outcome) << c.text;
+  EXPECT_EQ(previous.version, c.previous_version) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunRecordReading,
+    ::testing::Values(
+        ReadingCase{R"({"outcome":"clean"})", true, RunOutcome::Clean, std::nullopt},
+        ReadingCase{R"({"outcome":"clean","version":"0.8.0","started_version":"1.0.0-preview.9"})", true,
+                    RunOutcome::Clean, "1.0.0-preview.9"},
+        ReadingCase{R"({"outcome":"unclean","version":"0.8.0","started_version":null})", true, RunOutcome::Unclean,
+                    "0.8.0"},
+        ReadingCase{R"(["unclean","0.7.1"])", true, RunOutcome::Unclean, "0.7.1"},
+        ReadingCase{R"(["clean",null,"1.0.0"])", true, RunOutcome::Clean, "1.0.0"},
+        ReadingCase{R"({"outcome":{"unclean":null}})", true, RunOutcome::Unclean, std::nullopt},
+        ReadingCase{R"({"started_version":"2","outcome":"clean","extra":[1,{"a":2}]})", true, RunOutcome::Clean, "2"},
+        ReadingCase{" \t\n{\"outcome\":\"clean\"}\r\n", true, RunOutcome::Clean, std::nullopt},
+        // Refused records count as unknown.
+        ReadingCase{R"({"outcome":"Clean"})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"outcome":"crashed"})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"outcome":"clean","outcome":"clean"})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"version":"1"})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"outcome":"clean","version":5})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"outcome":{"clean":1}})", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"(["clean"])", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"([])", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"(["clean",null,null,null])", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"("clean")", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"(null)", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{R"({"outcome":"clean"} x)", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
+        ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
+
+TEST(RunRecord, MissingOrNonUtf8FileIsNoRecord) {
+  TempFolder folder;
+  EXPECT_TRUE(std::holds_alternative<NoRecord>(read_run_file(folder / "run.json")));
+  write_text(folder / "run.json", "{\"outcome\":\"clean\",\"version\":\"\xFF\"}");
+  EXPECT_TRUE(std::holds_alternative<NoRecord>(read_run_file(folder / "run.json")));
+}
+
+TEST(RunRecord, WriterLeavesNoTemporaryFileAndCreatesFolders) {
+  TempFolder folder;
+  auto path = folder / "deep/er/run.json";
+  write_run_file(path, RunFile{RunOutcome::Clean, std::nullopt, "1.0.0-preview.9"});
+  EXPECT_EQ(read_text(path), R"({"outcome":"clean","version":null,"started_version":"1.0.0-preview.9"})");
+  EXPECT_FALSE(std::filesystem::exists(folder / "deep/er/run.json.tmp"));
+}
+
+class RunLifecycle : public ::testing::Test {
+ protected:
+  Json start_and_ask() {
+    EXPECT_TRUE(setup_app_in(shell, folder.path()).ok());
+    return previous_run(shell.state<RunStateHandle>());
+  }
+  TempFolder folder;
+  platform::sim::SimShell shell;
+  void SetUp() override { ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok()); }
+};
+
+TEST_F(RunLifecycle, FirstStartIsUnknownAndRecordsUnclean) {
+  EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unknown","version":null})"));
+  EXPECT_EQ(read_text(folder / "run.json"), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+  EXPECT_TRUE(shell.window("main")->is_visible());
+}
+
+TEST_F(RunLifecycle, AfterACleanExitTheNextStartSeesClean) {
+  write_text(folder / "run.json", R"({"outcome":"clean","version":"0.9.0","started_version":"1.0.0-preview.8"})");
+  EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"clean","version":"1.0.0-preview.8"})"));
+  EXPECT_EQ(read_text(folder / "run.json"),
+            R"({"outcome":"unclean","version":"1.0.0-preview.8","started_version":"1.0.0-preview.9"})");
+}
+
+TEST_F(RunLifecycle, UnreadableRecordIsUnknownAndOverwritten) {
+  write_text(folder / "run.json", "{not json");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unknown","version":null})"));
+  std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n"), std::string::npos);
+  EXPECT_NE(lines.find("[RUN] previous run: Unknown (version unknown)\n"), std::string::npos);
+  EXPECT_EQ(read_text(folder / "run.json"), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+}
+
+TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {
+  write_text(folder / "run.json", R"({"outcome":"unclean","started_version":"0.5.0"})");
+  EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unclean","version":"0.5.0"})"));
+  on_run_event(shell, platform::RunEvent::ExitRequested);
+  const std::string clean = R"({"outcome":"clean","version":"0.5.0","started_version":"1.0.0-preview.9"})";
+  EXPECT_EQ(read_text(folder / "run.json"), clean);
+  // A second exit event finds the run state taken and writes nothing.
+  write_text(folder / "run.json", "sentinel");
+  on_run_event(shell, platform::RunEvent::Exit);
+  EXPECT_EQ(read_text(folder / "run.json"), "sentinel");
+}
+
+TEST_F(RunLifecycle, AFailedShowFailsTheStep) {
+  shell.sim_window("main")->fail_next_show("no display");
+  auto status = setup_app_in(shell, folder.path());
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "no display");
+}
+
+}  // namespace
+}  // namespace qv::app

@@ -1,0 +1,52 @@
+#include "util/json.h"
+
+#include <gtest/gtest.h>
+
+#include "util/text.h"
+
+namespace qv {
+namespace {
+
+TEST(StrictJson, RefusesWhatTheProfileFilesMustNotHold) {
+  for (const char* text : {"{\"a\":1,\"a\":2}", "{\"o\":{\"b\":1,\"b\":1}}", "[{\"x\":1,\"x\":1}]", "{} {}", "{}x", "",
+                           "\xEF\xBB\xBF{}", "{'a':1}", "[1,]", "// c\n{}"}) {
+    EXPECT_FALSE(parse_json_strict(text).ok()) << text;
+  }
+  for (const char* text : {"{}", " [1, 2] \n", "{\"a\":{\"a\":1}}", "[{\"x\":1},{\"x\":1}]"}) {
+    EXPECT_TRUE(parse_json_strict(text).ok()) << text;
+  }
+  auto duplicate = parse_json_strict("{\"outcome\":1,\"outcome\":2}");
+  EXPECT_EQ(duplicate.error(), "duplicate field `outcome`");
+}
+
+TEST(StrictJson, KeepsMemberOrderAndReadsU64Exactly) {
+  auto parsed = parse_json_strict(R"({"z":18446744073709551615,"a":[],"m":null})");
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(to_compact_text(*parsed), R"({"z":18446744073709551615,"a":[],"m":null})");
+  EXPECT_EQ(*read_u64((*parsed)["z"]), 18446744073709551615ull);
+  EXPECT_EQ(to_pretty_text(Json{{"a", 1}}), "{\n  \"a\": 1\n}");
+}
+
+TEST(StrictJson, ReaderMessagesQuoteTheValue) {
+  EXPECT_EQ(read_u64(Json(-1)).error(), "invalid value: integer `-1`, expected u64");
+  EXPECT_EQ(read_u64(Json("7")).error(), "invalid type: string \"7\", expected u64");
+  EXPECT_EQ(read_string(Json(nullptr)).error(), "invalid type: null, expected a string");
+  EXPECT_EQ(read_bool(Json(1)).error(), "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(missing_field("outcome"), "missing field `outcome`");
+  EXPECT_EQ(unknown_variant("x", {"a", "b"}), "unknown variant `x`, expected `a` or `b`");
+  EXPECT_EQ(unknown_variant("x", {"a", "b", "c"}), "unknown variant `x`, expected one of `a`, `b`, `c`");
+}
+
+TEST(Text, TakeCharsCountsCharactersNotBytes) {
+  EXPECT_EQ(take_chars("héllo", 2), "hé");
+  EXPECT_EQ(take_chars("日本語", 2), "日本");
+  EXPECT_EQ(take_chars("ab", 5), "ab");
+  EXPECT_EQ(take_chars("", 3), "");
+  EXPECT_EQ(take_chars("a\xFF" "b", 2), "a\xFF");
+  EXPECT_TRUE(is_valid_utf8("日本"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
+}
+
+}  // namespace
+}  // namespace qv
