@@ -1,0 +1,209 @@
+"""Runs the real program under Xvfb with a fresh temporary home, and talks to its automation socket."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+EXECUTABLE = Path(os.environ.get("QUORVANE_EXECUTABLE", REPO / "build" / "quorvane"))
+APP_ID = "com.brimcastle.quorvane"
+
+
+class Display:
+    """An Xvfb display with a small window manager, so focus and maximize behave as on a desktop."""
+
+    def __init__(self, width=1400, height=900):
+        # One runtime folder per display: helpers that outlive a run (the accessibility bus) publish
+        # their addresses on the display, and later runs on it must still find them.
+        self.runtime = Path(tempfile.mkdtemp(prefix="qv-e2e-run-"))
+        self.runtime.chmod(0o700)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.name},
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.3)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.name, "-window", "root", str(path)], check=True)
+        return Path(path)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True,
+                              capture_output=True, text=True).stdout
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def image_spread(path):
+    """The standard deviation of the image's pixels: near 0 for a blank picture."""
+    out = subprocess.run(["convert", str(path), "-colorspace", "Gray", "-format", "%[fx:standard_deviation]", "info:"],
+                         check=True, capture_output=True, text=True).stdout
+    return float(out.strip())
+
+
+class Home:
+    """A temporary home with every XDG folder inside it."""
+
+    def __init__(self):
+        self.root = Path(tempfile.mkdtemp(prefix="qv-e2e-"))
+        for name in ("data", "config", "cache"):
+            (self.root / name).mkdir(mode=0o700)
+        self.data = self.root / "data" / APP_ID
+
+    def env(self, display):
+        return {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "DISPLAY": display.name,
+            "HOME": str(self.root),
+            "XDG_DATA_HOME": str(self.root / "data"),
+            "XDG_CONFIG_HOME": str(self.root / "config"),
+            "XDG_CACHE_HOME": str(self.root / "cache"),
+            "XDG_RUNTIME_DIR": str(display.runtime),
+            "QUORVANE_AUTOMATION": str(self.root / "automation.sock"),
+            "LANG": "C.UTF-8",
+        }
+
+    def read_json(self, name):
+        return json.loads((self.data / name).read_text())
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Browser:
+    """One run of the program."""
+
+    def __init__(self, display, home, args=(), wait=True):
+        self.display = display
+        self.home = home
+        self.socket_path = home.root / "automation.sock"
+        if self.socket_path.exists():
+            self.socket_path.unlink()
+        self.log_path = home.root / f"stderr-{time.monotonic_ns()}.log"
+        self.log = open(self.log_path, "wb")
+        self.started = time.time()
+        self.process = subprocess.Popen([str(EXECUTABLE), *args], env=home.env(display), stdout=self.log,
+                                        stderr=subprocess.STDOUT, cwd=home.root)
+        self.connection = None
+        self.next_id = 1
+        if wait:
+            self.connect()
+
+    def connect(self, timeout=30):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError(f"the program ended with {self.process.returncode}: {self.stderr()}")
+            try:
+                connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                connection.connect(str(self.socket_path))
+                self.connection = connection
+                self.reader = connection.makefile("r", encoding="utf-8")
+                return
+            except (FileNotFoundError, ConnectionRefusedError):
+                connection.close()
+                time.sleep(0.05)
+        raise TimeoutError("the automation socket did not appear")
+
+    def request(self, op, timeout=30, **fields):
+        request_id = self.next_id
+        self.next_id += 1
+        self.connection.settimeout(timeout)
+        self.connection.sendall((json.dumps({"id": request_id, "op": op, **fields}) + "\n").encode())
+        while True:
+            line = self.reader.readline()
+            if not line:
+                raise ConnectionError("the automation socket closed")
+            answer = json.loads(line)
+            if answer.get("id") == request_id:
+                return answer
+
+    def invoke(self, command, args=None, window="main"):
+        return self.request("invoke", window=window, command=command, args=args or {})
+
+    def value(self, command, args=None, window="main"):
+        answer = self.invoke(command, args, window)
+        if not answer["ok"]:
+            raise AssertionError(f"{command} failed: {answer['error']}")
+        return answer["value"]
+
+    def eval(self, script, window="main"):
+        return self.request("eval", window=window, script=script)
+
+    def windows(self):
+        return {w["label"]: w for w in self.request("windows")["value"]}
+
+    def events(self):
+        return self.request("events")["value"]
+
+    def wait_for(self, predicate, timeout=20, interval=0.1, what="condition"):
+        deadline = time.monotonic() + timeout
+        last = None
+        while time.monotonic() < deadline:
+            last = predicate()
+            if last:
+                return last
+            time.sleep(interval)
+        raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
+
+    def wait_for_chrome(self, window="main"):
+        """Waits until the window's chrome has mounted its view."""
+        return self.wait_for(
+            lambda: (self.eval("document.querySelector('#root') && document.querySelector('#root').children.length",
+                               window).get("value") or 0) > 0,
+            what=f"the chrome of {window}")
+
+    def quit(self, timeout=20):
+        try:
+            self.request("quit")
+        except (ConnectionError, OSError):
+            pass
+        return self.wait(timeout)
+
+    def wait(self, timeout=20):
+        try:
+            code = self.process.wait(timeout)
+        finally:
+            if self.connection:
+                self.connection.close()
+            self.log.close()
+        return code
+
+    def kill(self, sig=signal.SIGKILL):
+        self.process.send_signal(sig)
+
+    def stderr(self):
+        if not self.log.closed:
+            self.log.flush()
+        return self.log_path.read_text(errors="replace")
+
+    def ensure_stopped(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+        if not self.log.closed:
+            self.log.close()
