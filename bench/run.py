@@ -1,0 +1,89 @@
+"""Benchmarks of the real program under Xvfb. Prints each figure; see README.md for what they mean.
+
+    python3 bench/run.py            # every benchmark
+    python3 bench/run.py bridge     # only those whose name contains 'bridge'
+"""
+
+import json
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from harness import Browser, Display, Home  # noqa: E402
+
+ROUND_TRIP_SCRIPT = """(async () => {
+  const bridge = window.__QUORVANE__;
+  for (let i = 0; i < 50; i++) await bridge.invoke('previous_run');   // warm-up
+  const times = [];
+  const begin = performance.now();
+  for (let i = 0; i < 1000; i++) {
+    const start = performance.now();
+    await bridge.invoke('previous_run');
+    times.push(performance.now() - start);
+  }
+  const mean = (performance.now() - begin) / 1000;
+  times.sort((a, b) => a - b);
+  return { mean, median: times[500], p99: times[989], max: times[999] };
+})()"""
+
+
+def complete_first_run(home):
+    """A profile whose first-run setup is complete, so the start goes straight to "main"."""
+    home.data.mkdir(parents=True, exist_ok=True)
+    (home.data / "settings.json").write_text(json.dumps({"bui_complete": True}))
+
+
+def bench_bridge_round_trip(display):
+    home = Home()
+    complete_first_run(home)
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        result = browser.eval(ROUND_TRIP_SCRIPT, )["value"]
+        print(f"bridge round trip (previous_run, 1000 calls): mean {result['mean']:.3f} ms, "
+              f"median {result['median']:.3f} ms, "
+              f"p99 {result['p99']:.3f} ms, max {result['max']:.3f} ms")
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+
+
+def bench_first_paint(display, runs=7):
+    figures = []
+    for _ in range(runs):
+        home = Home()
+        complete_first_run(home)
+        browser = Browser(display, home, wait=False)
+        try:
+            browser.connect()
+            painted = browser.wait_for(
+                lambda: browser.eval("window.__quorvaneFirstPaint || 0").get("value"), interval=0.02,
+                what="first paint")
+            figures.append(painted - browser.started * 1000)
+            browser.quit()
+        finally:
+            browser.ensure_stopped()
+            home.cleanup()
+    print(f"process start to first paint of main ({runs} runs): median {statistics.median(figures):.0f} ms, "
+          f"min {min(figures):.0f} ms, max {max(figures):.0f} ms")
+
+
+BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint}
+
+
+def main():
+    wanted = sys.argv[1] if len(sys.argv) > 1 else ""
+    display = Display()
+    try:
+        for name, bench in BENCHMARKS.items():
+            if wanted in name:
+                bench(display)
+    finally:
+        display.close()
+
+
+if __name__ == "__main__":
+    main()
