@@ -31,6 +31,26 @@ std::string random_key() {
   return key;
 }
 
+// The window icon is the product mark from the embedded chrome, handed to GTK's icon theme under the
+// application's identifier.
+void install_window_icon(const ApplicationConfig& config, const std::filesystem::path& icon_root) {
+  struct Size {
+    const char* file;
+    const char* folder;
+  };
+  for (Size size : {Size{"/favicon-32.png", "32x32"}, Size{"/icon-180.png", "180x180"}}) {
+    ServedFile icon = config.serve_file(size.file);
+    if (icon.status != 200) continue;
+    auto folder = icon_root / "hicolor" / size.folder / "apps";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    auto path = folder / (config.application_id + ".png");
+    if (read_file(path) != icon.body) g_file_set_contents(path.c_str(), icon.body.data(), static_cast<gssize>(icon.body.size()), nullptr);
+  }
+  gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icon_root.c_str());
+  gtk_window_set_default_icon_name(config.application_id.c_str());
+}
+
 gboolean on_exit_signal(gpointer data) {
   static_cast<GtkShell*>(data)->request_exit();
   return G_SOURCE_CONTINUE;
@@ -131,6 +151,7 @@ void GtkShell::on_activate() {
   auto data_folder = data_dir();
   auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
   chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
+  install_window_icon(config_, cache_folder / "icons");
 
   if (hooks_.place_initial_state) hooks_.place_initial_state(*this);
   if (config_.automation_socket) start_automation_socket(*this, *config_.automation_socket);
