@@ -1,4 +1,6 @@
 #include "app/entry.h"
 #include "platform/gtk/gtk_application.h"
 
-int main() { return qv::app::run(qv::platform::gtk::run_application); }
+int main(int argc, char** argv) {
+  return qv::app::run(qv::platform::gtk::run_application, std::vector<std::string>(argv, argv + argc));
+}

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 #include "app/automation.h"
 #include "app/dispatcher.h"
 #include "app/exit_handler.h"
+#include "app/second_launch.h"
 #include "app/setup.h"
 #include "context/app_context.h"
 #include "context/assets.h"
@@ -81,12 +83,23 @@ platform::ApplicationConfig make_application_config(const context::AppContext& a
 
 }  // namespace
 
-platform::ApplicationHooks make_application_hooks() {
+platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance, std::vector<std::string> arguments) {
   platform::ApplicationHooks hooks;
   // The automation socket's recorder starts with the application, so it sees every event.
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
-  hooks.place_initial_state = [automation](platform::Shell& shell) {
+  hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
+    // The link-scheme facility: this start's link first, later ones from second starts.
+    auto delivery = std::make_shared<LinkDelivery>();
+    if (auto link = link_from_arguments(arguments, {std::string(context::kLinkScheme)})) delivery->deliver({*link});
+    shell.manage(delivery);
+    if (instance != nullptr) {
+      instance->serve([&shell](platform::HandOver hand_over) {
+        shell.run_on_main([&shell, hand_over = std::move(hand_over)] {
+          on_second_instance(shell, hand_over.arguments, hand_over.working_folder);
+        });
+      });
+    }
   };
   hooks.setup = [](platform::Shell& shell) { return setup_app(shell); };
   hooks.command = [](platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
@@ -100,9 +113,21 @@ platform::ApplicationHooks make_application_hooks() {
   return hooks;
 }
 
-int run(const ApplicationRunner& runner) {
-  platform::ApplicationHooks hooks = make_application_hooks();
+std::string working_folder() {
+  std::error_code ec;
+  auto folder = std::filesystem::current_path(ec);
+  return ec ? std::string() : folder.string();
+}
+
+int run(const ApplicationRunner& runner, std::vector<std::string> arguments) {
   context::AppContext app_context = produce_context();
+  // The single instance comes first: a second start ends here, before any window or profile file.
+  static platform::SingleInstance instance(platform::single_instance_folder(std::string(context::kApplicationIdentifier)),
+                                           "instance");
+  auto outcome = instance.claim(platform::HandOver{arguments, working_folder()});
+  if (outcome == platform::SingleInstance::Outcome::HandedOver) std::_Exit(0);
+  platform::SingleInstance* serving = outcome == platform::SingleInstance::Outcome::Primary ? &instance : nullptr;
+  platform::ApplicationHooks hooks = make_application_hooks(serving, std::move(arguments));
   return runner(make_application_config(app_context), std::move(hooks));
 }
 

@@ -2,17 +2,23 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/application.h"
+#include "platform/single_instance.h"
 
 namespace qv::app {
 
 using ApplicationRunner = std::function<int(platform::ApplicationConfig, platform::ApplicationHooks)>;
 
-// Builds the application and runs it with the given backend; answers the process's exit status.
-int run(const ApplicationRunner& runner);
+// Builds the application and runs it with the given backend; answers the process's exit status. A
+// second start hands `arguments` (the program path first) to the running instance and ends with 0.
+int run(const ApplicationRunner& runner, std::vector<std::string> arguments);
 
 // The hooks the program installs on the application.
-platform::ApplicationHooks make_application_hooks();
+// `instance` serves later hand-overs when this process is the single instance (null otherwise);
+// `arguments` are this start's, whose link the setup step delivers.
+platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance, std::vector<std::string> arguments);
 
 }  // namespace qv::app

@@ -1,5 +1,6 @@
-// The setup step: runs once when the event loop is ready and "main" exists, hidden. It resolves the
-// data folder, records the start of this run, places the managed state and shows the first window.
+// The setup step: runs once when the event loop is ready and "main" exists, hidden. It wires link
+// delivery, registers the link scheme, resolves the data folder, records the start of this run,
+// places the managed state and shows the first window.
 #pragma once
 
 #include <filesystem>
@@ -8,9 +9,17 @@
 
 namespace qv::app {
 
-Status setup_app(platform::Shell& shell);
+// Where the step reads and writes; from the environment in the program, temporary folders in tests.
+struct SetupPaths {
+  std::filesystem::path data_folder;  // the profile, "run.json"
+  std::filesystem::path data_home;    // the link scheme's desktop entry goes under applications/
+  std::filesystem::path config_home;  // mimeapps.list
+  std::filesystem::path executable;
+};
 
-// The setup step with an explicit data folder (tests).
-Status setup_app_in(platform::Shell& shell, const std::filesystem::path& data_folder);
+SetupPaths setup_paths_from_environment();
+
+Status setup_app(platform::Shell& shell);
+Status setup_app_in(platform::Shell& shell, const SetupPaths& paths);
 
 }  // namespace qv::app

@@ -75,9 +75,8 @@ void flush_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-Status write_locked(const std::filesystem::path& target, std::string_view bytes) {
+Status write_locked(const std::filesystem::path& target, std::string_view bytes, const std::filesystem::path& temporary) {
   if (auto made = create_folders(target.parent_path()); !made) return made;
-  auto temporary = temporary_path_for(target);
   if (auto written = write_whole_file(temporary, bytes); !written) {
     ::unlink(temporary.c_str());
     return written;
@@ -113,9 +112,17 @@ Status write_json_atomically(const std::filesystem::path& target, std::string_vi
   auto& slot = slot_for(target);
   std::lock_guard guard(slot.write_lock);
   if (generation < slot.written) return ok_status();  // a newer copy is already on disk
-  auto status = write_locked(target, bytes);
+  auto status = write_locked(target, bytes, temporary_path_for(target));
   if (status) slot.written = generation;
   return status;
+}
+
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
+  auto& slot = slot_for(target);
+  std::lock_guard guard(slot.write_lock);
+  auto temporary = target;
+  temporary += ".tmp";
+  return write_locked(target, bytes, temporary);
 }
 
 }  // namespace qv

@@ -23,6 +23,9 @@ WriteGeneration next_write_generation(const std::filesystem::path& target);
 Status write_json_atomically(const std::filesystem::path& target, std::string_view bytes);
 Status write_json_atomically(const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation);
 
+// The same for a file that is not a profile document: the temporary file is "<name>.tmp".
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
 // The temporary path: the extension replaced by "json.tmp" ("settings.json" -> "settings.json.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
 

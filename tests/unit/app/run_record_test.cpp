@@ -5,6 +5,7 @@
 
 #include "app/exit_handler.h"
 #include "app/previous_run.h"
+#include "app/second_launch.h"
 #include "app/setup.h"
 #include "platform/sim/sim_shell.h"
 #include "support/temp_folder.h"
@@ -90,12 +91,16 @@ TEST(RunRecord, WriterLeavesNoTemporaryFileAndCreatesFolders) {
 class RunLifecycle : public ::testing::Test {
  protected:
   Json start_and_ask() {
-    EXPECT_TRUE(setup_app_in(shell, folder.path()).ok());
+    EXPECT_TRUE(setup_app_in(shell, paths()).ok());
     return previous_run(shell.state<RunStateHandle>());
   }
+  SetupPaths paths() const { return SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"}; }
   TempFolder folder;
   platform::sim::SimShell shell;
-  void SetUp() override { ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok()); }
+  void SetUp() override {
+    ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok());
+    shell.manage(std::make_shared<LinkDelivery>());
+  }
 };
 
 TEST_F(RunLifecycle, FirstStartIsUnknownAndRecordsUnclean) {
@@ -135,7 +140,7 @@ TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {
 
 TEST_F(RunLifecycle, AFailedShowFailsTheStep) {
   shell.sim_window("main")->fail_next_show("no display");
-  auto status = setup_app_in(shell, folder.path());
+  auto status = setup_app_in(shell, paths());
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "no display");
 }
