@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/content_view.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
@@ -45,6 +46,15 @@ class Shell : public ManagedState {
   virtual Window* window(std::string_view label) = 0;
   virtual std::vector<Window*> windows() = 0;
   virtual Result<Window*> create_window(const WindowConfig& config) = 0;
+
+  // A tab's content web view, a child of its window, stacked over the chrome; hidden and with empty
+  // bounds until the core places it. Engine events go to `listener` (which outlives the view).
+  virtual Result<ContentView*> create_content_view(const ContentViewConfig& config, ContentViewListener& listener) = 0;
+  virtual ContentView* content_view(std::string_view label) = 0;
+  // Removes the view from its window and frees it; an unknown label does nothing.
+  virtual void destroy_content_view(std::string_view label) = 0;
+  // Moves a view into another window, keeping its page.
+  virtual Status move_content_view(std::string_view label, std::string_view window_label) = 0;
 
   // Events go to chrome web views only, never to web pages.
   void emit_all(std::string_view event, const Json& payload);

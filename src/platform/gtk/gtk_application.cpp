@@ -66,7 +66,11 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {
+  content_views_.clear();
   windows_.clear();
+  for (auto& [folder, session] : persistent_sessions_) g_object_unref(session);
+  if (ephemeral_session_ != nullptr) g_object_unref(ephemeral_session_);
+  if (content_context_ != nullptr) g_object_unref(content_context_);
   if (chrome_session_ != nullptr) g_object_unref(chrome_session_);
   if (chrome_context_ != nullptr) g_object_unref(chrome_context_);
   if (application_ != nullptr) g_object_unref(application_);
@@ -93,6 +97,61 @@ Result<Window*> GtkShell::create_window(const WindowConfig& config) {
     if (auto shown = created->show(); !shown) return error(shown.error());
   }
   return created;
+}
+
+WebKitNetworkSession* GtkShell::content_session(const ContentStorage& storage) {
+  if (storage.ephemeral) {
+    if (ephemeral_session_ == nullptr) {
+      ephemeral_session_ = webkit_network_session_new_ephemeral();
+      webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(ephemeral_session_), TRUE);
+    }
+    return ephemeral_session_;
+  }
+  auto& session = persistent_sessions_[storage.data_folder.string()];
+  if (session == nullptr) {
+    session = webkit_network_session_new(storage.data_folder.c_str(), storage.cache_folder.c_str());
+    webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), TRUE);
+  }
+  return session;
+}
+
+Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& config, ContentViewListener& listener) {
+  assert_on_main_thread(*this);
+  auto found = windows_.find(config.window_label);
+  if (found == windows_.end()) return error("window unavailable");
+  if (content_views_.count(config.label) != 0) return error("a web view labelled `" + config.label + "` already exists");
+  if (content_context_ == nullptr) content_context_ = webkit_web_context_new();
+  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage), content_context_);
+  gtk_overlay_add_overlay(found->second->overlay(), view->frame());
+  ContentView* created = view.get();
+  content_views_.emplace(config.label, std::move(view));
+  return created;
+}
+
+ContentView* GtkShell::content_view(std::string_view label) {
+  auto found = content_views_.find(label);
+  return found == content_views_.end() ? nullptr : found->second.get();
+}
+
+void GtkShell::destroy_content_view(std::string_view label) {
+  auto found = content_views_.find(label);
+  if (found != content_views_.end()) content_views_.erase(found);
+}
+
+Status GtkShell::move_content_view(std::string_view label, std::string_view window_label) {
+  auto view = content_views_.find(label);
+  if (view == content_views_.end()) return error("unknown web view `" + std::string(label) + "`");
+  auto target = windows_.find(window_label);
+  if (target == windows_.end()) return error("no window labelled `" + std::string(window_label) + "`");
+  GtkWidget* frame = view->second->frame();
+  g_object_ref(frame);
+  if (GtkWidget* parent = gtk_widget_get_parent(frame); parent != nullptr && GTK_IS_OVERLAY(parent)) {
+    gtk_overlay_remove_overlay(GTK_OVERLAY(parent), frame);
+  }
+  gtk_overlay_add_overlay(target->second->overlay(), frame);
+  g_object_unref(frame);
+  view->second->set_window_label(std::string(window_label));
+  return ok_status();
 }
 
 void GtkShell::forget_window(const std::string& label) {
@@ -152,6 +211,12 @@ void GtkShell::on_activate() {
   auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
   chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
   install_window_icon(config_, cache_folder / "icons");
+  // Content web views sit 8 pixels in from the chrome's frame with rounded corners.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, ".quorvane-content { border-radius: 8px; }", -1);
+  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
 
   if (hooks_.place_initial_state) hooks_.place_initial_state(*this);
   if (config_.automation_socket) start_automation_socket(*this, *config_.automation_socket);

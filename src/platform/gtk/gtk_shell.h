@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/application.h"
+#include "platform/gtk/gtk_content_view.h"
 #include "platform/shell.h"
 #include "platform/window_state.h"
 
@@ -49,6 +50,7 @@ class GtkBrowserWindow : public Window {
   void add_event_listener(EventListener listener) override;
 
   GtkWindow* gtk_window() const { return window_; }
+  GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
   WebKitWebView* chrome_view() const { return chrome_view_; }
   void deliver_event(const std::string& event, const Json& payload);
   void notify(const WindowEvent& event);
@@ -73,6 +75,10 @@ class GtkShell : public Shell {
   Window* window(std::string_view label) override;
   std::vector<Window*> windows() override;
   Result<Window*> create_window(const WindowConfig& config) override;
+  Result<ContentView*> create_content_view(const ContentViewConfig& config, ContentViewListener& listener) override;
+  ContentView* content_view(std::string_view label) override;
+  void destroy_content_view(std::string_view label) override;
+  Status move_content_view(std::string_view label, std::string_view window_label) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -95,6 +101,7 @@ class GtkShell : public Shell {
 
  private:
   void on_activate();
+  WebKitNetworkSession* content_session(const ContentStorage& storage);
   void fire_exit_requested();
 
   ApplicationConfig config_;
@@ -106,6 +113,10 @@ class GtkShell : public Shell {
   WebKitNetworkSession* chrome_session_ = nullptr;
   WindowStateFile window_state_;
   std::map<std::string, std::unique_ptr<GtkBrowserWindow>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<GtkContentView>, std::less<>> content_views_;
+  WebKitWebContext* content_context_ = nullptr;
+  WebKitNetworkSession* ephemeral_session_ = nullptr;
+  std::map<std::string, WebKitNetworkSession*> persistent_sessions_;
   bool activated_ = false;
   bool exit_requested_fired_ = false;
 };

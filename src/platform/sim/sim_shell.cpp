@@ -81,6 +81,49 @@ Result<Window*> SimShell::create_window(const WindowConfig& config) {
   return static_cast<Window*>(windows_.back().get());
 }
 
+Result<ContentView*> SimShell::create_content_view(const ContentViewConfig& config, ContentViewListener& listener) {
+  if (!content_view_failure_.empty()) {
+    auto message = std::move(content_view_failure_);
+    content_view_failure_.clear();
+    return error(message);
+  }
+  if (sim_window(config.window_label) == nullptr) return error("window unavailable");
+  if (sim_content_view(config.label) != nullptr) return error("a web view labelled `" + config.label + "` already exists");
+  content_views_.push_back(std::make_unique<SimContentView>(config, listener));
+  return static_cast<ContentView*>(content_views_.back().get());
+}
+
+SimContentView* SimShell::sim_content_view(std::string_view label) {
+  for (auto& view : content_views_) {
+    if (view->label() == label) return view.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::string> SimShell::content_view_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& view : content_views_) labels.push_back(view->label());
+  return labels;
+}
+
+void SimShell::destroy_content_view(std::string_view label) {
+  for (auto it = content_views_.begin(); it != content_views_.end(); ++it) {
+    if ((*it)->label() == label) {
+      destroyed_views_.emplace_back(label);
+      content_views_.erase(it);
+      return;
+    }
+  }
+}
+
+Status SimShell::move_content_view(std::string_view label, std::string_view window_label) {
+  SimContentView* view = sim_content_view(label);
+  if (view == nullptr) return error("unknown web view `" + std::string(label) + "`");
+  if (sim_window(window_label) == nullptr) return error("no window labelled `" + std::string(window_label) + "`");
+  view->set_window_label(std::string(window_label));
+  return ok_status();
+}
+
 void SimShell::run_on_main(std::function<void()> job) {
   std::lock_guard guard(lock_);
   main_jobs_.push_back(std::move(job));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/sim/sim_content_view.h"
 
 namespace qv::platform::sim {
 
@@ -72,12 +73,21 @@ class SimShell : public Shell {
   Window* window(std::string_view label) override;
   std::vector<Window*> windows() override;
   Result<Window*> create_window(const WindowConfig& config) override;
+  Result<ContentView*> create_content_view(const ContentViewConfig& config, ContentViewListener& listener) override;
+  ContentView* content_view(std::string_view label) override { return sim_content_view(label); }
+  void destroy_content_view(std::string_view label) override;
+  Status move_content_view(std::string_view label, std::string_view window_label) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override { exit_requested_ = true; }
 
   // Test controls.
   SimWindow* sim_window(std::string_view label);
+  SimContentView* sim_content_view(std::string_view label);
+  std::vector<std::string> content_view_labels() const;
+  // Labels of content views destroyed so far, in order.
+  const std::vector<std::string>& destroyed_content_views() const { return destroyed_views_; }
+  void fail_next_content_view(std::string message) { content_view_failure_ = std::move(message); }
   // Runs the queued main-thread jobs (and those they queue) until none is left.
   void run_pending_main_jobs();
   // Waits for the worker pools to finish, running main-thread jobs meanwhile; use after an async command.
@@ -97,6 +107,9 @@ class SimShell : public Shell {
   std::vector<EmittedEvent> delivered_;
   std::vector<std::unique_ptr<SimWindow>> windows_;
   std::string creation_failure_;
+  std::string content_view_failure_;
+  std::vector<std::unique_ptr<SimContentView>> content_views_;
+  std::vector<std::string> destroyed_views_;
   bool exit_requested_ = false;
 };
 

@@ -1,0 +1,103 @@
+// A tab's content web view as the core sees it, and the engine events it reports. Content views
+// never get the chrome's invoke channel; what their pages post arrives as untrusted page messages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv::platform {
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// Where a content view keeps its engine data: a persistent folder pair per session, or nothing at all
+// (private windows, and any tab whose profile is unknown).
+struct ContentStorage {
+  bool ephemeral = true;
+  std::filesystem::path data_folder;   // <data folder>/profiles/<session>
+  std::filesystem::path cache_folder;  // <cache home>/<application id>/<session>
+  bool operator==(const ContentStorage&) const = default;
+};
+
+struct ContentViewConfig {
+  std::string label;         // "tab-{}"
+  std::string window_label;  // the window the view is a child of
+  ContentStorage storage;
+  double zoom = 1.0;
+  bool muted = false;
+  bool private_window = false;
+  std::string url;           // first address; empty: none
+};
+
+// The engine's failure of a load, as the engine reports it; the core maps it to its own words.
+struct LoadError {
+  std::string domain;  // "network", "policy", "tls", "gio", "download", ...
+  int code = 0;
+  std::string message;
+  bool cancelled = false;  // the load was stopped, refused by our own policy, or became a download
+};
+
+struct NavigationRequest {
+  std::string url;
+  bool main_frame = true;
+  bool user_gesture = false;
+  bool new_window = false;  // the page asked for a new window (window.open, target=_blank)
+};
+
+enum class NavigationDecision { Allow, Deny };
+
+// Engine events of one content view, delivered on the main thread.
+class ContentViewListener {
+ public:
+  virtual ~ContentViewListener() = default;
+  virtual NavigationDecision on_navigation_requested(const std::string& view_label, const NavigationRequest& request) = 0;
+  virtual void on_load_started(const std::string& view_label) = 0;
+  virtual void on_load_committed(const std::string& view_label, const std::string& url) = 0;
+  virtual void on_load_finished(const std::string& view_label, const std::string& url) = 0;
+  virtual void on_load_failed(const std::string& view_label, const std::string& url, const LoadError& error) = 0;
+  virtual void on_address_changed(const std::string& view_label, const std::string& url) = 0;
+  virtual void on_title_changed(const std::string& view_label, const std::string& title) = 0;
+  virtual void on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) = 0;
+  virtual void on_audio_changed(const std::string& view_label, bool playing) = 0;
+  virtual void on_page_message(const std::string& view_label, const std::string& message) = 0;
+  virtual void on_web_process_crashed(const std::string& view_label) = 0;
+};
+
+class ContentView {
+ public:
+  virtual ~ContentView() = default;
+  virtual const std::string& label() const = 0;
+  virtual const ContentViewConfig& config() const = 0;
+  virtual void navigate(const std::string& url) = 0;
+  virtual void reload() = 0;
+  virtual void stop() = 0;
+  virtual void go_back() = 0;
+  virtual void go_forward() = 0;
+  virtual bool can_go_back() const = 0;
+  virtual bool can_go_forward() const = 0;
+  // The address the engine shows now (empty before the first navigation).
+  virtual std::string current_url() const = 0;
+  virtual bool is_loading() const = 0;
+  virtual void set_bounds(Rect bounds) = 0;
+  virtual Rect bounds() const = 0;
+  virtual void set_visible(bool visible) = 0;
+  virtual bool is_visible() const = 0;
+  virtual void focus() = 0;
+  virtual void set_zoom(double zoom) = 0;
+  virtual void set_muted(bool muted) = 0;
+  // Runs `script` in the page's own world; the result arrives as JSON on the main thread.
+  virtual void evaluate(const std::string& script, std::function<void(Result<Json>)> done) = 0;
+};
+
+}  // namespace qv::platform

@@ -1,0 +1,224 @@
+#include "platform/gtk/gtk_content_view.h"
+
+#include "platform/gtk/gtk_shell.h"
+#include "util/log.h"
+
+namespace qv::platform::gtk {
+namespace {
+
+GtkContentView* self(gpointer data) { return static_cast<GtkContentView*>(data); }
+
+std::string uri_of(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr ? uri : "";
+}
+
+// Every navigation goes past the program's policy; a refused one never leaves the view.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+      // Nothing to show: the engine would offer a download, which later work handles.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  NavigationRequest request;
+  request.url = uri != nullptr ? uri : "";
+  // WebKit does not tell a subframe's navigation from the main frame's here; the load events, which
+  // are the main frame's alone, carry what is specific to it.
+  request.main_frame = false;
+  request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+  request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  auto* content = self(data);
+  if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny ||
+      request.new_window) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  webkit_policy_decision_use(decision);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* content = self(data);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: content->listener().on_load_started(content->label()); break;
+    case WEBKIT_LOAD_COMMITTED: content->listener().on_load_committed(content->label(), uri_of(view)); break;
+    case WEBKIT_LOAD_FINISHED: content->listener().on_load_finished(content->label(), uri_of(view)); break;
+    default: break;
+  }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GError* failure, gpointer data) {
+  auto* content = self(data);
+  LoadError error;
+  error.domain = g_quark_to_string(failure->domain);
+  error.code = failure->code;
+  error.message = failure->message;
+  error.cancelled = g_error_matches(failure, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                    g_error_matches(failure, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                    g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  content->listener().on_load_failed(content->label(), failing_uri != nullptr ? failing_uri : "", error);
+  return TRUE;  // the program shows its own failed page
+}
+
+gboolean on_tls_failed(WebKitWebView*, char* failing_uri, GTlsCertificate*, GTlsCertificateFlags flags, gpointer data) {
+  auto* content = self(data);
+  LoadError error{"tls-certificate", static_cast<int>(flags), "the site's certificate is not trusted", false};
+  content->listener().on_load_failed(content->label(), failing_uri != nullptr ? failing_uri : "", error);
+  return TRUE;
+}
+
+void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* content = self(data);
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  if (text == nullptr) return;
+  content->listener().on_page_message(content->label(), text);
+  g_free(text);
+}
+
+}  // namespace
+
+GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
+                               WebKitNetworkSession* session, WebKitWebContext* context)
+    : shell_(shell), config_(std::move(config)), listener_(listener) {
+  // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "quorvanePage", "quorvane-page");
+  g_signal_connect(content, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
+                                       "user-content-manager", content, "settings", settings, nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  g_object_ref_sink(view_);
+  webkit_web_view_set_zoom_level(view_, config_.zoom);
+  webkit_web_view_set_is_muted(view_, config_.muted);
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* content = self(data);
+    content->listener().on_address_changed(content->label(), content->current_url());
+  }), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* content = self(data);
+    const char* title = webkit_web_view_get_title(content->web_view());
+    content->listener().on_title_changed(content->label(), title != nullptr ? title : "");
+  }), this);
+  g_signal_connect(view_, "notify::favicon", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* content = self(data);
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(content->web_view());
+    WebKitFaviconDatabase* favicons =
+        webkit_website_data_manager_get_favicon_database(webkit_network_session_get_website_data_manager(session));
+    std::optional<std::string> favicon;
+    if (favicons != nullptr) {
+      char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());
+      if (uri != nullptr) favicon = std::string(uri);
+      g_free(uri);
+    }
+    content->listener().on_favicon_changed(content->label(), favicon);
+  }), this);
+  g_signal_connect(view_, "notify::is-playing-audio", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* content = self(data);
+    content->listener().on_audio_changed(content->label(), webkit_web_view_is_playing_audio(content->web_view()));
+  }), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* content = self(data);
+    content->listener().on_web_process_crashed(content->label());
+  }), this);
+
+  frame_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_ref_sink(frame_);
+  gtk_widget_add_css_class(frame_, "quorvane-content");
+  gtk_widget_set_overflow(frame_, GTK_OVERFLOW_HIDDEN);
+  gtk_widget_set_halign(frame_, GTK_ALIGN_START);
+  gtk_widget_set_valign(frame_, GTK_ALIGN_START);
+  gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
+  gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
+  gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
+  gtk_widget_set_visible(frame_, FALSE);
+
+  if (!config_.url.empty()) navigate(config_.url);
+}
+
+GtkContentView::~GtkContentView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  if (content != nullptr) g_signal_handlers_disconnect_by_data(content, this);
+  if (GtkWidget* parent = gtk_widget_get_parent(frame_)) {
+    if (GTK_IS_OVERLAY(parent)) gtk_overlay_remove_overlay(GTK_OVERLAY(parent), frame_);
+  }
+  webkit_web_view_try_close(view_);
+  g_object_unref(view_);
+  g_object_unref(frame_);
+}
+
+void GtkContentView::navigate(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void GtkContentView::reload() { webkit_web_view_reload(view_); }
+void GtkContentView::stop() { webkit_web_view_stop_loading(view_); }
+void GtkContentView::go_back() { webkit_web_view_go_back(view_); }
+void GtkContentView::go_forward() { webkit_web_view_go_forward(view_); }
+bool GtkContentView::can_go_back() const { return webkit_web_view_can_go_back(view_); }
+bool GtkContentView::can_go_forward() const { return webkit_web_view_can_go_forward(view_); }
+std::string GtkContentView::current_url() const { return uri_of(view_); }
+bool GtkContentView::is_loading() const { return webkit_web_view_is_loading(view_); }
+bool GtkContentView::is_visible() const { return gtk_widget_get_visible(frame_); }
+void GtkContentView::focus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+void GtkContentView::set_zoom(double zoom) {
+  config_.zoom = zoom;
+  webkit_web_view_set_zoom_level(view_, zoom);
+}
+void GtkContentView::set_muted(bool muted) {
+  config_.muted = muted;
+  webkit_web_view_set_is_muted(view_, muted);
+}
+
+void GtkContentView::set_bounds(Rect bounds) {
+  bounds_ = bounds;
+  gtk_widget_set_margin_start(frame_, std::max(0, bounds.x));
+  gtk_widget_set_margin_top(frame_, std::max(0, bounds.y));
+  gtk_widget_set_size_request(frame_, std::max(0, bounds.width), std::max(0, bounds.height));
+}
+
+void GtkContentView::set_visible(bool visible) { gtk_widget_set_visible(frame_, visible); }
+
+void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
+  std::string body = "return await (" + script + "\n);";
+  auto* callback = new std::function<void(Result<Json>)>(std::move(done));
+  webkit_web_view_call_async_javascript_function(
+      view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(Result<Json>)>> done(static_cast<std::function<void(Result<Json>)>*>(data));
+        GError* failure = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
+        if (value == nullptr) {
+          std::string message = failure != nullptr ? failure->message : "evaluation failed";
+          if (failure != nullptr) g_error_free(failure);
+          (*done)(error(message));
+          return;
+        }
+        char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+        Json json = nullptr;
+        if (text != nullptr) {
+          if (auto parsed = parse_json_strict(text)) json = std::move(*parsed);
+          g_free(text);
+        }
+        g_object_unref(value);
+        (*done)(std::move(json));
+      },
+      callback);
+}
+
+}  // namespace qv::platform::gtk

@@ -1,0 +1,54 @@
+// Internal to the gtk backend: a tab's WebKit web view, stacked over the chrome in its window.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "platform/content_view.h"
+
+namespace qv::platform::gtk {
+
+class GtkShell;
+
+class GtkContentView : public ContentView {
+ public:
+  GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener, WebKitNetworkSession* session,
+                 WebKitWebContext* context);
+  ~GtkContentView() override;
+
+  const std::string& label() const override { return config_.label; }
+  const ContentViewConfig& config() const override { return config_; }
+  void navigate(const std::string& url) override;
+  void reload() override;
+  void stop() override;
+  void go_back() override;
+  void go_forward() override;
+  bool can_go_back() const override;
+  bool can_go_forward() const override;
+  std::string current_url() const override;
+  bool is_loading() const override;
+  void set_bounds(Rect bounds) override;
+  Rect bounds() const override { return bounds_; }
+  void set_visible(bool visible) override;
+  bool is_visible() const override;
+  void focus() override;
+  void set_zoom(double zoom) override;
+  void set_muted(bool muted) override;
+  void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
+
+  // The widget placed in the window's overlay: a rounded frame holding the web view.
+  GtkWidget* frame() const { return frame_; }
+  WebKitWebView* web_view() const { return view_; }
+  void set_window_label(std::string label) { config_.window_label = std::move(label); }
+  ContentViewListener& listener() { return listener_; }
+
+ private:
+  GtkShell& shell_;
+  ContentViewConfig config_;
+  ContentViewListener& listener_;
+  GtkWidget* frame_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  Rect bounds_;
+};
+
+}  // namespace qv::platform::gtk
