@@ -12,6 +12,7 @@
 #include "app/exit_handler.h"
 #include "app/second_launch.h"
 #include "app/setup.h"
+#include "browser/browser_state.h"
 #include "context/app_context.h"
 #include "context/assets.h"
 #include "context/capabilities.h"
@@ -88,6 +89,7 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   // The automation socket's recorder starts with the application, so it sees every event.
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
+    shell.manage(std::make_shared<browser::BrowserState>());
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();

@@ -1,12 +1,22 @@
 #include "app/setup.h"
 
+#include "app/first_run_window.h"
 #include "app/run_record.h"
 #include "app/second_launch.h"
+#include "browser/windows.h"
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
+#include "page/download_ticker.h"
+#include "permissions/site_permissions.h"
 #include "platform/link_scheme.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "update/update_check.h"
+#include "update/update_runtime.h"
 #include "util/environment.h"
 #include "util/log.h"
+#include "util/text.h"
+#include "util/time.h"
 
 namespace qv::app {
 namespace {
@@ -41,6 +51,38 @@ void register_scheme(const SetupPaths& paths) {
   }
 }
 
+void place_site_permissions(platform::Shell& shell, const std::filesystem::path& data_folder) {
+  const std::filesystem::path file = data_folder / "permissions.json";
+  permissions::SiteDecisions decisions;
+  if (auto text = read_file(file); text && is_valid_utf8(*text)) {
+    auto parsed = permissions::parse_permission_file(*text);
+    if (parsed) {
+      decisions = std::move(*parsed);
+    } else {
+      log_line("[PERMISSION] " + file.string() + " could not be parsed (" + parsed.error() +
+               "); every decision is back to Ask");
+    }
+  }
+  log_line("[PERMISSION] loaded " + std::to_string(decisions.size()) + " site(s) from the permission store");
+  shell.manage(std::make_shared<permissions::SitePermissionStore>(data_folder, std::move(decisions)));
+  shell.manage(std::make_shared<permissions::PrivateSitePermissions>());
+  shell.manage(std::make_shared<permissions::PermissionBroker>());
+}
+
+// Fixed facts of this build, with this platform's honest values.
+void log_start_up_facts() {
+  log_line("[PERMISSION] engine support: " + std::string(permissions::engine_support_name(permissions::kEngineSupport)) +
+           " (this platform)");
+  log_line("[USER-AGENT] content webviews present: the engine's own string");
+  log_line("[PASSKEY] support: none on this platform (WebKitGTK offers no passkey support)");
+}
+
+void start_daily_update_check(platform::Shell& shell) {
+  if (shell.state<update::UpdateRuntime>().automatic_check_claimed.exchange(true)) return;
+  update::UpdatePolicy policy = store::store_update_policy(shell.state<store::Store>());
+  if (update::automatic_check_due(policy.auto_check, policy.last_checked, now_ms())) update::spawn_update_check(shell);
+}
+
 }  // namespace
 
 SetupPaths setup_paths_from_environment() {
@@ -63,22 +105,35 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   const std::filesystem::path& data_folder = paths.data_folder;
-  const std::filesystem::path run_file = data_folder / "run.json";
+  shell.manage(store::load_store(data_folder));
 
+  const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);
+  // The update hand-over of an install made by the previous run goes here.
 
   shell.manage(std::make_shared<RunStateHandle>());
   shell.state<RunStateHandle>().fill(previous);
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            previous.version.value_or("unknown") + ")");
-
   shell.manage(std::make_shared<ManagedRunState>(
       RunState{run_file, std::string(context::kVersion), previous.version}));
+  shell.manage(std::make_shared<update::UpdateRuntime>());
 
+  place_site_permissions(shell, data_folder);
+
+  log_start_up_facts();
   platform::Window* main_window = shell.window("main");
   if (main_window == nullptr) fatal("main window must exist");
-  if (auto shown = main_window->show(); !shown) return shown;
+  if (store::store_bui_complete(shell.state<store::Store>())) {
+    if (auto shown = main_window->show(); !shown) return shown;
+  } else {
+    if (auto built = build_first_run_window(shell); !built) return built;
+  }
 
+  browser::register_main_window(shell, data_folder);
+
+  start_daily_update_check(shell);
+  page::start_download_ticker(shell);
   return ok_status();
 }
 

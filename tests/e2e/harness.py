@@ -66,13 +66,17 @@ def image_spread(path):
 
 
 class Home:
-    """A temporary home with every XDG folder inside it."""
+    """A temporary home with every XDG folder inside it. Unless `first_run` is asked for, the profile
+    says first-run setup is complete, so a start goes straight to "main"."""
 
-    def __init__(self):
+    def __init__(self, first_run=False):
         self.root = Path(tempfile.mkdtemp(prefix="qv-e2e-"))
         for name in ("data", "config", "cache"):
             (self.root / name).mkdir(mode=0o700)
         self.data = self.root / "data" / APP_ID
+        if not first_run:
+            self.data.mkdir(parents=True, mode=0o700)
+            (self.data / "settings.json").write_text('{"bui_complete": true}')
 
     def env(self, display):
         return {

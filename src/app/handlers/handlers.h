@@ -10,4 +10,47 @@ namespace qv::app::handlers {
 Result<Json> toggle_fullscreen(CommandCall& call);
 Result<Json> previous_run(CommandCall& call);
 
+// Windows and tabs (browser_handlers.cpp).
+Result<Json> get_tabs(CommandCall& call);
+Result<Json> create_window(CommandCall& call);
+Result<Json> create_private_window(CommandCall& call);
+Result<Json> window_info(CommandCall& call);
+Result<Json> zoom_window(CommandCall& call);
+Result<Json> get_zoom(CommandCall& call);
+Result<Json> set_chrome_height(CommandCall& call);
+Result<Json> set_panel_width(CommandCall& call);
+Result<Json> set_find_height(CommandCall& call);
+
+// Profile store (store_handlers.cpp).
+Result<Json> get_browser_settings(CommandCall& call);
+Result<Json> bui_complete(CommandCall& call);
+Result<Json> complete_bui(CommandCall& call);
+Result<Json> set_search_engine(CommandCall& call);
+Result<Json> set_startup(CommandCall& call);
+Result<Json> set_chrome_behaviour(CommandCall& call);
+Result<Json> set_homepage(CommandCall& call);
+Result<Json> set_default_zoom(CommandCall& call);
+Result<Json> set_new_tab_recents(CommandCall& call);
+Result<Json> set_show_bookmarks_bar(CommandCall& call);
+Result<Json> set_memory_saver(CommandCall& call);
+Result<Json> set_energy_saver(CommandCall& call);
+Result<Json> set_autofill(CommandCall& call);
+Result<Json> get_history(CommandCall& call);
+Result<Json> recent_pages(CommandCall& call);
+Result<Json> remove_visit(CommandCall& call);
+Result<Json> clear_history_since(CommandCall& call);
+Result<Json> clear_history(CommandCall& call);
+Result<Json> get_bookmarks(CommandCall& call);
+Result<Json> get_bookmark_folders(CommandCall& call);
+Result<Json> add_bookmark(CommandCall& call);
+Result<Json> remove_bookmark(CommandCall& call);
+Result<Json> rename_bookmark(CommandCall& call);
+Result<Json> set_bookmark_url(CommandCall& call);
+Result<Json> move_bookmark(CommandCall& call);
+Result<Json> reorder_bookmark(CommandCall& call);
+Result<Json> create_bookmark_folder(CommandCall& call);
+Result<Json> rename_bookmark_folder(CommandCall& call);
+Result<Json> delete_bookmark_folder(CommandCall& call);
+Result<Json> move_bookmark_folder(CommandCall& call);
+
 }  // namespace qv::app::handlers

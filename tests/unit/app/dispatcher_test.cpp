@@ -7,6 +7,9 @@
 #include "app/command_table.h"
 #include "app/run_record.h"
 #include "platform/sim/sim_shell.h"
+#include "browser/browser_state.h"
+#include "store/store.h"
+#include "support/temp_folder.h"
 
 namespace qv::app {
 namespace {
@@ -22,6 +25,8 @@ class Dispatcher : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok());
     shell.manage(std::make_shared<RunStateHandle>());
+    shell.manage(store::load_store(profile.path()));
+    shell.manage(std::make_shared<browser::BrowserState>());
   }
 
   // Calls like the chrome of "main" would; runs asynchronous tasks to completion.
@@ -38,6 +43,7 @@ class Dispatcher : public ::testing::Test {
     return *answer;
   }
 
+  qv::testing::TempFolder profile;
   platform::sim::SimShell shell;
 };
 

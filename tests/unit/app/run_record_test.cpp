@@ -6,6 +6,7 @@
 #include "app/exit_handler.h"
 #include "app/previous_run.h"
 #include "app/second_launch.h"
+#include "browser/browser_state.h"
 #include "app/setup.h"
 #include "platform/sim/sim_shell.h"
 #include "support/temp_folder.h"
@@ -100,13 +101,18 @@ class RunLifecycle : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok());
     shell.manage(std::make_shared<LinkDelivery>());
+    shell.manage(std::make_shared<browser::BrowserState>());
   }
+  void complete_first_run() { write_text(folder / "settings.json", R"({"bui_complete":true})"); }
 };
 
 TEST_F(RunLifecycle, FirstStartIsUnknownAndRecordsUnclean) {
   EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unknown","version":null})"));
   EXPECT_EQ(read_text(folder / "run.json"), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
-  EXPECT_TRUE(shell.window("main")->is_visible());
+  // A first start opens the first-run window and leaves "main" hidden.
+  EXPECT_FALSE(shell.window("main")->is_visible());
+  ASSERT_NE(shell.sim_window("setup"), nullptr);
+  EXPECT_TRUE(shell.sim_window("setup")->is_visible());
 }
 
 TEST_F(RunLifecycle, AfterACleanExitTheNextStartSeesClean) {
@@ -139,6 +145,7 @@ TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {
 }
 
 TEST_F(RunLifecycle, AFailedShowFailsTheStep) {
+  complete_first_run();
   shell.sim_window("main")->fail_next_show("no display");
   auto status = setup_app_in(shell, paths());
   ASSERT_FALSE(status.ok());

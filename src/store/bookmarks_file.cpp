@@ -1,0 +1,167 @@
+#include "store/bookmarks_file.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_set>
+
+#include "store/field_reader.h"
+
+namespace qv::store {
+namespace {
+
+Json folder_ref_json(const FolderRef& ref) { return ref ? Json(*ref) : Json(nullptr); }
+
+// none sorts before every identifier.
+bool ref_less(const FolderRef& a, const FolderRef& b) {
+  if (!a) return b.has_value();
+  if (!b) return false;
+  return *a < *b;
+}
+
+}  // namespace
+
+Result<BookmarksFile> read_bookmarks_file(const Json& value) {
+  FieldReader file(value, "struct BookmarksFile");
+  BookmarksFile bookmarks;
+  bookmarks.next_id = file.u64("next_id");
+  if (const Json* items = file.array("items")) {
+    for (const Json& item : *items) {
+      FieldReader reader(item, "struct Bookmark");
+      Bookmark bookmark;
+      bookmark.id = reader.u64("id");
+      bookmark.url = reader.text("url");
+      bookmark.title = reader.text("title");
+      bookmark.added_at = reader.u64("added_at");
+      bookmark.folder = reader.optional_u64("folder");
+      bookmark.position = reader.u64_or("position", 0);
+      if (!reader.ok()) return error(reader.failure());
+      bookmarks.items.push_back(std::move(bookmark));
+    }
+  }
+  if (file.ok() && file.member("folders") != nullptr) {
+    if (const Json* folders = file.array("folders")) {
+      for (const Json& item : *folders) {
+        FieldReader reader(item, "struct BookmarkFolder");
+        BookmarkFolder folder;
+        folder.id = reader.u64("id");
+        folder.name = reader.text("name");
+        folder.parent = reader.optional_u64("parent");
+        folder.added_at = reader.u64("added_at");
+        folder.position = reader.u64_or("position", 0);
+        if (!reader.ok()) return error(reader.failure());
+        bookmarks.folders.push_back(std::move(folder));
+      }
+    }
+  }
+  return finish(file, std::move(bookmarks));
+}
+
+Json bookmark_json(const Bookmark& bookmark) {
+  Json object = Json::object();
+  object["id"] = bookmark.id;
+  object["url"] = bookmark.url;
+  object["title"] = bookmark.title;
+  object["added_at"] = bookmark.added_at;
+  object["folder"] = folder_ref_json(bookmark.folder);
+  object["position"] = bookmark.position;
+  return object;
+}
+
+Json folder_json(const BookmarkFolder& folder) {
+  Json object = Json::object();
+  object["id"] = folder.id;
+  object["name"] = folder.name;
+  object["parent"] = folder_ref_json(folder.parent);
+  object["added_at"] = folder.added_at;
+  object["position"] = folder.position;
+  return object;
+}
+
+std::string bookmarks_file_text(const BookmarksFile& bookmarks) {
+  Json items = Json::array();
+  for (const auto& bookmark : bookmarks.items) items.push_back(bookmark_json(bookmark));
+  Json folders = Json::array();
+  for (const auto& folder : bookmarks.folders) folders.push_back(folder_json(folder));
+  Json object = Json::object();
+  object["next_id"] = bookmarks.next_id;
+  object["items"] = std::move(items);
+  object["folders"] = std::move(folders);
+  return to_compact_text(object);
+}
+
+bool bookmark_order_less(const Bookmark& a, const Bookmark& b) {
+  if (a.folder != b.folder) return ref_less(a.folder, b.folder);
+  return std::tie(a.position, a.id) < std::tie(b.position, b.id);
+}
+
+bool folder_order_less(const BookmarkFolder& a, const BookmarkFolder& b) {
+  if (a.parent != b.parent) return ref_less(a.parent, b.parent);
+  return std::tie(a.position, a.id) < std::tie(b.position, b.id);
+}
+
+void sort_in_bookmark_order(std::vector<Bookmark>& bookmarks) {
+  std::stable_sort(bookmarks.begin(), bookmarks.end(), bookmark_order_less);
+}
+
+void sort_in_folder_order(std::vector<BookmarkFolder>& folders) {
+  std::stable_sort(folders.begin(), folders.end(), folder_order_less);
+}
+
+std::uint64_t take_new_id(BookmarksFile& bookmarks) {
+  std::unordered_set<std::uint64_t> in_use;
+  for (const auto& bookmark : bookmarks.items) in_use.insert(bookmark.id);
+  for (const auto& folder : bookmarks.folders) in_use.insert(folder.id);
+  std::uint64_t id = bookmarks.next_id + 1;
+  while (in_use.count(id) != 0) ++id;
+  bookmarks.next_id = id;
+  return id;
+}
+
+bool folder_exists(const BookmarksFile& bookmarks, std::uint64_t id) {
+  return std::any_of(bookmarks.folders.begin(), bookmarks.folders.end(),
+                     [&](const BookmarkFolder& folder) { return folder.id == id; });
+}
+
+void normalize_bookmarks(BookmarksFile& bookmarks) {
+  std::vector<BookmarkFolder> old_list = std::move(bookmarks.folders);
+  std::vector<BookmarkFolder> result;
+  std::vector<bool> placed(old_list.size(), false);
+  std::vector<FolderRef> stack{std::nullopt};
+  while (!stack.empty()) {
+    FolderRef parent = stack.back();
+    stack.pop_back();
+    std::vector<std::size_t> group;
+    for (std::size_t i = 0; i < old_list.size(); ++i) {
+      if (!placed[i] && old_list[i].parent == parent) group.push_back(i);
+    }
+    if (group.empty()) continue;
+    std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+      return std::tie(old_list[a].position, old_list[a].id) < std::tie(old_list[b].position, old_list[b].id);
+    });
+    for (std::size_t k = group.size(); k-- > 0;) {
+      std::size_t i = group[k];
+      placed[i] = true;
+      stack.push_back(old_list[i].id);
+      old_list[i].position = k;
+      result.push_back(old_list[i]);
+    }
+  }
+  for (std::size_t i = 0; i < old_list.size(); ++i) {
+    if (placed[i]) continue;
+    old_list[i].parent = std::nullopt;
+    old_list[i].position = result.size();
+    result.push_back(old_list[i]);
+  }
+  bookmarks.folders = std::move(result);
+
+  sort_in_bookmark_order(bookmarks.items);
+  std::vector<std::pair<FolderRef, std::uint64_t>> counters;
+  for (auto& bookmark : bookmarks.items) {
+    auto counter = std::find_if(counters.begin(), counters.end(),
+                                [&](const auto& entry) { return entry.first == bookmark.folder; });
+    if (counter == counters.end()) counter = counters.insert(counters.end(), {bookmark.folder, 0});
+    bookmark.position = counter->second++;
+  }
+}
+
+}  // namespace qv::store

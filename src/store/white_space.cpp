@@ -1,0 +1,71 @@
+#include "store/white_space.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace qv::store {
+namespace {
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;  // 0: malformed at this byte
+};
+
+// Decodes one well-formed UTF-8 sequence at `i`; a malformed byte gives length 0.
+Decoded decode_at(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length;
+  char32_t value;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, value = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, value = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, value = lead & 0x07;
+  else return {0, 0};
+  if (i + length > text.size()) return {0, 0};
+  for (std::size_t k = 1; k < length; ++k) {
+    unsigned char next = byte(i + k);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    value = (value << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are malformed.
+  if ((length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+      (value >= 0xD800 && value <= 0xDFFF)) {
+    return {0, 0};
+  }
+  return {value, length};
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  // Character boundaries with a flag for each character: white space or not.
+  struct Character {
+    std::size_t start;
+    std::size_t length;
+    bool white;
+  };
+  std::vector<Character> characters;
+  for (std::size_t i = 0; i < text.size();) {
+    auto decoded = decode_at(text, i);
+    std::size_t length = decoded.length == 0 ? 1 : decoded.length;
+    characters.push_back({i, length, decoded.length != 0 && is_white_space(decoded.code_point)});
+    i += length;
+  }
+  std::size_t first = 0;
+  while (first < characters.size() && characters[first].white) ++first;
+  std::size_t last = characters.size();
+  while (last > first && characters[last - 1].white) --last;
+  if (first == last) return text.substr(0, 0);
+  std::size_t begin = characters[first].start;
+  std::size_t end = characters[last - 1].start + characters[last - 1].length;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace qv::store

@@ -1,0 +1,90 @@
+#include "update/version.h"
+
+#include <limits>
+
+#include "store/white_space.h"
+
+namespace qv::update {
+namespace {
+
+std::optional<std::uint64_t> read_number_piece(std::string_view piece) {
+  if (piece.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  constexpr auto max = std::numeric_limits<std::uint64_t>::max();
+  for (char c : piece) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (max - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::strong_ordering Version::operator<=>(const Version& other) const {
+  if (auto c = major <=> other.major; c != 0) return c;
+  if (auto c = minor <=> other.minor; c != 0) return c;
+  if (auto c = patch <=> other.patch; c != 0) return c;
+  if (!pre_release && !other.pre_release) return std::strong_ordering::equal;
+  if (!pre_release) return std::strong_ordering::greater;
+  if (!other.pre_release) return std::strong_ordering::less;
+  // char_traits<char>::compare orders bytes as unsigned char.
+  int c = pre_release->compare(*other.pre_release);
+  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+std::optional<Version> parse_version(std::string_view text) {
+  text = store::trim_white_space(text);
+  if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
+  if (auto plus = text.find('+'); plus != std::string_view::npos) text = text.substr(0, plus);
+
+  Version version;
+  if (auto dash = text.find('-'); dash != std::string_view::npos) {
+    auto pre = text.substr(dash + 1);
+    if (pre.empty()) return std::nullopt;
+    version.pre_release = std::string(pre);
+    text = text.substr(0, dash);
+  }
+
+  std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
+  std::size_t index = 0;
+  for (;;) {
+    auto dot = text.find('.');
+    auto piece = text.substr(0, dot);
+    if (index == 3) return std::nullopt;  // a fourth piece
+    auto number = read_number_piece(piece);
+    if (!number) return std::nullopt;
+    *fields[index++] = *number;
+    if (dot == std::string_view::npos) break;
+    text = text.substr(dot + 1);
+  }
+  if (index != 3) return std::nullopt;
+  return version;
+}
+
+std::string version_text(const Version& version) {
+  auto text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+  if (version.pre_release) text += "-" + *version.pre_release;
+  return text;
+}
+
+std::string not_a_version_message(std::string_view text) {
+  return "`" + std::string(text) + "` is not a version this browser understands";
+}
+
+Result<std::optional<Version>> read_version_json(const Json& value, bool allow_null) {
+  if (allow_null && value.is_null()) return std::optional<Version>{};
+  if (!value.is_string()) return error(invalid_type(value, allow_null ? "option" : "a string"));
+  const auto& text = value.get_ref<const std::string&>();
+  auto version = parse_version(text);
+  if (!version) return error(not_a_version_message(text));
+  return std::optional<Version>(std::move(*version));
+}
+
+Json version_json(const std::optional<Version>& version) {
+  if (!version) return Json(nullptr);
+  return Json(version_text(*version));
+}
+
+}  // namespace qv::update
