@@ -1,34 +1,222 @@
+import { useCallback, useRef, useState } from 'react';
+import { run_browser_action, NEW_TAB_ADDRESS, type BrowserActionContext } from '../actions/browser_actions';
+import { use_account_status } from '../account/use_account_status';
+import { use_whats_new_state } from '../account/use_whats_new_state';
+import { internal_address } from '../address/internal_address';
+import { permission_summary } from '../address/site_permission_summary';
+import { use_address_edit } from '../address/use_address_edit';
+import { add_bookmark, create_tab, get_closed_tabs, get_open_tabs, remove_bookmark } from '../bridge/chrome_command_bridge';
+import { log_failure } from '../bridge/log_failure';
+import type { ClosedTab, FindState, OpenTabEntry, PopupRequest } from '../bridge/native_types';
+import { window_label } from '../bridge/platform';
+import { class_names } from '../components/class_names';
+import { chrome_is_collapsed } from '../layout/auto_hide';
+import { TabStrip } from '../tabs/TabStrip';
+import { use_tab_drag } from '../tabs/use_tab_drag';
 import { brand_mark_for_theme } from '../theme/brand_mark';
 import { theme_is_forced } from '../theme/theme_store';
 import { use_effective_theme } from '../theme/use_effective_theme';
-import { ThemeToggle } from './ThemeToggle';
+import { AddressBar } from '../toolbar/AddressBar';
+import { Toolbar } from '../toolbar/Toolbar';
+import { TrafficLights } from '../toolbar/TrafficLights';
+import { WindowControls } from '../toolbar/WindowControls';
+import { ContentFrame } from './ContentFrame';
+import { CrashBanner } from './CrashBanner';
+import { popup_address } from './popup_address';
+import { use_browser_keys } from './use_browser_keys';
+import { use_chrome_height_report } from './use_chrome_height_report';
+import { use_crash_notice } from './use_crash_notice';
+import { use_find_state } from './use_find_state';
 import { use_first_paint_mark } from './use_first_paint_mark';
-import { WindowControls } from './WindowControls';
-import { on_window_drag_press } from './window_drag';
+import { use_permissions } from './use_permissions';
+import { use_profile_data } from './use_profile_data';
+import { use_ready_handshake } from './use_ready_handshake';
+import { use_initial_tabs, use_tab_list } from './use_tab_list';
+import { use_window_events } from './use_window_events';
+import { use_window_info } from './use_window_info';
+import { on_window_drag_press, on_window_drag_release } from './window_drag';
 
-/** The browser view of every window but "setup": for now its frame, mark and window controls. */
+/**
+ * The browser view of every window but "setup". The native side owns the tabs: the view sends
+ * commands and redraws from their answers and from "tabs-changed". Its mount reads run in a fixed
+ * order (the hooks' effects run in the order they are called below).
+ */
 export function BrowserShell() {
+  // 1. Account status and the what's-new state.
+  const account = use_account_status();
+  use_whats_new_state();
+  // 2. The window's facts (a private window forces the dark theme).
+  const { info, failed: info_failed } = use_window_info();
   const theme = use_effective_theme();
-  const brand_mark = brand_mark_for_theme(theme);
+  // 3 and 4. The tab list, read by the ready handshake and replaced by every "tabs-changed".
+  const { tabs, active_id, apply_list } = use_tab_list();
+  const active_tab = tabs.find((tab) => tab.id === active_id) ?? null;
+  const active_url = active_tab?.url ?? '';
+
+  const region = useRef<HTMLDivElement>(null);
+  const [focused, set_focused] = useState(true);
+  const [pointer_over_chrome, set_pointer_over_chrome] = useState(false);
+  const [side_panel_open, set_side_panel_open] = useState(false);
+  const [crash_dismissed, set_crash_dismissed] = useState(false);
+  const [tab_search, set_tab_search] = useState<{ open: boolean; tabs: OpenTabEntry[]; closed: ClosedTab[] }>({
+    open: false,
+    tabs: [],
+    closed: [],
+  });
+  const [, set_zoom_counter] = useState(0);
+  const { drag, update: update_drag } = use_tab_drag();
+  const edit = use_address_edit(active_tab?.id ?? null, active_url);
+  const find = use_find_state(active_id);
+  use_initial_tabs(apply_list);
+
+  const open_route = useCallback((route: string) => {
+    create_tab(internal_address(route)).catch(log_failure('create_tab failed:'));
+  }, []);
+
+  use_window_events({
+    on_tabs_changed: apply_list,
+    on_popup_requested: (payload) => open_popup(payload),
+    on_shortcut: (payload) => {
+      if (typeof payload === 'string') run_action.current(payload);
+    },
+    on_find_changed: (payload) => {
+      if (payload && typeof payload === 'object') find.set_state(payload as FindState);
+    },
+    on_permissions_changed: () => permissions.raise(),
+    on_focus_changed: set_focused,
+  });
+
+  // 5. Chrome height at once, then the ready handshake.
+  use_chrome_height_report(region);
+  use_ready_handshake(apply_list);
+  // 6. Bookmarks, downloads and settings with their announcement events.
+  const profile = use_profile_data();
+  // 7. How the previous run ended.
+  const crash_notice = use_crash_notice();
+  // 8. The key map.
+  use_browser_keys((name) => run_action.current(name));
+  // 9. Permission prompts and the active tab's site permissions.
+  const permissions = use_permissions(active_id);
+
+  const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
+  const bookmark = is_web_page ? profile.bookmarks.find((entry) => entry.url === active_url) : undefined;
+  const settings = profile.settings;
+
+  const toggle_page_bookmark = (folder?: number) => {
+    if (!active_tab || !is_web_page) return;
+    const change = bookmark
+      ? remove_bookmark(bookmark.id)
+      : add_bookmark(active_url, active_tab.title || active_url, folder ?? null);
+    change.then(profile.read_bookmarks, log_failure(bookmark ? 'remove_bookmark failed:' : 'add_bookmark failed:'));
+  };
+
+  const open_popup = (payload: unknown) => {
+    const request = payload as Partial<PopupRequest> | null;
+    if (!request || typeof request.url !== 'string') return;
+    const url = popup_address(request.url, active_tab?.url || null);
+    if (url === null) {
+      console.error('[POPUP] dropped a popup address that is not http or https');
+      return;
+    }
+    const predecessor = typeof request.predecessorVisitId === 'number' ? request.predecessorVisitId : undefined;
+    create_tab(url, predecessor).catch(log_failure('create_tab failed:'));
+  };
+
+  const action_context: BrowserActionContext = {
+    tabs,
+    active_tab,
+    find_open: find.open,
+    show_bookmarks_bar: settings?.showBookmarksBar ?? false,
+    open_find: find.open_find,
+    close_find: find.close_find,
+    toggle_tab_search: () => {
+      if (tab_search.open) {
+        set_tab_search((previous) => ({ ...previous, open: false }));
+        return;
+      }
+      set_tab_search((previous) => ({ ...previous, open: true }));
+      get_open_tabs().then((list) => set_tab_search((previous) => ({ ...previous, tabs: list })), log_failure('get_open_tabs failed:'));
+      get_closed_tabs().then((list) => set_tab_search((previous) => ({ ...previous, closed: list })), log_failure('get_closed_tabs failed:'));
+    },
+    begin_address_edit: edit.begin_address_edit,
+    raise_zoom_counter: () => set_zoom_counter((value) => value + 1),
+    open_route,
+    toggle_page_bookmark: () => toggle_page_bookmark(),
+    apply_settings: profile.set_settings,
+  };
+  const run_action = useRef((name: string) => run_browser_action(name, action_context));
+  run_action.current = (name: string) => run_browser_action(name, action_context);
+
   use_first_paint_mark();
 
+  const behaviour = settings?.chromeBehaviour ?? 'always';
+  const auto_hide = behaviour === 'autoHide';
+  const collapsed = chrome_is_collapsed(behaviour, {
+    pointer_over_chrome,
+    address_editing: edit.editing,
+    suggestions_open: false,
+    find_open: find.open,
+    active_tab_is_pdf: active_tab?.pdf === true,
+    prompts_pending: permissions.prompts.length > 0,
+    downloads: profile.downloads,
+    tab_search_open: tab_search.open,
+  });
+  const platform = info?.platform ?? null;
+  const minimal = info?.chrome === 'minimal';
+  const is_private = info?.isPrivate === true;
+
   return (
-    <div className="browser-shell">
-      <header className="tabbar" onMouseDown={(event) => on_window_drag_press(event.nativeEvent)}>
-        <span className="tabbar-brand">
-          <img src={brand_mark} alt="" width={20} height={20} draggable={false} />
-        </span>
-        <span className="tabbar-title">Quorvane</span>
-        <div className="tabbar-drag" />
-        {theme_is_forced() ? null : <ThemeToggle theme={theme} />}
-        <WindowControls />
-      </header>
-      <main className="shell-stage">
-        <section className="shell-welcome" aria-label="Quorvane">
-          <img className="shell-welcome-mark" src={brand_mark} alt="" width={64} height={64} draggable={false} />
-          <h1 className="shell-welcome-title">Quorvane</h1>
+    <main className={class_names('browser-shell', is_private && 'is-private')}>
+      <div ref={region} className={class_names('chrome-region', auto_hide && 'is-autohide')}
+        onMouseDown={(event) => on_window_drag_press(event.nativeEvent, platform)}
+        onMouseUp={(event) => {
+          if (platform === 'macos') on_window_drag_release(event.nativeEvent);
+        }}
+        onMouseEnter={() => set_pointer_over_chrome(true)} onMouseLeave={() => set_pointer_over_chrome(false)}>
+        {auto_hide ? <div className="chrome-reveal" aria-hidden="true" /> : null}
+        <div className={class_names('chrome-track', collapsed && 'is-collapsed')}>
+          <div className="chrome">
+            <header className={class_names('tabbar', platform === 'macos' && 'has-traffic-lights')}>
+              {platform === 'macos' ? <TrafficLights focused={focused} /> : null}
+              <span className="tabbar-brand">
+                <img className="tabbar-brand-mark" src={brand_mark_for_theme(theme)} alt="" width={20} height={20}
+                  draggable={false} />
+              </span>
+              {is_private ? (
+                <span className="tabbar-private" title="Private browsing - nothing is kept">Private</span>
+              ) : null}
+              {minimal ? null : (
+                <TabStrip tabs={tabs} active_id={active_id} window_label={window_label()} drag={drag}
+                  update_drag={update_drag} on_new_tab={() => create_tab(NEW_TAB_ADDRESS).catch(log_failure('create_tab failed:'))} />
+              )}
+              <div className="tabbar-drag" />
+              {/* A window without system decorations needs its buttons even when its facts never come. */}
+              {(info && platform !== 'macos') || info_failed ? <WindowControls /> : null}
+            </header>
+            <Toolbar active_tab={active_tab} account={account} theme={theme} theme_forced={theme_is_forced()}
+              side_panel_open={side_panel_open} on_toggle_side_panel={() => set_side_panel_open((open) => !open)}
+              open_route={open_route}
+              address_bar={
+                <AddressBar active_tab={active_tab} edit={edit} is_web_page={is_web_page}
+                  is_bookmarked={bookmark !== undefined} folders={profile.folders}
+                  permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
+              } />
+            <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
+              onOpenHistory={() => open_route('history')} />
+          </div>
+        </div>
+      </div>
+      <div className="stage">
+        <section className="content" aria-label="Browser content">
+          <div className="content-frame">
+            {active_tab && active_tab.target.kind !== 'web' ? (
+              <ContentFrame target={active_tab.target} tabId={active_tab.id} navigate={(text) => edit.open_address(text)}
+                openRoute={open_route} />
+            ) : null}
+          </div>
+          <div className="content-ring" aria-hidden="true" />
         </section>
-      </main>
-    </div>
+      </div>
+    </main>
   );
 }

@@ -29,17 +29,34 @@ function report(failure: unknown): void {
   console.error('window operation failed:', failure);
 }
 
+/** Where a double press began on macOS, where the release decides; null otherwise. */
+let mac_double_press: { x: number; y: number } | null = null;
+
 /**
  * Mouse-down handler of the chrome's free areas: a first press of the primary button moves the
- * window with the platform's own drag loop, a second (and each further) press toggles maximize.
+ * window with the platform's own drag loop. A second (and each further) press toggles maximize at
+ * once, except on macOS, where the release that follows decides (see `on_window_drag_release`).
  */
-export function on_window_drag_press(event: MouseEvent): void {
+export function on_window_drag_press(event: MouseEvent, platform: string | null = null): void {
   if (event.button !== 0 || !is_window_drag_spot(event.target)) return;
   event.preventDefault();
   if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
   if (event.detail >= 2) {
-    toggle_maximize_window().catch(report);
+    if (platform === 'macos') {
+      mac_double_press = { x: event.clientX, y: event.clientY };
+    } else {
+      toggle_maximize_window().catch(report);
+    }
   } else {
     start_dragging_window().catch(report);
   }
+}
+
+/** macOS only: a double click toggles maximize when it is released where it was pressed. */
+export function on_window_drag_release(event: MouseEvent): void {
+  const pressed = mac_double_press;
+  mac_double_press = null;
+  if (!pressed || event.button !== 0 || event.detail !== 2) return;
+  if (event.clientX !== pressed.x || event.clientY !== pressed.y || !is_window_drag_spot(event.target)) return;
+  toggle_maximize_window().catch(report);
 }

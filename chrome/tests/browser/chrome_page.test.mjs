@@ -1,79 +1,13 @@
-// The built chrome in a real browser engine: served from dist/ under the program's page policy,
-// with a stand-in for the page bridge the native side injects. Screenshots go to test-results/.
+// The built document: its markup, the first paint stamp, and what a window shows when the native
+// side refuses every command (as it does while its commands are still being built).
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { after, before, describe, it } from 'node:test';
-import { chromium } from 'playwright-core';
-import { DIST_DIR, serve_dist } from '../../scripts/serve_dist.mjs';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { DIST_DIR } from '../../scripts/serve_dist.mjs';
+import { calls, open_chrome, screenshot, use_browser } from './harness.mjs';
 
-const RESULTS_DIR = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'test-results');
-const CHROMIUM = process.env.QUORVANE_CHROMIUM ?? '/usr/bin/chromium';
-const LAUNCH_ARGS = [
-  '--headless',
-  '--no-sandbox',
-  '--disable-gpu',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
-
-/** Runs in the page before any of its scripts, as the native side's bridge script does. */
-function install_bridge({ label, theme }) {
-  if (theme) localStorage.setItem('quorvane-theme', theme);
-  const calls = [];
-  window.__bridgeCalls = calls;
-  window.__QUORVANE__ = Object.freeze({
-    label,
-    invoke(command, args) {
-      calls.push({ command, args });
-      return Promise.reject(`command ${command} is not available yet`);
-    },
-    listen() {
-      return () => {};
-    },
-    window: Object.freeze({
-      startDragging: () => Promise.resolve(),
-      toggleMaximize: () => Promise.resolve(),
-      minimize: () => Promise.resolve(),
-      close: () => Promise.resolve(),
-    }),
-  });
-}
-
-let browser;
-let server;
-
-before(async () => {
-  mkdirSync(RESULTS_DIR, { recursive: true });
-  server = await serve_dist(DIST_DIR);
-  browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: LAUNCH_ARGS });
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-/** Opens the chrome for a window label; collects page errors, policy refusals and failed loads. */
-async function open_chrome({ label, theme = null, size = { width: 1100, height: 720 } }) {
-  const context = await browser.newContext({ viewport: size });
-  await context.addInitScript(install_bridge, { label, theme });
-  const page = await context.newPage();
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-  });
-  page.on('response', (response) => {
-    if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
-  });
-  page.on('requestfailed', (request) => problems.push(`failed: ${request.url()}`));
-  await page.goto(`${server.url}/index.html`);
-  return { context, page, problems };
-}
+use_browser();
 
 describe('built page', () => {
   it('index.html has the icon links in order, one module script and one style sheet, nothing inline', () => {
@@ -98,37 +32,27 @@ describe('built page', () => {
 });
 
 describe('chrome in the browser engine', () => {
-  it('a browser window shows the shell and marks its first paint', async () => {
+  it('a window whose commands all fail shows its empty shell, marks its first paint and logs each failure', async () => {
     const started = Date.now();
-    const { context, page, problems } = await open_chrome({ label: 'main' });
+    const { context, page, problems, console_errors } = await open_chrome({ label: 'main' });
     try {
-      await page.getByRole('heading', { level: 1, name: 'Quorvane' }).waitFor();
-      await page.getByRole('button', { name: 'Close' }).waitFor();
+      await page.getByRole('tablist', { name: 'Browser tabs' }).waitFor();
       const first_paint = await page.waitForFunction(() => window.__quorvaneFirstPaint).then((h) => h.jsonValue());
       assert.equal(typeof first_paint, 'number');
       assert.ok(first_paint >= started - 1000 && first_paint <= Date.now() + 1000, `first paint ${first_paint}`);
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
-      const loaded_faces = await page.evaluate(async () => (await document.fonts.load('500 32px "Google Sans"')).length);
+      const loaded_faces = await page.evaluate(async () => (await document.fonts.load('500 13px "Google Sans"')).length);
       assert.ok(loaded_faces > 0, 'the Google Sans font loads from the bundle');
-      assert.deepEqual(await page.evaluate(() => window.__bridgeCalls), []);
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({ path: join(RESULTS_DIR, 'shell-main.png') });
-      assert.deepEqual(problems, []);
-    } finally {
-      await context.close();
-    }
-  });
-
-  it('the stored dark preference is on the root element before the shell paints', async () => {
-    const { context, page, problems } = await open_chrome({ label: 'window-3', theme: 'dark' });
-    try {
-      await page.getByRole('button', { name: 'Toggle theme' }).waitFor();
-      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({ path: join(RESULTS_DIR, 'shell-dark.png') });
-      await page.getByRole('button', { name: 'Toggle theme' }).click();
-      assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
-      assert.equal(await page.evaluate(() => localStorage.getItem('quorvane-theme')), 'light');
+      await page.waitForFunction(() => window.__fake.calls.some((call) => call.command === 'permission_prompts'));
+      // The window buttons still appear (the window has no others), no tabs, buttons that need a tab disabled.
+      await page.getByRole('button', { name: 'Close' }).waitFor();
+      assert.equal(await page.getByRole('tab').count(), 0);
+      assert.equal(await page.getByRole('button', { name: 'Back' }).isDisabled(), true);
+      const sent = (await calls(page)).map((call) => call.command);
+      assert.ok(console_errors.includes('window_info failed: command window_info is not available yet'), console_errors.join('\n'));
+      assert.ok(console_errors.includes('crash state: command previous_run is not available yet'));
+      assert.equal(sent.includes('browser_ui_ready'), false, 'no ready step without a bui_complete answer');
+      await screenshot(page, 'shell-refused.png');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();
@@ -139,10 +63,9 @@ describe('chrome in the browser engine', () => {
     const { context, page, problems } = await open_chrome({ label: 'setup', size: { width: 900, height: 660 } });
     try {
       await page.getByText('BASIC USER INITIALIZATION').waitFor();
-      assert.equal(await page.getByRole('button', { name: 'Close' }).count(), 0);
+      assert.equal(await page.getByRole('tablist').count(), 0);
       assert.equal(await page.evaluate(() => window.__quorvaneFirstPaint), undefined);
-      await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({ path: join(RESULTS_DIR, 'setup.png') });
+      await screenshot(page, 'setup.png');
       assert.deepEqual(problems, []);
     } finally {
       await context.close();

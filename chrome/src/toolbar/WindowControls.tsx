@@ -1,11 +1,10 @@
 import { Minus, Square, X } from 'lucide-react';
 import { close_window, minimize_window, toggle_maximize_window } from '../bridge/platform';
+import { log_failure } from '../bridge/log_failure';
 
-function report(failure: unknown): void {
-  console.error('window operation failed:', failure);
-}
+const report = log_failure('window operation failed:');
 
-/** Minimize, maximize and close, at the right end of the tab bar. */
+/** Minimize, maximize and close, at the right end of the tab bar (every platform but macOS). */
 export function WindowControls() {
   return (
     <div className="window-controls">

@@ -1,0 +1,107 @@
+// What typed address-bar text means, and how an address is shown while the bar is not edited.
+// Web addresses are read by the URL standard's parser (the engine's `URL`).
+import { INTERNAL_PREFIX, internal_route_of, is_registered_route } from './internal_address';
+
+export type AddressInput =
+  | { kind: 'empty' }
+  | { kind: 'internal'; route: string }
+  | { kind: 'notfound'; route: string }
+  | { kind: 'external'; url: string }
+  | { kind: 'search'; query: string };
+
+export type AddressDisplayMode = 'internal' | 'empty' | 'search' | 'url';
+
+export interface AddressDisplay {
+  mode: AddressDisplayMode;
+  /** Shown in a soft colour before the host; empty when there is none. */
+  label: string;
+  host: string;
+  rest: string;
+  secure: boolean;
+}
+
+function parse_url(text: string): URL | null {
+  try {
+    return new URL(text);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Classifies typed text: an internal address (registered or not), a web address, or a search.
+ *   "example.com" -> external "https://example.com/";  "localhost:3000" -> search;
+ *   "HTTP://Example.com/a b" -> external "http://example.com/a%20b".
+ */
+export function classify_address_input(text: string): AddressInput {
+  const trimmed = text.trim();
+  if (trimmed === '') return { kind: 'empty' };
+  const route = internal_route_of(trimmed);
+  if (route !== null) return is_registered_route(route) ? { kind: 'internal', route } : { kind: 'notfound', route };
+  if (/^https?:\/\//i.test(trimmed)) {
+    const url = parse_url(trimmed);
+    if (url) return { kind: 'external', url: url.href };
+  }
+  if (!trimmed.includes(' ') && trimmed.includes('.')) {
+    const url = parse_url('https://' + trimmed);
+    if (url) return { kind: 'external', url: url.href };
+  }
+  return { kind: 'search', query: trimmed };
+}
+
+/** The text handed to navigate_tab or create_tab; empty for empty input. The native side turns a query into a search address. */
+export function address_to_open(text: string): string {
+  const input = classify_address_input(text);
+  switch (input.kind) {
+    case 'internal':
+    case 'notfound':
+      return INTERNAL_PREFIX + input.route;
+    case 'external':
+      return input.url;
+    case 'search':
+      return input.query;
+    case 'empty':
+      return '';
+  }
+}
+
+// A Google results page: the label "google" (alone or after subdomains) followed by a suffix of
+// letters and dots, such as "google.com" or "www.google.co.uk".
+const GOOGLE_HOST = /^(?:.+\.)?google\.[a-z.]+$/i;
+
+/** How `address` is shown in the bar while it is not edited. */
+export function display_address(address: string): AddressDisplay {
+  const route = internal_route_of(address);
+  if (route !== null) return { mode: 'internal', label: INTERNAL_PREFIX, host: route, rest: '', secure: true };
+  if (address === '') return { mode: 'empty', label: '', host: '', rest: '', secure: true };
+  const url = parse_url(address);
+  if (!url) return { mode: 'search', label: 'Search', host: '', rest: '', secure: true };
+  const secure = url.protocol === 'https:';
+  if (GOOGLE_HOST.test(url.hostname) && url.pathname === '/search') {
+    return { mode: 'search', label: 'Search', host: url.searchParams.get('q') ?? '', rest: '', secure };
+  }
+  const host = url.host.replace(/^www\./i, '');
+  const joined = url.pathname + url.search + url.hash;
+  return { mode: 'url', label: '', host, rest: joined === '/' ? '' : joined, secure };
+}
+
+/** `address` as one line of text, for rows that list pages. */
+export function display_address_text(address: string): string {
+  const shown = display_address(address);
+  switch (shown.mode) {
+    case 'internal':
+      return INTERNAL_PREFIX + shown.host;
+    case 'search':
+      return 'Search ' + shown.host;
+    case 'url':
+      return shown.host + shown.rest;
+    case 'empty':
+      return '';
+  }
+}
+
+/** The title shown for a row: the trimmed title, unless it is empty or just the address. */
+export function row_title(title: string, address: string): string {
+  const trimmed = title.trim();
+  return trimmed === '' || trimmed === address ? display_address_text(address) : trimmed;
+}

@@ -1,0 +1,114 @@
+import { useCallback, useRef, useState, type RefObject } from 'react';
+import { activate_tab, create_tab, get_history, navigate_tab } from '../bridge/chrome_command_bridge';
+import { log_failure } from '../bridge/log_failure';
+import type { HistoryEntry } from '../bridge/native_types';
+import { address_to_open } from './address_input';
+
+export const HISTORY_READ_INTERVAL_MS = 10_000;
+
+export interface OpenAddressOptions {
+  new_tab?: boolean;
+  /** The id of an open tab the row stands for: that tab is activated instead. */
+  tab_id?: string;
+}
+
+export interface AddressEdit {
+  editing: boolean;
+  /** The field's text while editing; the active tab's address otherwise. */
+  text: string;
+  dismissed: boolean;
+  selected: number;
+  caret_at_end: boolean;
+  history: HistoryEntry[];
+  input: RefObject<HTMLInputElement | null>;
+  begin_address_edit(): void;
+  end_address_edit(): void;
+  set_text(text: string, typed: boolean): void;
+  set_caret_at_end(value: boolean): void;
+  dismiss(): void;
+  open_address(text: string, options?: OpenAddressOptions): void;
+}
+
+/**
+ * The address bar's edit state for one window. While not editing, the text follows the active
+ * tab's address; editing starts with that address selected and ends on leaving the field, on
+ * Escape, or once an address was opened.
+ */
+export function use_address_edit(active_tab_id: string | null, active_url: string, now: () => number = () => performance.now()): AddressEdit {
+  const [editing, set_editing] = useState(false);
+  const [text, set_edit_text] = useState('');
+  const [dismissed, set_dismissed] = useState(false);
+  const [selected, set_selected] = useState(0);
+  const [caret_at_end, set_caret_at_end] = useState(false);
+  const [history, set_history] = useState<HistoryEntry[]>([]);
+  const last_history_read = useRef(Number.NEGATIVE_INFINITY);
+  const input = useRef<HTMLInputElement | null>(null);
+
+  const begin_address_edit = useCallback(() => {
+    set_editing(true);
+    set_dismissed(false);
+    set_selected(0);
+    set_edit_text(active_url);
+    const time = now();
+    if (time - last_history_read.current >= HISTORY_READ_INTERVAL_MS) {
+      last_history_read.current = time;
+      get_history().then((entries) => set_history(Array.isArray(entries) ? entries : []), log_failure('get_history failed:'));
+    }
+    requestAnimationFrame(() => {
+      input.current?.focus();
+      input.current?.select();
+    });
+  }, [active_url, now]);
+
+  const end_address_edit = useCallback(() => {
+    set_editing(false);
+    set_dismissed(false);
+    set_edit_text(active_url);
+  }, [active_url]);
+
+  const set_text = useCallback((value: string, typed: boolean) => {
+    set_edit_text(value);
+    set_selected(0);
+    if (typed) set_caret_at_end(true);
+  }, []);
+
+  const leave_field = useCallback(() => {
+    end_address_edit();
+    input.current?.blur();
+  }, [end_address_edit]);
+
+  const open_address = useCallback(
+    (value: string, options: OpenAddressOptions = {}) => {
+      if (options.tab_id !== undefined && !options.new_tab) {
+        activate_tab(options.tab_id).catch(log_failure('activate_tab failed:'));
+        leave_field();
+        return;
+      }
+      const url = address_to_open(value);
+      if (url === '') return;
+      if (options.new_tab) {
+        create_tab(url).catch(log_failure('create_tab failed:'));
+      } else if (active_tab_id !== null) {
+        navigate_tab(active_tab_id, url).catch(log_failure('navigate_tab failed:'));
+      }
+      leave_field();
+    },
+    [active_tab_id, leave_field],
+  );
+
+  return {
+    editing,
+    text: editing ? text : active_url,
+    dismissed,
+    selected,
+    caret_at_end,
+    history,
+    input,
+    begin_address_edit,
+    end_address_edit,
+    set_text,
+    set_caret_at_end,
+    dismiss: () => set_dismissed(true),
+    open_address,
+  };
+}

@@ -1,0 +1,3 @@
+export function CreditLine() {
+  return <p className="ip-credit">Quorvane - a Brimcastle browser</p>;
+}

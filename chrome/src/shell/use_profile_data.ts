@@ -1,0 +1,51 @@
+import { useCallback, useEffect, useState } from 'react';
+import {
+  get_bookmark_folders,
+  get_bookmarks,
+  get_browser_settings,
+  get_downloads,
+} from '../bridge/chrome_command_bridge';
+import { log_failure } from '../bridge/log_failure';
+import type { Bookmark, BookmarkFolder, Download, SettingsView } from '../bridge/native_types';
+import { listen_event } from '../bridge/platform';
+
+/**
+ * The profile data the shell shows: bookmarks and folders, downloads and settings. Each is read at
+ * mount and again whenever its announcement event arrives; every answer replaces the list whole.
+ */
+export function use_profile_data() {
+  const [bookmarks, set_bookmarks] = useState<Bookmark[]>([]);
+  const [folders, set_folders] = useState<BookmarkFolder[]>([]);
+  const [downloads, set_downloads] = useState<Download[]>([]);
+  const [settings, set_settings] = useState<SettingsView | null>(null);
+
+  const read_bookmarks = useCallback(() => {
+    get_bookmarks().then((list) => set_bookmarks(Array.isArray(list) ? list : []), log_failure('get_bookmarks failed:'));
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    const keep = <T,>(set: (value: T) => void) => (value: T) => {
+      if (live) set(value);
+    };
+    const read_all_bookmarks = () => {
+      get_bookmarks().then(keep(set_bookmarks), log_failure('get_bookmarks failed:'));
+      get_bookmark_folders().then(keep(set_folders), log_failure('get_bookmark_folders failed:'));
+    };
+    const read_downloads = () => get_downloads().then(keep(set_downloads), log_failure('get_downloads failed:'));
+    const read_settings = () => get_browser_settings().then(keep(set_settings), log_failure('get_browser_settings failed:'));
+
+    read_all_bookmarks();
+    const removers = [listen_event('bookmarks-changed', read_all_bookmarks)];
+    read_downloads();
+    removers.push(listen_event('downloads-changed', read_downloads));
+    read_settings();
+    removers.push(listen_event('settings-changed', read_settings));
+    return () => {
+      live = false;
+      removers.forEach((remove) => remove());
+    };
+  }, []);
+
+  return { bookmarks, folders, downloads, settings, set_settings, read_bookmarks };
+}
