@@ -36,6 +36,7 @@ e2e-test: build
 test: unit-test chrome-test e2e-test
 
 bench: build
+	for b in $(BUILD_DIR)/qv_*_bench; do $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done
 	python3 bench/run.py
 
 clean:

@@ -187,6 +187,15 @@ void GtkShell::request_exit() {
 
 void GtkShell::on_last_window_gone() { fire_exit_requested(); }
 
+void GtkShell::on_window_removed(GtkWindow* window) {
+  for (auto& [label, browser_window] : windows_) {
+    if (browser_window->gtk_window() == window) {
+      browser_window->on_removed();
+      return;
+    }
+  }
+}
+
 void GtkShell::deliver_event(const EmittedEvent& event) {
   auto deliver = [this, event] {
     for (auto& [label, window] : windows_) {
@@ -235,8 +244,10 @@ int GtkShell::run() {
   g_signal_connect(application_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer data) {
     static_cast<GtkShell*>(data)->on_activate();
   }), this);
-  g_signal_connect(application_, "window-removed", G_CALLBACK(+[](GtkApplication* app, GtkWindow*, gpointer data) {
-    if (gtk_application_get_windows(app) == nullptr) static_cast<GtkShell*>(data)->on_last_window_gone();
+  g_signal_connect(application_, "window-removed", G_CALLBACK(+[](GtkApplication* app, GtkWindow* window, gpointer data) {
+    auto* shell = static_cast<GtkShell*>(data);
+    shell->on_window_removed(window);
+    if (gtk_application_get_windows(app) == nullptr) shell->on_last_window_gone();
   }), this);
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, this);
 

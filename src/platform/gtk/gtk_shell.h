@@ -55,6 +55,8 @@ class GtkBrowserWindow : public Window {
   void deliver_event(const std::string& event, const Json& payload);
   void notify(const WindowEvent& event);
   void remember_state();
+  // The window has gone from the application (destroyed): tell the listeners, then forget it.
+  void on_removed();
 
   LastPress last_press;
 
@@ -95,6 +97,7 @@ class GtkShell : public Shell {
   WindowStateFile& window_state() { return window_state_; }
   void forget_window(const std::string& label);
   void on_last_window_gone();
+  void on_window_removed(GtkWindow* window);
 
  protected:
   void deliver_event(const EmittedEvent& event) override;

@@ -70,11 +70,11 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
     self->notify(WindowEvent{WindowEventKind::CloseRequested, self->inner_size()});
     return FALSE;
   }), this);
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    self->notify(WindowEvent{WindowEventKind::Destroyed, self->inner_size()});
-    self->shell_.forget_window(self->label_);
-  }), this);
+}
+
+void GtkBrowserWindow::on_removed() {
+  notify(WindowEvent{WindowEventKind::Destroyed, inner_size()});
+  shell_.forget_window(label_);
 }
 
 GtkBrowserWindow::~GtkBrowserWindow() {
@@ -98,7 +98,16 @@ Status GtkBrowserWindow::show() {
 
 void GtkBrowserWindow::hide() { gtk_widget_set_visible(GTK_WIDGET(window_), FALSE); }
 void GtkBrowserWindow::focus() { gtk_window_present(window_); }
-void GtkBrowserWindow::close() { gtk_window_close(window_); }
+void GtkBrowserWindow::close() {
+  // GTK ignores a close request for a window that is not realized (a hidden one); such a window
+  // goes through the same close handling and is destroyed directly.
+  if (!gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    notify(WindowEvent{WindowEventKind::CloseRequested, inner_size()});
+    gtk_window_destroy(window_);
+    return;
+  }
+  gtk_window_close(window_);
+}
 bool GtkBrowserWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 bool GtkBrowserWindow::is_focused() const { return gtk_window_is_active(window_); }
 bool GtkBrowserWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
