@@ -62,6 +62,10 @@ class Shell : public ManagedState {
   // Observers see every emitted event (the automation socket records them).
   void add_event_observer(std::function<void(const EmittedEvent&)> observer);
 
+  // Opens an address with the program the system associates with its scheme. Blocking: call it from a
+  // worker, never the main thread. Nothing goes through a shell.
+  virtual Status open_uri_with_system(const std::string& uri) = 0;
+
   // Queues `job` to run on the main thread; safe from any thread.
   virtual void run_on_main(std::function<void()> job) = 0;
   virtual bool is_main_thread() const = 0;

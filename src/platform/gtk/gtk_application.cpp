@@ -154,6 +154,16 @@ Status GtkShell::move_content_view(std::string_view label, std::string_view wind
   return ok_status();
 }
 
+Status GtkShell::open_uri_with_system(const std::string& uri) {
+  GError* failure = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &failure)) {
+    std::string message = failure != nullptr ? failure->message : "no program opens this address";
+    if (failure != nullptr) g_error_free(failure);
+    return error(message);
+  }
+  return ok_status();
+}
+
 void GtkShell::forget_window(const std::string& label) {
   auto found = windows_.find(label);
   if (found == windows_.end()) return;

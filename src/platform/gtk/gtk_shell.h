@@ -81,6 +81,7 @@ class GtkShell : public Shell {
   ContentView* content_view(std::string_view label) override;
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
+  Status open_uri_with_system(const std::string& uri) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;

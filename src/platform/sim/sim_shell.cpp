@@ -124,6 +124,18 @@ Status SimShell::move_content_view(std::string_view label, std::string_view wind
   return ok_status();
 }
 
+Status SimShell::open_uri_with_system(const std::string& uri) {
+  std::lock_guard guard(lock_);
+  if (!open_failure_.empty()) return error(open_failure_);
+  opened_.push_back(uri);
+  return ok_status();
+}
+
+std::vector<std::string> SimShell::opened_with_system() const {
+  std::lock_guard guard(lock_);
+  return opened_;
+}
+
 void SimShell::run_on_main(std::function<void()> job) {
   std::lock_guard guard(lock_);
   main_jobs_.push_back(std::move(job));

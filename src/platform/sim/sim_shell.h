@@ -77,6 +77,7 @@ class SimShell : public Shell {
   ContentView* content_view(std::string_view label) override { return sim_content_view(label); }
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
+  Status open_uri_with_system(const std::string& uri) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override { exit_requested_ = true; }
@@ -95,6 +96,9 @@ class SimShell : public Shell {
   std::vector<EmittedEvent> emitted_events() const;
   void clear_emitted_events();
   bool exit_requested() const { return exit_requested_; }
+  // The addresses handed to the system so far.
+  std::vector<std::string> opened_with_system() const;
+  void fail_open_with_system(std::string message) { open_failure_ = std::move(message); }
   void fail_next_window_creation(std::string message) { creation_failure_ = std::move(message); }
 
  protected:
@@ -108,6 +112,8 @@ class SimShell : public Shell {
   std::vector<std::unique_ptr<SimWindow>> windows_;
   std::string creation_failure_;
   std::string content_view_failure_;
+  std::string open_failure_;
+  std::vector<std::string> opened_;
   std::vector<std::unique_ptr<SimContentView>> content_views_;
   std::vector<std::string> destroyed_views_;
   bool exit_requested_ = false;

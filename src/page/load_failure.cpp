@@ -1,0 +1,63 @@
+#include "page/load_failure.h"
+
+#include <string_view>
+
+namespace qv::page {
+namespace {
+
+using browser::LoadFailure;
+
+constexpr int kAnyCode = -1;
+
+struct FailureRow {
+  std::string_view domain;  // the engine's error domain
+  int code;                 // kAnyCode: every code of the domain not listed before
+  std::optional<LoadFailure> failure;
+};
+
+// WebKitGTK reports its own network and policy errors, libsoup's session errors, and GIO's network,
+// resolver and TLS errors underneath. The first row that matches decides.
+constexpr FailureRow kFailureRows[] = {
+    // WebKit's own network errors.
+    {"WebKitNetworkError", 302, std::nullopt},                   // cancelled (stop, a new navigation)
+    {"WebKitNetworkError", 300, LoadFailure::Offline},           // transport failed
+    {"WebKitNetworkError", 303, LoadFailure::NotFound},          // file does not exist
+    {"WebKitNetworkError", 301, std::nullopt},                   // unknown protocol: refused before loading
+    {"WebKitNetworkError", kAnyCode, LoadFailure::Offline},      // generic failure
+    // Policy: our own refusals, a response shown as a download, a load interrupted by a new one.
+    {"WebKitPolicyError", kAnyCode, std::nullopt},
+    {"WebKitDownloadError", kAnyCode, std::nullopt},
+    // GIO: the connection itself.
+    {"g-io-error-quark", 19, std::nullopt},                      // cancelled
+    {"g-io-error-quark", 24, LoadFailure::Offline},              // timed out
+    {"g-io-error-quark", 28, LoadFailure::NotFound},             // host not found
+    {"g-io-error-quark", 37, LoadFailure::Offline},              // host unreachable
+    {"g-io-error-quark", 38, LoadFailure::Offline},              // network unreachable
+    {"g-io-error-quark", 39, LoadFailure::Offline},              // connection refused
+    {"g-io-error-quark", 40, LoadFailure::ServerError},          // proxy failed
+    {"g-io-error-quark", 41, LoadFailure::ServerError},          // proxy authentication failed
+    {"g-io-error-quark", 42, LoadFailure::ServerError},          // proxy needs authentication
+    {"g-io-error-quark", 43, LoadFailure::ServerError},          // proxy not allowed
+    {"g-io-error-quark", 44, LoadFailure::Offline},              // connection closed, broken pipe
+    {"g-io-error-quark", 45, LoadFailure::Offline},              // not connected
+    {"g-io-error-quark", 35, LoadFailure::ServerError},          // invalid data
+    {"g-io-error-quark", kAnyCode, std::nullopt},
+    {"g-resolver-error-quark", kAnyCode, LoadFailure::NotFound}, // no such name, temporary failure
+    {"g-tls-error-quark", kAnyCode, LoadFailure::Insecure},
+    {"tls-certificate", kAnyCode, LoadFailure::Insecure},        // the site's certificate is not trusted
+    // libsoup: the server's answer could not be used.
+    {"soup_session_error_quark", 6, std::nullopt},               // message already queued
+    {"soup_session_error_quark", kAnyCode, LoadFailure::ServerError},  // parsing, encoding, redirects
+};
+
+}  // namespace
+
+std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& error) {
+  if (error.cancelled) return std::nullopt;
+  for (const auto& row : kFailureRows) {
+    if (row.domain == error.domain && (row.code == kAnyCode || row.code == error.code)) return row.failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::page

@@ -1,0 +1,15 @@
+// Which engine failures turn a tab into the failed-load page, and with which reason.
+#pragma once
+
+#include <optional>
+
+#include "browser/records.h"
+#include "platform/content_view.h"
+
+namespace qv::page {
+
+// The reason a failed load is shown with, or none when the tab and its page stay as they are (a load
+// that was cancelled, refused by our own policy, or turned into a download).
+std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& error);
+
+}  // namespace qv::page

@@ -1,0 +1,30 @@
+// The decision over every navigation of a tab's content web view: web and about addresses load;
+// shortcut and sign-in links enter the browser; addresses of other programs go to the system; the
+// rest is refused.
+#pragma once
+
+#include <string>
+
+#include "platform/content_view.h"
+#include "platform/shell.h"
+
+namespace qv::page {
+
+struct TabHookContext {
+  platform::Shell* shell;
+  std::string window_label;
+  std::string tab_label;
+};
+
+// True lets the navigation proceed. Answers at once: everything it hands on runs as a task.
+bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request);
+
+// Opens an address with the system's program for its scheme, on the blocking pool; a failure is one
+// stderr line.
+void open_external_url(platform::Shell& shell, std::string address);
+
+// Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,
+// password, port or fragment, at most 8,192 bytes.
+bool is_sign_in_callback(const std::string& address);
+
+}  // namespace qv::page

@@ -1,0 +1,105 @@
+#include "page/tab_updates.h"
+
+#include "browser/browser_state.h"
+#include "browser/session.h"
+#include "browser/tab_view.h"
+#include "store/history.h"
+#include "store/store.h"
+#include "store/white_space.h"
+
+namespace qv::page {
+namespace {
+
+// Runs `change` on the first tab (over all windows in order) with this web-view label, under the
+// windows lock; answers what `change` answered, or false without such a tab.
+template <class Change>
+bool change_tab(browser::BrowserState& state, std::string_view tab_label, Change&& change) {
+  return state.windows.with([&](std::vector<browser::BrowserWindow>& windows) {
+    for (auto& window : windows) {
+      for (auto& tab : window.tabs) {
+        if (tab.label == tab_label) return change(tab);
+      }
+    }
+    return false;
+  });
+}
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_label) {
+  auto& state = shell.state<browser::BrowserState>();
+  auto window_label = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::string> {
+    for (const auto& window : windows) {
+      for (const auto& tab : window.tabs) {
+        if (tab.label == tab_label) return window.label;
+      }
+    }
+    return std::nullopt;
+  });
+  if (window_label) browser::emit_tabs_changed(shell, state, *window_label);
+}
+
+void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool loading) {
+  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+    if (tab.loading == loading) return false;
+    tab.loading = loading;
+    return true;
+  });
+  if (!changed) return;
+  emit_tabs_changed_for_tab(shell, tab_label);
+  browser::save_session(shell);
+}
+
+void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::string& url) {
+  std::string_view trimmed = store::trim_white_space(url);
+  if (trimmed.empty() || equals_ignoring_ascii_case(trimmed, "about:blank")) return;
+  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+    auto* web = std::get_if<browser::WebTarget>(&tab.target);
+    if (web == nullptr || tab.url == url) return false;
+    tab.url = url;
+    web->url = url;
+    return true;
+  });
+  if (!changed) return;
+  emit_tabs_changed_for_tab(shell, tab_label);
+  browser::save_session(shell);
+}
+
+void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon) {
+  if (store::trim_white_space(favicon).empty()) return;
+  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+    if (tab.favicon == favicon) return false;
+    tab.favicon = favicon;
+    return true;
+  });
+  if (changed) emit_tabs_changed_for_tab(shell, tab_label);
+}
+
+void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool playing) {
+  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+    if (tab.audio == playing) return false;
+    tab.audio = playing;
+    return true;
+  });
+  if (changed) emit_tabs_changed_for_tab(shell, tab_label);
+}
+
+std::optional<std::uint64_t> latest_visit_of_tab(store::Store& store, std::string_view tab_label) {
+  return store.history.with([&](store::HistoryFile& history) -> std::optional<std::uint64_t> {
+    for (auto entry = history.entries.rbegin(); entry != history.entries.rend(); ++entry) {
+      if (entry->tab_id == tab_label && entry->visit_id != 0) return entry->visit_id;
+    }
+    return std::nullopt;
+  });
+}
+
+}  // namespace qv::page

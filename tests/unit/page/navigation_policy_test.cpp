@@ -1,0 +1,113 @@
+#include "page/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "page/load_failure.h"
+#include "platform/sim/sim_shell.h"
+
+namespace qv::page {
+namespace {
+
+struct PolicyCase {
+  const char* url;
+  bool gesture;
+  bool loads;
+  const char* log;               // the stderr lines expected, or "" for none
+  const char* handed_to_system;  // the address opened with the system, or null
+};
+
+class NavigationPolicy : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
+  const auto& c = GetParam();
+  platform::sim::SimShell shell;
+  ::testing::internal::CaptureStderr();
+  bool loads = on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{c.url, true, c.gesture});
+  shell.settle();
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(loads, c.loads) << c.url;
+  EXPECT_EQ(log, std::string(c.log)) << c.url;
+  auto opened = shell.opened_with_system();
+  if (c.handed_to_system == nullptr) {
+    EXPECT_TRUE(opened.empty()) << c.url;
+  } else {
+    EXPECT_EQ(opened, std::vector<std::string>{c.handed_to_system}) << c.url;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NavigationPolicy,
+    ::testing::Values(
+        PolicyCase{"HTTPS://Example.COM/a", false, true, "", nullptr},
+        PolicyCase{"about:blank", false, true, "", nullptr},
+        PolicyCase{"file:///etc/passwd", false, false, "[NAV] refuse file:///etc/passwd\n", nullptr},
+        PolicyCase{"data:text/html,hi", false, false, "[NAV] refuse data:text/html,hi\n", nullptr},
+        PolicyCase{"javascript:alert(1)", false, false, "[NAV] refuse javascript:alert(1)\n", nullptr},
+        PolicyCase{"mailto:a@example.com", true, false, "", "mailto:a@example.com"},
+        // A page cannot start another program without the user's action.
+        PolicyCase{"mailto:a@example.com", false, false, "", nullptr},
+        PolicyCase{"MAGNET:?xt=urn:btih:1", true, false, "", "magnet:?xt=urn:btih:1"},
+        // The bridge's intents and sign-in links never load and never reach the log.
+        PolicyCase{"quorvane-shortcut://secret-token/new-tab", true, false, "", nullptr},
+        // Handed to sign-in (which acknowledges it without its query).
+        PolicyCase{"quorvane://auth/callback?code=c&state=s", false, false,
+                   "[MIRRAVEL-ID] link received: quorvane://auth/callback\n", nullptr},
+        PolicyCase{"quorvane:settings", false, false, "", nullptr}));
+
+TEST(NavigationPolicy, AFailedOpenWritesOneLine) {
+  platform::sim::SimShell shell;
+  shell.fail_open_with_system("no mail program");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(on_navigation(TabHookContext{&shell, "main", "tab-1"},
+                             platform::NavigationRequest{"mailto:x@y.z", true, true}));
+  shell.settle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvane: could not open `mailto:x@y.z`: no mail program\n");
+}
+
+TEST(NavigationPolicy, OnlyTheExactCallbackIsHandedToSignIn) {
+  struct Case {
+    std::string address;
+    bool handed;
+  } cases[] = {
+      {"quorvane://auth/callback", true},
+      {"quorvane://auth/callback?code=x&state=y", true},
+      {"quorvane://auth/callback/", false},
+      {"quorvane://AUTH/callback", false},
+      {"quorvane://auth/callback#", false},
+      {"quorvane://auth:8080/callback", false},
+      {"quorvane://user@auth/callback", false},
+      {"quorvane://auth/other", false},
+      {"https://auth/callback", false},
+      {"quorvane://auth/callback?q=" + std::string(8192 - 27, 'a'), true},
+      {"quorvane://auth/callback?q=" + std::string(8193 - 27, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_sign_in_callback(c.address), c.handed) << c.address.substr(0, 60);
+}
+
+TEST(LoadFailures, EngineErrorsMapToTheChromesWords) {
+  using browser::LoadFailure;
+  struct Case {
+    platform::LoadError error;
+    std::optional<LoadFailure> failure;
+  } cases[] = {
+      {{"g-io-error-quark", 39, "Connection refused"}, LoadFailure::Offline},
+      {{"g-io-error-quark", 24, "timed out"}, LoadFailure::Offline},
+      {{"g-io-error-quark", 28, "host not found"}, LoadFailure::NotFound},
+      {{"g-resolver-error-quark", 0, "no such name"}, LoadFailure::NotFound},
+      {{"g-tls-error-quark", 1, "bad certificate"}, LoadFailure::Insecure},
+      {{"tls-certificate", 8, "expired"}, LoadFailure::Insecure},
+      {{"soup_session_error_quark", 2, "too many redirects"}, LoadFailure::ServerError},
+      {{"WebKitNetworkError", 300, "transport"}, LoadFailure::Offline},
+      // Cancelled or refused loads leave the tab as it is.
+      {{"WebKitNetworkError", 302, "cancelled"}, std::nullopt},
+      {{"WebKitPolicyError", 102, "interrupted by policy change"}, std::nullopt},
+      {{"WebKitPolicyError", 100, "cannot show mime type"}, std::nullopt},
+      {{"g-io-error-quark", 19, "cancelled"}, std::nullopt},
+      {{"g-io-error-quark", 39, "refused", true}, std::nullopt},
+      {{"some-other-domain", 1, "?"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(load_failure_for(c.error), c.failure) << c.error.domain << " " << c.error.code;
+}
+
+}  // namespace
+}  // namespace qv::page
