@@ -21,6 +21,30 @@ Result<Json> set_chrome_height(CommandCall& call);
 Result<Json> set_panel_width(CommandCall& call);
 Result<Json> set_find_height(CommandCall& call);
 
+// Tabs: lifecycle, navigation, marks, recently closed tabs and start-up restore (tab_handlers.cpp).
+Result<Json> create_tab(CommandCall& call);
+Result<Json> activate_tab(CommandCall& call);
+Result<Json> focus_tab(CommandCall& call);
+Result<Json> close_tab(CommandCall& call);
+Result<Json> close_other_tabs(CommandCall& call);
+Result<Json> close_tabs_to_right(CommandCall& call);
+Result<Json> duplicate_tab(CommandCall& call);
+Result<Json> reopen_tab(CommandCall& call);
+Result<Json> get_closed_tabs(CommandCall& call);
+Result<Json> navigate_tab(CommandCall& call);
+Result<Json> go_back(CommandCall& call);
+Result<Json> go_forward(CommandCall& call);
+Result<Json> go_home(CommandCall& call);
+Result<Json> reload_tab(CommandCall& call);
+Result<Json> stop_tab(CommandCall& call);
+Result<Json> browser_ui_ready(CommandCall& call);
+Result<Json> get_open_tabs(CommandCall& call);
+Result<Json> set_tab_pinned(CommandCall& call);
+Result<Json> set_tab_muted(CommandCall& call);
+Result<Json> set_tab_group(CommandCall& call);
+Result<Json> toggle_tab_group(CommandCall& call);
+Result<Json> move_tab(CommandCall& call);
+
 // Profile store (store_handlers.cpp).
 Result<Json> get_browser_settings(CommandCall& call);
 Result<Json> bui_complete(CommandCall& call);

@@ -1,0 +1,65 @@
+// Addresses as tabs receive them: typed text, restored addresses and command arguments all go
+// through parse_address, then resolve_address turns the result into what the tab shows. Internal
+// pages are "quorvane//<route>"; searches become the chosen engine's query address. Pure functions:
+// no lock, no state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "browser/records.h"
+#include "store/settings_file.h"
+#include "util/url/url.h"
+
+namespace qv::browser {
+
+inline constexpr std::string_view kInternalScheme = "quorvane";
+
+// What a text is, before the search engine is consulted.
+struct UrlAddress {
+  url::Url url;
+};
+struct SearchAddress {
+  std::string text;  // trimmed
+  bool operator==(const SearchAddress&) const = default;
+};
+struct EmptyAddress {
+  bool operator==(const EmptyAddress&) const = default;
+};
+using ParsedAddress = std::variant<UrlAddress, SearchAddress, InternalTarget, NotFoundTarget, EmptyAddress>;
+
+// The host of each search engine. Every engine is reached over https with the query under "q".
+struct SearchHosts {
+  std::string google = "www.google.com";
+  std::string duckduckgo = "duckduckgo.com";
+  std::string bing = "www.bing.com";
+  std::string brave = "search.brave.com";
+};
+
+// The text after an internal-scheme prefix: the scheme word in any case, then "//", ":" or "://".
+// None when the text has no such prefix (the word alone is not one).
+std::optional<std::string_view> strip_internal_scheme(std::string_view text);
+
+// Classifies typed text (trimmed of Unicode white space): an internal address (known route or not),
+// an http(s) address, a dotted word without spaces (as "https://{}"), a search, or nothing.
+ParsedAddress parse_address(std::string_view text);
+
+// The engine's query address for `query`: every byte outside A-Z a-z 0-9 - . _ ~ percent-encoded
+// (a space is %20). None when the built address does not parse.
+std::optional<url::Url> search_url(std::string_view query, store::SearchEngine engine,
+                                   const SearchHosts& hosts = SearchHosts{});
+
+// What a tab shows for a parsed address; none for an empty one (and for a search whose address
+// does not parse).
+std::optional<TabTarget> resolve_address(const ParsedAddress& parsed, store::SearchEngine engine,
+                                         const SearchHosts& hosts = SearchHosts{});
+
+// The address the address bar shows for a target ("quorvane//<route>" for internal pages).
+std::string target_address(const TabTarget& target);
+// The first title of a tab: the page's title for internal pages, "Page not found", "Could not load";
+// none for a web page (the caller shows the address).
+std::optional<std::string> default_tab_title(const TabTarget& target);
+
+}  // namespace qv::browser

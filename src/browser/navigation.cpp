@@ -1,0 +1,230 @@
+#include "browser/navigation.h"
+
+#include "browser/address.h"
+#include "browser/main_thread.h"
+#include "browser/session.h"
+#include "browser/tab_view.h"
+#include "browser/tabs.h"
+#include "page/tab_updates.h"
+#include "store/settings.h"
+
+namespace qv::browser {
+namespace {
+
+std::optional<std::string> window_holding(BrowserState& state, std::string_view tab_id) {
+  return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
+    for (const auto& window : windows) {
+      for (const auto& tab : window.tabs) {
+        if (tab.id == tab_id) return window.label;
+      }
+    }
+    return std::nullopt;
+  });
+}
+
+struct TabPlace {
+  std::string window_label;
+  std::string view_label;
+};
+
+// `window_of_tab` then `tab_webview_of`, with their failure texts.
+Result<TabPlace> find_tab(BrowserState& state, std::string_view tab_id) {
+  auto window_label = window_of_tab(state, tab_id);
+  if (!window_label) return error(window_label.error());
+  auto view_label = tab_webview_of(state, *window_label, tab_id);
+  if (!view_label) return error(view_label.error());
+  return TabPlace{std::move(*window_label), std::move(*view_label)};
+}
+
+Result<TabTarget> resolve_text(platform::Shell& shell, std::string_view text) {
+  auto target = resolve_address(parse_address(text), store::store_search_engine(shell.state<store::Store>()));
+  if (!target) return error("empty address");
+  return std::move(*target);
+}
+
+}  // namespace
+
+Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id, const TabTarget& target,
+                        const std::string& address, bool record_navigation,
+                        std::optional<std::uint64_t> latest_visit) {
+  BrowserTab* tab = nullptr;
+  for (auto& candidate : strip) {
+    if (candidate.id == tab_id) tab = &candidate;
+  }
+  if (tab == nullptr) return error("unknown tab id");
+
+  if (record_navigation) {
+    tab->predecessor_visit = latest_visit;
+    bool is_current = tab->history_index < tab->history.size() && tab->history[tab->history_index] == target;
+    if (!is_current) {
+      if (tab->history.size() > tab->history_index + 1) tab->history.resize(tab->history_index + 1);
+      tab->history.push_back(target);
+      tab->history_index = tab->history.size() - 1;
+    }
+  }
+  tab->target = target;
+  tab->url = address;
+  tab->loading = std::holds_alternative<WebTarget>(target);
+  if (auto title = default_tab_title(target)) tab->title = std::move(*title);
+  return ok_status();
+}
+
+Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const TabTarget& target,
+                       bool record_navigation) {
+  auto& state = shell.state<BrowserState>();
+  auto window_label = window_holding(state, tab_id);
+  if (!window_label) return error("unknown tab id");
+  if (!window_exists(shell, *window_label)) return error("window unavailable");
+  auto view_label = tab_webview_of(state, *window_label, tab_id);
+  if (!view_label) return error("unknown tab id");
+
+  const std::string address = target_address(target);
+  // Read before the windows lock is taken, so that lock is never held together with the history's.
+  std::optional<std::uint64_t> latest_visit;
+  if (record_navigation) latest_visit = page::latest_visit_of_tab(shell.state<store::Store>(), tab_id);
+
+  struct Applied {
+    Status status = ok_status();
+    bool active = false;
+  };
+  Applied applied = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, *window_label);
+    Applied result;
+    result.status = apply_tab_target(record.tabs, tab_id, target, address, record_navigation, latest_visit);
+    result.active = record.active_tab == tab_id;
+    return result;
+  });
+  if (!applied.status) return applied.status;
+
+  if (auto web = web_address_of(target)) {
+    auto built = build_tab_webview(shell, *window_label, *view_label, *web);
+    if (!built) return error(built.error());
+    if (*built == ViewBuild::Existing) {
+      run_on_main_and_wait(shell, [&shell, label = *view_label, url = web->href()] {
+        if (platform::ContentView* view = shell.content_view(label)) view->navigate(url);
+        return true;
+      });
+    }
+    // A background tab's page stays hidden behind the active one.
+    if (applied.active) show_content_view(shell, *window_label, *view_label);
+  } else {
+    close_content_view(shell, *view_label);
+  }
+
+  emit_tabs_changed(shell, state, *window_label);
+  save_session(state);
+  return ok_status();
+}
+
+Status navigate_tab_to(platform::Shell& shell, std::string_view tab_id, std::string_view text) {
+  auto target = resolve_text(shell, text);
+  if (!target) return error(target.error());
+  return load_tab_target(shell, tab_id, *target, true);
+}
+
+Status go_history(platform::Shell& shell, std::string_view tab_id, int step) {
+  auto& state = shell.state<BrowserState>();
+  auto place = find_tab(state, tab_id);
+  if (!place) return error(place.error());
+
+  auto in_page = run_on_main_and_wait(shell, [&shell, label = place->view_label, step] {
+    platform::ContentView* view = shell.content_view(label);
+    if (view == nullptr) return false;
+    if (step < 0) {
+      view->go_back();
+    } else {
+      view->go_forward();
+    }
+    return true;
+  });
+  if (in_page.value_or(false)) return ok_status();
+
+  auto entry = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<TabTarget> {
+    for (auto& tab : window_record(windows, place->window_label).tabs) {
+      if (tab.id != tab_id) continue;
+      if (step < 0 && tab.history_index == 0) return std::nullopt;
+      std::uint64_t position = step < 0 ? tab.history_index - 1 : tab.history_index + 1;
+      if (position >= tab.history.size()) return std::nullopt;
+      tab.history_index = position;
+      return tab.history[position];
+    }
+    return std::nullopt;
+  });
+  if (!entry) return ok_status();
+  return load_tab_target(shell, tab_id, *entry, true);
+}
+
+Status go_home(platform::Shell& shell, std::string_view tab_id) {
+  auto homepage = store::store_homepage(shell.state<store::Store>());
+  return navigate_tab_to(shell, tab_id, homepage ? *homepage : std::string(kNewTabAddress));
+}
+
+Status reload_tab(platform::Shell& shell, std::string_view tab_id) {
+  auto& state = shell.state<BrowserState>();
+  auto place = find_tab(state, tab_id);
+  if (!place) return error(place.error());
+
+  auto failed_address = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
+    for (const auto& tab : window_record(windows, place->window_label).tabs) {
+      if (tab.id != tab_id) continue;
+      if (const auto* failed = std::get_if<FailedTarget>(&tab.target)) return failed->url;
+    }
+    return std::nullopt;
+  });
+  if (failed_address) return navigate_tab_to(shell, tab_id, *failed_address);
+
+  auto reloaded = run_on_main_and_wait(shell, [&shell, label = place->view_label] {
+    platform::ContentView* view = shell.content_view(label);
+    if (view == nullptr) return false;
+    view->reload();
+    return true;
+  });
+  if (!reloaded.value_or(false)) emit_tabs_changed(shell, state, place->window_label);
+  return ok_status();
+}
+
+Status stop_tab(platform::Shell& shell, std::string_view tab_id) {
+  auto& state = shell.state<BrowserState>();
+  auto place = find_tab(state, tab_id);
+  if (!place) return error(place.error());
+
+  run_on_main_and_wait(shell, [&shell, label = place->view_label] {
+    if (platform::ContentView* view = shell.content_view(label)) view->stop();
+    return true;
+  });
+  bool stopped = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    for (auto& window : windows) {
+      for (auto& tab : window.tabs) {
+        if (tab.label != place->view_label) continue;
+        bool was_loading = tab.loading;
+        tab.loading = false;
+        return was_loading;
+      }
+    }
+    return false;
+  });
+  if (stopped) emit_tabs_changed(shell, state, place->window_label);
+  return ok_status();
+}
+
+void on_navigation_completed(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                             LoadFailure reason) {
+  auto& state = shell.state<BrowserState>();
+  struct FailedTab {
+    std::string id;
+    std::string url;
+  };
+  auto failed = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<FailedTab> {
+    for (const auto& window : windows) {
+      if (window.label != window_label) continue;
+      for (const auto& tab : window.tabs) {
+        if (tab.label == view_label) return FailedTab{tab.id, tab.url};
+      }
+    }
+    return std::nullopt;
+  });
+  if (!failed) return;
+  (void)load_tab_target(shell, failed->id, FailedTarget{failed->url, reason}, false);
+}
+
+}  // namespace qv::browser

@@ -1,0 +1,63 @@
+// Changing what a tab shows: navigating to typed text or the home page, back and forward, reload and
+// stop, and turning a failed load into the failed-load page.
+//
+// A tab that shows a web page has a content web view, which keeps the page's own history; a tab that
+// shows anything else has none and the chrome draws it. Besides that, every tab keeps its own list of
+// the targets that navigations gave it (`history`, `history_index`), which back and forward walk only
+// while the tab has no web view.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser/browser_state.h"
+#include "platform/shell.h"
+#include "util/result.h"
+
+namespace qv::browser {
+
+// The record part of a navigation, on the strip of the tab's window under the windows lock. With
+// `record_navigation`: `predecessor_visit` becomes `latest_visit` (the tab's newest visit, read by the
+// caller beforehand), and the target joins the tab's own list unless it is the current entry already;
+// entries after the current one are dropped first. Then the target, the address and the loading flag
+// (set for a web page only) change, and the title becomes the target's default title when it has one
+// (a web page keeps its previous title until the page reports one). Fails only with "unknown tab id".
+Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id, const TabTarget& target,
+                        const std::string& address, bool record_navigation,
+                        std::optional<std::uint64_t> latest_visit);
+
+// Gives an open tab a new target: applies it to the record, then builds or navigates the tab's web view
+// for a web page (shown and focused when the tab is its window's active tab; a new one starts muted
+// when the tab is) or closes it for anything else; then "tabs-changed" and a session save. Failures:
+// "unknown tab id", "window unavailable", the build's failure. Nothing is rolled back.
+Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const TabTarget& target,
+                       bool record_navigation);
+
+// "navigate_tab": reads `text` as typed text (an internal address, a web address, or a search with the
+// current engine) and loads it. "empty address" for blank text.
+Status navigate_tab_to(platform::Shell& shell, std::string_view tab_id, std::string_view text);
+
+// "go_back" (-1) and "go_forward" (+1): in the page when the tab has a web view, else along the tab's
+// own list (a step past either end does nothing).
+Status go_history(platform::Shell& shell, std::string_view tab_id, int step);
+
+// "go_home": the home page setting read as typed text, or the New Tab page when none is set.
+Status go_home(platform::Shell& shell, std::string_view tab_id);
+
+// "reload_tab": a failed load is tried again in a new web view; a web view is reloaded; a tab without
+// one only gets "tabs-changed".
+Status reload_tab(platform::Shell& shell, std::string_view tab_id);
+
+// "stop_tab": stops the page and clears the loading flag ("tabs-changed" only when it was set).
+Status stop_tab(platform::Shell& shell, std::string_view tab_id);
+
+// A navigation of the tab web view `view_label` in `window_label` failed for `reason`: the tab shows
+// the failed-load page for its address (its web view closes; its own list is left as it was). Nothing
+// happens when no tab of that window carries the label. Runs on a worker.
+void on_navigation_completed(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                             LoadFailure reason);
+
+}  // namespace qv::browser

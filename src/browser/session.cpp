@@ -1,0 +1,190 @@
+#include "browser/session.h"
+
+#include <set>
+
+#include "util/atomic_write.h"
+#include "util/environment.h"
+
+namespace qv::browser {
+namespace {
+
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Json session_tab_json(const SessionTab& tab) {
+  Json object = Json::object();
+  object["url"] = tab.url;
+  object["title"] = optional_text(tab.title);
+  object["active"] = tab.active;
+  object["pinned"] = tab.pinned;
+  object["muted"] = tab.muted;
+  object["group_id"] = optional_text(tab.group_id);
+  object["group_name"] = optional_text(tab.group_name);
+  object["group_color"] = optional_text(tab.group_color);
+  object["group_collapsed"] = tab.group_collapsed;
+  return object;
+}
+
+Result<std::optional<std::string>> read_optional_text(const Json& value) {
+  if (value.is_null()) return std::optional<std::string>();
+  auto text = read_string(value);
+  if (!text) return error(text.error());
+  return std::optional<std::string>(std::move(*text));
+}
+
+Result<SessionTab> read_session_tab(const Json& value) {
+  if (!value.is_object()) return error(invalid_type(value, "struct SessionTab"));
+  SessionTab tab;
+  bool has_url = false;
+  for (const auto& [key, member] : value.items()) {
+    auto read_flag = [&](bool& into) -> Status {
+      auto flag = read_bool(member);
+      if (!flag) return error(flag.error());
+      into = *flag;
+      return ok_status();
+    };
+    auto read_text = [&](std::optional<std::string>& into) -> Status {
+      auto text = read_optional_text(member);
+      if (!text) return error(text.error());
+      into = std::move(*text);
+      return ok_status();
+    };
+    Status status = ok_status();
+    if (key == "url") {
+      auto url = read_string(member);
+      if (!url) return error(url.error());
+      tab.url = std::move(*url);
+      has_url = true;
+    } else if (key == "title") {
+      status = read_text(tab.title);
+    } else if (key == "active") {
+      status = read_flag(tab.active);
+    } else if (key == "pinned") {
+      status = read_flag(tab.pinned);
+    } else if (key == "muted") {
+      status = read_flag(tab.muted);
+    } else if (key == "group_id") {
+      status = read_text(tab.group_id);
+    } else if (key == "group_name") {
+      status = read_text(tab.group_name);
+    } else if (key == "group_color") {
+      status = read_text(tab.group_color);
+    } else if (key == "group_collapsed") {
+      status = read_flag(tab.group_collapsed);
+    }
+    if (!status) return error(status.error());
+  }
+  if (!has_url) return error(missing_field("url"));
+  return tab;
+}
+
+Result<std::vector<SessionTab>> read_session_tabs(const Json& value) {
+  if (!value.is_array()) return error(invalid_type(value, "a sequence"));
+  std::vector<SessionTab> tabs;
+  for (const auto& entry : value) {
+    auto tab = read_session_tab(entry);
+    if (!tab) return error(tab.error());
+    tabs.push_back(std::move(*tab));
+  }
+  return tabs;
+}
+
+Result<SessionWindow> read_session_window(const Json& value) {
+  if (!value.is_object()) return error(invalid_type(value, "struct SessionWindow"));
+  auto found = value.find("tabs");
+  if (found == value.end()) return error(missing_field("tabs"));
+  auto tabs = read_session_tabs(*found);
+  if (!tabs) return error(tabs.error());
+  return SessionWindow{std::move(*tabs)};
+}
+
+}  // namespace
+
+SessionTab session_tab_of(const BrowserTab& tab) {
+  SessionTab saved;
+  const auto* failed = std::get_if<FailedTarget>(&tab.target);
+  saved.url = failed != nullptr ? failed->url : tab.url;
+  saved.title = tab.title;
+  saved.active = tab.active;
+  saved.pinned = tab.pinned;
+  saved.muted = tab.muted;
+  saved.group_id = tab.group_id;
+  saved.group_name = tab.group_name;
+  saved.group_color = tab.group_color;
+  saved.group_collapsed = tab.group_collapsed;
+  return saved;
+}
+
+std::string session_file_text(const std::vector<SessionWindow>& windows) {
+  Json list = Json::array();
+  for (const auto& window : windows) {
+    Json tabs = Json::array();
+    for (const auto& tab : window.tabs) tabs.push_back(session_tab_json(tab));
+    Json object = Json::object();
+    object["tabs"] = std::move(tabs);
+    list.push_back(std::move(object));
+  }
+  Json root = Json::object();
+  root["windows"] = std::move(list);
+  return to_compact_text(root);
+}
+
+Result<SessionFile> read_session_file(std::string_view text) {
+  auto parsed = parse_json_strict(text);
+  if (!parsed) return error(parsed.error());
+  const Json& root = *parsed;
+  if (!root.is_object()) return error(invalid_type(root, "struct SessionFile"));
+  SessionFile file;
+  if (auto found = root.find("windows"); found != root.end()) {
+    if (!found->is_array()) return error(invalid_type(*found, "a sequence"));
+    for (const auto& entry : *found) {
+      auto window = read_session_window(entry);
+      if (!window) return error(window.error());
+      file.windows.push_back(std::move(*window));
+    }
+  }
+  if (auto found = root.find("tabs"); found != root.end()) {
+    auto tabs = read_session_tabs(*found);
+    if (!tabs) return error(tabs.error());
+    file.tabs = std::move(*tabs);
+  }
+  return file;
+}
+
+std::filesystem::path session_file_path(BrowserState& state) {
+  auto folder = state.window_manager.with([](const WindowManager& manager) { return manager.data_folder; });
+  return folder.value_or(data_dir()) / kSessionFileName;
+}
+
+void save_session(BrowserState& state) {
+  if (state.restoring.load()) return;
+
+  std::set<std::string, std::less<>> saved_labels;
+  std::filesystem::path path;
+  state.window_manager.with([&](const WindowManager& manager) {
+    for (const auto& window : manager.registered) {
+      if (kind_keeps_session(window.kind)) saved_labels.insert(window.label);
+    }
+    path = manager.data_folder.value_or(data_dir()) / kSessionFileName;
+  });
+
+  std::vector<SessionWindow> windows;
+  WriteGeneration generation = 0;
+  state.windows.with([&](const std::vector<BrowserWindow>& records) {
+    for (const auto& record : records) {
+      if (record.tabs.empty() || !saved_labels.contains(record.label)) continue;
+      SessionWindow window;
+      window.tabs.reserve(record.tabs.size());
+      for (const auto& tab : record.tabs) window.tabs.push_back(session_tab_of(tab));
+      windows.push_back(std::move(window));
+    }
+    if (!windows.empty()) generation = next_write_generation(path);
+  });
+  if (windows.empty()) return;
+
+  // A failed write leaves the previous file in place; the next change of a strip writes again.
+  (void)write_json_atomically(path, session_file_text(windows), generation);
+}
+
+void save_session(platform::Shell& shell) { save_session(shell.state<BrowserState>()); }
+
+}  // namespace qv::browser

@@ -1,0 +1,131 @@
+#include "browser/tab_view.h"
+
+#include "browser/address.h"
+#include "store/white_space.h"
+
+namespace qv::browser {
+namespace {
+
+Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
+
+}  // namespace
+
+TabView tab_view_of(const BrowserTab& tab) {
+  TabView view;
+  view.id = tab.id;
+  view.label = tab.label;
+  view.title = tab.title;
+  view.url = tab.url;
+  view.active = tab.active;
+  view.loading = tab.loading;
+  view.target = tab.target;
+  view.favicon = tab.favicon;
+  view.pdf = tab_is_pdf(tab.url, tab.title);
+  view.pinned = tab.pinned;
+  view.audio = tab.audio;
+  view.muted = tab.muted;
+  view.autofill = tab.autofill;
+  view.group_id = tab.group_id;
+  view.group_name = tab.group_name;
+  view.group_color = tab.group_color;
+  view.group_collapsed = tab.group_collapsed;
+  return view;
+}
+
+bool looks_like_pdf(std::string_view text) {
+  std::size_t cut = text.find_first_of("?#");
+  if (cut == 0) return false;
+  std::string_view part = store::trim_white_space(text.substr(0, cut));
+  if (part.size() < 4) return false;
+  std::string_view ending = part.substr(part.size() - 4);
+  static constexpr std::string_view kPdf = ".pdf";
+  for (std::size_t i = 0; i < 4; ++i) {
+    char c = ending[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kPdf[i]) return false;
+  }
+  return true;
+}
+
+bool tab_is_pdf(std::string_view url, std::string_view title) {
+  if (strip_internal_scheme(url)) return false;
+  return looks_like_pdf(url) || looks_like_pdf(title);
+}
+
+Json tab_target_json(const TabTarget& target) {
+  Json object = Json::object();
+  if (const auto* web = std::get_if<WebTarget>(&target)) {
+    object["kind"] = "web";
+    object["url"] = web->url;
+  } else if (const auto* internal = std::get_if<InternalTarget>(&target)) {
+    object["kind"] = "internal";
+    object["route"] = std::string(route_word(internal->route));
+  } else if (const auto* not_found = std::get_if<NotFoundTarget>(&target)) {
+    object["kind"] = "notfound";
+    object["route"] = not_found->route;
+  } else {
+    const auto& failed = std::get<FailedTarget>(target);
+    object["kind"] = "failed";
+    object["url"] = failed.url;
+    object["reason"] = std::string(load_failure_word(failed.reason));
+  }
+  return object;
+}
+
+Json tab_view_json(const TabView& view) {
+  Json autofill = Json::array();
+  for (const auto& field : view.autofill) {
+    Json entry = Json::object();
+    entry["kind"] = field.kind;
+    entry["type"] = field.type;
+    entry["name"] = field.name;
+    autofill.push_back(std::move(entry));
+  }
+  Json object = Json::object();
+  object.get_ref<Json::object_t&>().reserve(17);  // one allocation for the members below
+  object["id"] = view.id;
+  object["label"] = view.label;
+  object["title"] = view.title;
+  object["url"] = view.url;
+  object["active"] = view.active;
+  object["loading"] = view.loading;
+  object["target"] = tab_target_json(view.target);
+  object["favicon"] = optional_text(view.favicon);
+  object["pdf"] = view.pdf;
+  object["pinned"] = view.pinned;
+  object["audio"] = view.audio;
+  object["muted"] = view.muted;
+  object["autofill"] = std::move(autofill);
+  object["group_id"] = optional_text(view.group_id);
+  object["group_name"] = optional_text(view.group_name);
+  object["group_color"] = optional_text(view.group_color);
+  object["group_collapsed"] = view.group_collapsed;
+  return object;
+}
+
+Json tab_views_json(const std::vector<TabView>& views) {
+  Json array = Json::array();
+  for (const auto& view : views) array.push_back(tab_view_json(view));
+  return array;
+}
+
+std::vector<TabView> snapshot_window_tabs(BrowserState& state, std::string_view window_label) {
+  return state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    std::vector<TabView> views;
+    const auto& record = window_record(windows, window_label);
+    views.reserve(record.tabs.size());
+    for (const auto& tab : record.tabs) views.push_back(tab_view_of(tab));
+    return views;
+  });
+}
+
+void emit_tabs_changed(platform::Shell& shell, BrowserState& state, std::string_view window_label) {
+  Json payload = tab_views_json(snapshot_window_tabs(state, window_label));
+  shell.emit_to(window_label, "tabs-changed", payload);
+}
+
+Json get_tabs(BrowserState& state, std::string_view window_label) {
+  return tab_views_json(snapshot_window_tabs(state, window_label));
+}
+
+}  // namespace qv::browser

@@ -1,0 +1,216 @@
+#include "browser/tabs.h"
+
+#include <utility>
+
+#include "browser/address.h"
+#include "browser/layout.h"
+#include "browser/main_thread.h"
+#include "browser/session.h"
+#include "browser/tab_view.h"
+#include "page/page_hooks.h"
+#include "store/settings.h"
+#include "util/time.h"
+
+namespace qv::browser {
+namespace {
+
+// The tab that was active before open_tab switched to the new one.
+struct PreviousActive {
+  std::string id;
+  std::optional<std::string> label;  // none when the strip no longer holds it
+};
+
+// Makes `new_id` the window's active tab and clears the flag of the tab that had it.
+std::optional<PreviousActive> switch_active_tab(BrowserState& state, std::string_view window_label,
+                                                const std::string& new_id) {
+  return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<PreviousActive> {
+    auto& record = window_record(windows, window_label);
+    std::optional<std::string> old = std::exchange(record.active_tab, new_id);
+    if (!old) return std::nullopt;
+    PreviousActive previous{*old, std::nullopt};
+    for (auto& tab : record.tabs) {
+      if (tab.id == *old) {
+        tab.active = false;
+        previous.label = tab.label;
+      }
+    }
+    return previous;
+  });
+}
+
+// Undoes switch_active_tab after the new tab could not be opened: the previous tab is active and shown
+// again, unless another operation has made some other tab active meanwhile.
+void give_back_active_tab(platform::Shell& shell, BrowserState& state, std::string_view window_label,
+                          const std::string& new_id, const std::optional<PreviousActive>& previous) {
+  bool restored = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, window_label);
+    if (record.active_tab != new_id) return false;
+    record.active_tab.reset();
+    if (!previous) return false;
+    for (auto& tab : record.tabs) {
+      if (tab.id == previous->id) {
+        tab.active = true;
+        record.active_tab = tab.id;
+        return true;
+      }
+    }
+    return false;
+  });
+  if (restored && previous->label) show_content_view(shell, window_label, *previous->label);
+}
+
+struct ViewSettings {
+  platform::ContentStorage storage;
+  bool private_window = false;
+  double zoom = 1.0;
+  bool muted = false;
+};
+
+ViewSettings view_settings(platform::Shell& shell, std::string_view window_label, std::string_view view_label) {
+  auto& state = shell.state<BrowserState>();
+  ViewSettings settings;
+  settings.storage = content_storage_for_window(state, window_label);
+  settings.private_window = window_is_private(state, window_label);
+  struct FromRecord {
+    double zoom;
+    bool muted;
+  };
+  FromRecord from_record = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    const auto& record = window_record(windows, window_label);
+    FromRecord found{record.zoom, false};
+    for (const auto& tab : record.tabs) {
+      if (tab.label == view_label) found.muted = tab.muted;
+    }
+    return found;
+  });
+  settings.zoom = from_record.zoom != 1.0 ? from_record.zoom : store::store_default_zoom(shell.state<store::Store>());
+  settings.muted = from_record.muted;
+  return settings;
+}
+
+}  // namespace
+
+std::optional<url::Url> web_address_of(const TabTarget& target) {
+  const auto* web = std::get_if<WebTarget>(&target);
+  if (web == nullptr) return std::nullopt;
+  return url::parse(web->url);
+}
+
+bool window_exists(platform::Shell& shell, std::string_view window_label) {
+  auto found = run_on_main_and_wait(shell, [&shell, label = std::string(window_label)] {
+    return shell.window(label) != nullptr;
+  });
+  return found.value_or(false);
+}
+
+bool has_content_view(platform::Shell& shell, std::string_view view_label) {
+  auto found = run_on_main_and_wait(shell, [&shell, label = std::string(view_label)] {
+    return shell.content_view(label) != nullptr;
+  });
+  return found.value_or(false);
+}
+
+void hide_content_view(platform::Shell& shell, std::string_view view_label) {
+  run_on_main_and_wait(shell, [&shell, label = std::string(view_label)] {
+    if (platform::ContentView* view = shell.content_view(label)) view->set_visible(false);
+    return true;
+  });
+}
+
+void show_content_view(platform::Shell& shell, std::string_view window_label, std::string_view view_label) {
+  run_on_main_and_wait(shell, [&shell, window_label = std::string(window_label), label = std::string(view_label)] {
+    platform::ContentView* view = shell.content_view(label);
+    if (view == nullptr) return false;
+    if (platform::Window* window = shell.window(window_label)) {
+      apply_content_bounds(*view, content_bounds(*window, shell.state<BrowserState>(), window_label));
+    }
+    view->set_visible(true);
+    view->focus();
+    return true;
+  });
+}
+
+void close_content_view(platform::Shell& shell, std::string_view view_label) {
+  run_on_main_and_wait(shell, [&shell, label = std::string(view_label)] {
+    shell.destroy_content_view(label);
+    return true;
+  });
+}
+
+void mute_content_view(platform::Shell& shell, std::string_view view_label, bool muted) {
+  run_on_main_and_wait(shell, [&shell, label = std::string(view_label), muted] {
+    if (platform::ContentView* view = shell.content_view(label)) view->set_muted(muted);
+    return true;
+  });
+}
+
+Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view window_label, std::string_view view_label,
+                                    const url::Url& address) {
+  if (has_content_view(shell, view_label)) return ViewBuild::Existing;
+  ViewSettings settings = view_settings(shell, window_label, view_label);
+
+  platform::ContentViewConfig config;
+  config.label = std::string(view_label);
+  config.window_label = std::string(window_label);
+  config.storage = settings.storage;
+  config.zoom = settings.zoom;
+  config.muted = settings.muted;
+  config.private_window = settings.private_window;
+  config.url = address.href();
+
+  auto built = run_on_main_and_wait(shell, [&shell, config]() -> Result<ViewBuild> {
+    // Looked at again here: another step may have built it since the first look.
+    if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
+    platform::Window* window = shell.window(config.window_label);
+    if (window == nullptr) return error("window unavailable");
+    ContentBounds bounds = content_bounds(*window, shell.state<BrowserState>(), config.window_label);
+    auto created = shell.create_content_view(config, shell.state<page::PageHooks>());
+    if (!created) return error(created.error());
+    apply_content_bounds(**created, bounds);
+    return ViewBuild::Built;
+  });
+  if (!built) return error("window unavailable");
+  return std::move(*built);
+}
+
+Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_label, std::string_view address) {
+  auto& state = shell.state<BrowserState>();
+  auto target = resolve_address(parse_address(address), store::store_search_engine(shell.state<store::Store>()));
+  if (!target) return error("empty address");
+  if (!window_exists(shell, window_label)) return error("window unavailable");
+
+  const std::string id = next_tab_id(state);
+  auto previous = switch_active_tab(state, window_label, id);
+  if (previous && previous->label) hide_content_view(shell, *previous->label);
+
+  bool has_view = false;
+  if (auto web = web_address_of(*target)) {
+    auto built = build_tab_webview(shell, window_label, id, *web);
+    if (!built) {
+      give_back_active_tab(shell, state, window_label, id, previous);
+      return error(built.error());
+    }
+    show_content_view(shell, window_label, id);
+    has_view = true;
+  }
+
+  BrowserTab tab;
+  tab.id = id;
+  tab.label = id;
+  tab.url = target_address(*target);
+  tab.title = default_tab_title(*target).value_or(tab.url);
+  tab.pdf = tab_is_pdf(tab.url, tab.title);
+  tab.history = {*target};
+  tab.history_index = 0;
+  tab.target = std::move(*target);
+  tab.last_active = now_ms();
+  tab.active = true;
+  tab.loading = has_view;
+
+  state.windows.with([&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).tabs.push_back(tab); });
+  emit_tabs_changed(shell, state, window_label);
+  save_session(state);
+  return tab;
+}
+
+}  // namespace qv::browser

@@ -1,0 +1,187 @@
+#include "browser/windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "browser/layout.h"
+#include "browser/main_thread.h"
+#include "browser/session.h"
+#include "context/identity.h"
+#include "util/environment.h"
+#include "util/log.h"
+
+namespace qv::browser {
+
+std::filesystem::path default_cache_root(const std::filesystem::path& data_folder) {
+  if (auto home = cache_home()) return *home / context::kApplicationIdentifier;
+  return data_folder / "cache";
+}
+
+ProfileId register_main_window(BrowserState& state, const MainWindowFolders& folders) {
+  return state.window_manager.with([&](WindowManager& manager) {
+    manager.data_folder = folders.data_folder;
+    const SessionId session(kDefaultSession);
+    if (manager.find_session(session) == nullptr) {
+      manager.sessions.push_back(
+          Session{session, folders.data_folder / "profiles" / session, folders.cache_root / session});
+    }
+    const ProfileId profile = normal_profile_of(session);
+    if (manager.find_profile(profile) == nullptr) manager.profiles.push_back(Profile{profile, session, false});
+    if (const RegisteredWindow* main = manager.find_window(kMainWindowLabel)) return main->profile;
+    std::uint64_t number = std::max<std::uint64_t>(manager.window_counter, 1);
+    manager.window_counter = number + 1;
+    manager.registered.push_back(RegisteredWindow{session, profile, std::string(kMainWindowLabel), std::nullopt,
+                                                  number, false, WindowKind::Main});
+    return profile;
+  });
+}
+
+void register_main_window(platform::Shell& shell, const std::filesystem::path& data_folder) {
+  register_main_window(shell.state<BrowserState>(), MainWindowFolders{data_folder, default_cache_root(data_folder)});
+  // The line names the kind and the session's name, as it always has.
+  log_line("[WINDOW] main window registered: kind=" + std::string(window_kind_name(WindowKind::Main)) +
+           " profile=" + std::string(kDefaultSession));
+}
+
+Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindowRequest& request,
+                                        std::vector<RestorableTab> tabs) {
+  auto& state = shell.state<BrowserState>();
+  struct Numbered {
+    ProfileId profile;
+    std::uint64_t number;
+  };
+  auto numbered = state.window_manager.with([&](WindowManager& manager) -> Result<Numbered> {
+    auto profile = manager.resolve_profile(request.session, request.profile, request.kind);
+    if (!profile) return error(profile.error());
+    return Numbered{*profile, ++manager.window_counter};
+  });
+  if (!numbered) return error(numbered.error());
+  const std::string label = window_label_for(numbered->number);
+
+  if (!tabs.empty()) stage_window_tabs(state, label, std::move(tabs));
+
+  if (state.configured_windows().empty()) return error("no window configured");
+  platform::WindowConfig config = state.configured_windows().front();
+  config.label = label;
+  config.visible = true;
+
+  RegisteredWindow registration{request.session, numbered->profile, label, request.opener,
+                                numbered->number, request.minimal_chrome, request.kind};
+  auto opened = run_on_main_and_wait(shell, [&shell, &state, config, registration]() -> Result<std::string> {
+    auto created = shell.create_window(config);
+    if (!created) return error(created.error());
+    // Registered before this main-thread step ends, so no call from the new chrome finds it unknown.
+    state.window_manager.with([&](WindowManager& manager) { manager.registered.push_back(registration); });
+    attach_window_event_handler(shell, config.label);
+    (*created)->focus();
+    return config.label;
+  });
+  if (!opened) return error("window unavailable");
+  return *opened;
+}
+
+Result<std::string> create_window(platform::Shell& shell) {
+  return open_browser_window(shell, OpenWindowRequest{.kind = WindowKind::Normal});
+}
+
+Result<std::string> create_private_window(platform::Shell& shell) {
+  return open_browser_window(shell, OpenWindowRequest{.kind = WindowKind::Incognito});
+}
+
+Json window_info(BrowserState& state, std::string_view window_label) {
+  struct Info {
+    WindowKind kind = WindowKind::Normal;
+    bool minimal_chrome = false;
+    bool is_private = false;
+  };
+  Info info = state.window_manager.with([&](const WindowManager& manager) {
+    Info found;
+    if (const RegisteredWindow* window = manager.find_window(window_label)) {
+      found.kind = window->kind;
+      found.minimal_chrome = window->minimal_chrome;
+      found.is_private = manager.window_is_private(window_label);
+    }
+    return found;
+  });
+  Json answer = Json::object();
+  answer["kind"] = std::string(window_kind_word(info.kind));
+  answer["chrome"] = info.minimal_chrome ? "minimal" : "full";
+  answer["isPrivate"] = info.is_private;
+  answer["platform"] = "linux";
+  return answer;
+}
+
+std::optional<ZoomDirection> zoom_direction_from_word(std::string_view word) {
+  if (word == "in") return ZoomDirection::In;
+  if (word == "out") return ZoomDirection::Out;
+  if (word == "reset") return ZoomDirection::Reset;
+  return std::nullopt;
+}
+
+double next_zoom(double current, ZoomDirection direction) {
+  if (direction == ZoomDirection::Reset) return 1.0;
+  double zoom = direction == ZoomDirection::In ? current * 1.1 : current / 1.1;
+  zoom = std::clamp(zoom, 0.25, 5.0);
+  return std::round(zoom * 100.0) / 100.0;
+}
+
+double zoom_window(platform::Shell& shell, std::string_view window_label, ZoomDirection direction) {
+  auto& state = shell.state<BrowserState>();
+  double zoom = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, window_label);
+    record.zoom = next_zoom(record.zoom, direction);
+    return record.zoom;
+  });
+  auto labels = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    std::vector<std::string> labels;
+    for (const auto& tab : window_record(windows, window_label).tabs) labels.push_back(tab.label);
+    return labels;
+  });
+  auto apply = [&shell, labels = std::move(labels), zoom] {
+    for (const auto& label : labels) {
+      if (platform::ContentView* view = shell.content_view(label)) view->set_zoom(zoom);
+    }
+  };
+  if (shell.is_main_thread()) {
+    apply();
+  } else {
+    shell.run_on_main(std::move(apply));
+  }
+  return zoom;
+}
+
+double get_zoom(BrowserState& state, std::string_view window_label) {
+  return state.windows.with(
+      [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).zoom; });
+}
+
+void attach_window_event_handler(platform::Shell& shell, std::string_view window_label) {
+  platform::Window* window = shell.window(window_label);
+  if (window == nullptr) return;
+  window->add_event_listener([&shell, label = std::string(window_label)](const platform::WindowEvent& event) {
+    on_window_event(shell, label, event);
+  });
+}
+
+void on_window_event(platform::Shell& shell, std::string_view window_label, const platform::WindowEvent& event) {
+  switch (event.kind) {
+    case platform::WindowEventKind::Resized:
+      relayout_window(shell, window_label);
+      return;
+    case platform::WindowEventKind::Destroyed: {
+      // The shell keeps tab web views apart from their window; left alone they would live on (with
+      // their web processes, and their sound) after the window has gone.
+      for (const auto& label : forget_window(shell.state<BrowserState>(), window_label)) {
+        shell.destroy_content_view(label);
+      }
+      save_session(shell);
+      return;
+    }
+    case platform::WindowEventKind::Focused:
+    case platform::WindowEventKind::Blurred:
+    case platform::WindowEventKind::CloseRequested:
+      return;
+  }
+}
+
+}  // namespace qv::browser

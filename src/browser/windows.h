@@ -1,0 +1,85 @@
+// Browser windows: registering "main" at start, opening every other window, the window commands
+// (create_window, create_private_window, window_info, zoom_window, get_zoom) and the handling of a
+// window's native events.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser/browser_state.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv::browser {
+
+// Where the engine data of the session "default" lives.
+struct MainWindowFolders {
+  std::filesystem::path data_folder;  // the profile's data folder
+  std::filesystem::path cache_root;   // <cache home>/<application id>
+};
+
+// The cache root from the environment: $XDG_CACHE_HOME (else ~/.cache) joined with the application
+// identifier; "cache" inside the data folder when no cache home can be found.
+std::filesystem::path default_cache_root(const std::filesystem::path& data_folder);
+
+// The setup step's registration of "main", under the window manager's lock in one step: keeps the data
+// folder; adds the session "default" (data in <data folder>/profiles/default, cache in
+// <cache root>/default) and its profile "default-normal" when missing; registers "main" (kind Main,
+// full chrome) when it is not registered yet, with the number max(counter, 1), the counter then one
+// past it. Answers the registered profile of "main".
+ProfileId register_main_window(BrowserState& state, const MainWindowFolders& folders);
+// The same for the program, then the line "[WINDOW] main window registered: kind=Main profile=default".
+void register_main_window(platform::Shell& shell, const std::filesystem::path& data_folder);
+
+struct OpenWindowRequest {
+  SessionId session = SessionId(kDefaultSession);
+  std::optional<ProfileId> profile;  // none: the window manager chooses by kind
+  std::optional<WindowOpener> opener;
+  bool minimal_chrome = false;
+  WindowKind kind = WindowKind::Normal;
+};
+
+// Opens a browser window: resolves its profile and number ("window-{}"), stages `tabs` for its chrome,
+// creates the native window from a copy of the configured "main" (visible, with the new label),
+// registers it and attaches its event handling in the same main-thread step as the creation, so its
+// chrome can never call before the window is known, and focuses it. Answers the label, or the window
+// manager's failure, "no window configured", or the shell's creation error; the number, a profile made
+// for it and the staged tabs stay when a later step fails. Any thread.
+Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindowRequest& request,
+                                        std::vector<RestorableTab> tabs = {});
+
+// The commands: a new empty normal or private window of the session "default"; answer its label.
+Result<std::string> create_window(platform::Shell& shell);
+Result<std::string> create_private_window(platform::Shell& shell);
+
+// {"kind","chrome","isPrivate","platform":"linux"} for the window; a label the manager does not know
+// answers kind "normal", chrome "full", isPrivate false.
+Json window_info(BrowserState& state, std::string_view window_label);
+
+enum class ZoomDirection { In, Out, Reset };
+// "in", "out", "reset"; none for any other word.
+std::optional<ZoomDirection> zoom_direction_from_word(std::string_view word);
+
+// "in" multiplies by 1.1 and "out" divides by it, clamped to 0.25..5.0 and rounded to two decimals
+// (halves away from zero); "reset" gives 1.0.
+double next_zoom(double current, ZoomDirection direction);
+
+// Changes the window's zoom and applies it to every tab web view of the window (on the main thread,
+// without waiting; failures are ignored). Answers the new factor. Any thread.
+double zoom_window(platform::Shell& shell, std::string_view window_label, ZoomDirection direction);
+// The window's zoom factor (1.0 for a window that never zoomed).
+double get_zoom(BrowserState& state, std::string_view window_label);
+
+// Hands the window's native events to on_window_event for the life of the window. Main thread.
+void attach_window_event_handler(platform::Shell& shell, std::string_view window_label);
+// A resize lays the window's web views out again; destruction forgets the window, releases the web
+// views of its tabs and saves the session. Main thread.
+void on_window_event(platform::Shell& shell, std::string_view window_label, const platform::WindowEvent& event);
+
+}  // namespace qv::browser

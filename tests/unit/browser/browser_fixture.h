@@ -1,0 +1,93 @@
+// A sim shell with the configured window "main" and a BrowserState whose "main" is registered with a
+// fresh data folder, plus helpers that build tab records directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/browser_state.h"
+#include "browser/windows.h"
+#include "context/app_context.h"
+#include "platform/sim/sim_shell.h"
+#include "support/temp_folder.h"
+
+namespace qv::browser::testing {
+
+inline BrowserTab web_tab(const std::string& id, const std::string& url, const std::string& title = "") {
+  BrowserTab tab;
+  tab.id = id;
+  tab.label = id;
+  tab.url = url;
+  tab.title = title.empty() ? url : title;
+  tab.target = WebTarget{url};
+  tab.history = {tab.target};
+  tab.active = false;
+  return tab;
+}
+
+// Content views need a listener; these tests raise no engine events.
+class QuietListener : public platform::ContentViewListener {
+ public:
+  platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
+    return platform::NavigationDecision::Allow;
+  }
+  void on_load_started(const std::string&) override {}
+  void on_load_committed(const std::string&, const std::string&) override {}
+  void on_load_finished(const std::string&, const std::string&) override {}
+  void on_load_failed(const std::string&, const std::string&, const platform::LoadError&) override {}
+  void on_address_changed(const std::string&, const std::string&) override {}
+  void on_title_changed(const std::string&, const std::string&) override {}
+  void on_favicon_changed(const std::string&, const std::optional<std::string>&) override {}
+  void on_audio_changed(const std::string&, bool) override {}
+  void on_page_message(const std::string&, const std::string&) override {}
+  void on_web_process_crashed(const std::string&) override {}
+};
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(shell.create_window(context::main_window_config()).ok());
+    shell.manage(state_owner);
+    register_main_window(state, MainWindowFolders{data_folder(), folder / "cache-home"});
+  }
+
+  std::filesystem::path data_folder() const { return folder / "data"; }
+  std::filesystem::path session_file() const { return data_folder() / "session.json"; }
+
+  // Puts `tabs` into the strip of `label` (the record is created when absent).
+  void put_tabs(const std::string& label, std::vector<BrowserTab> tabs) {
+    state.windows.with([&](std::vector<BrowserWindow>& windows) {
+      auto& record = window_record(windows, label);
+      for (auto& tab : tabs) record.tabs.push_back(std::move(tab));
+    });
+  }
+
+  // Registers `label` as the manager would after opening it, without a native window.
+  void register_window(const std::string& label, WindowKind kind) {
+    state.window_manager.with([&](WindowManager& manager) {
+      auto profile = manager.resolve_profile("default", std::nullopt, kind);
+      ASSERT_TRUE(profile.ok()) << profile.error();
+      manager.registered.push_back(RegisteredWindow{"default", *profile, label, std::nullopt,
+                                                    ++manager.window_counter, false, kind});
+    });
+  }
+
+  // A content view for the tab `label` in the window `window_label`, as the tab code would make it.
+  platform::sim::SimContentView& add_view(const std::string& label, const std::string& window_label = "main") {
+    auto created = shell.create_content_view(platform::ContentViewConfig{.label = label, .window_label = window_label},
+                                             listener);
+    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
+    return *shell.sim_content_view(label);
+  }
+
+  qv::testing::TempFolder folder;
+  QuietListener listener;
+  platform::sim::SimShell shell;
+  std::shared_ptr<BrowserState> state_owner = std::make_shared<BrowserState>();
+  BrowserState& state = *state_owner;
+};
+
+}  // namespace qv::browser::testing
