@@ -1,12 +1,13 @@
 #include "app/exit_handler.h"
 
 #include "app/run_record.h"
+#include "browser/session.h"
 
 namespace qv::app {
 
 void on_run_event(platform::Shell& shell, platform::RunEvent event) {
   if (event != platform::RunEvent::ExitRequested && event != platform::RunEvent::Exit) return;
-  // The session is saved here once windows and tabs keep one.
+  browser::save_session(shell);
   if (auto taken = shell.state<ManagedRunState>().take()) {
     write_run_file(taken->path, RunFile{RunOutcome::Clean, taken->version, taken->started_version});
   }

@@ -134,6 +134,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
 
   start_daily_update_check(shell);
   page::start_download_ticker(shell);
+  browser::attach_window_event_handler(shell, "main");
   return ok_status();
 }
 

@@ -41,6 +41,11 @@ void WorkerPool::worker_loop() {
   }
 }
 
+bool WorkerPool::idle_for_testing() {
+  std::lock_guard guard(lock_);
+  return busy_ == 0 && jobs_.empty();
+}
+
 void WorkerPool::drain_for_testing() {
   std::unique_lock guard(lock_);
   idle_.wait(guard, [this] { return busy_ == 0 && jobs_.empty(); });

@@ -26,6 +26,8 @@ class WorkerPool {
 
   // Runs every queued job and waits until all threads are idle (tests only).
   void drain_for_testing();
+  // Whether no job is queued or running (tests only).
+  bool idle_for_testing();
 
  private:
   void worker_loop();

@@ -3,7 +3,7 @@
 
 #include <libsecret/secret.h>
 
-#include <mutex>
+#include <memory>
 
 namespace qv::platform {
 
@@ -59,76 +59,27 @@ Attributes attributes_for(std::string_view service, std::string_view user) {
   return attributes;
 }
 
-}  // namespace
-
-struct SecretServiceCredentialStore::Connection {
-  std::optional<std::string> bus_address;  // none: the session bus from the environment
-  std::mutex lock;
-  SecretService* service = nullptr;         // owned reference, made on first use
-  GDBusConnection* bus = nullptr;           // owned; only with an explicit address
-
-  ~Connection() {
-    if (service != nullptr) g_object_unref(service);
-    if (bus != nullptr) g_object_unref(bus);
-  }
-
-  // The Secret Service proxy with an open transfer session, or a failure sentence. A failure is not
-  // remembered: the next call tries again (the keyring daemon may have started since).
-  Result<SecretService*> open() {
-    std::lock_guard guard(lock);
-    if (service != nullptr && (bus == nullptr || !g_dbus_connection_is_closed(bus))) return service;
-    if (service != nullptr) {
-      g_object_unref(service);
-      service = nullptr;
-    }
-    if (bus != nullptr) {
-      g_object_unref(bus);
-      bus = nullptr;
-    }
-    GError* raw_error = nullptr;
-    if (!bus_address) {
-      service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error);
-    } else {
-      bus = g_dbus_connection_new_for_address_sync(
-          bus_address->c_str(),
-          static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                            G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-          nullptr, nullptr, &raw_error);
-      if (bus != nullptr) {
-        service = static_cast<SecretService*>(g_initable_new(
-            SECRET_TYPE_SERVICE, nullptr, &raw_error, "flags", SECRET_SERVICE_OPEN_SESSION, "g-flags",
-            G_DBUS_PROXY_FLAGS_NONE, "g-bus-type", G_BUS_TYPE_NONE, "g-connection", bus, "g-name", "org.freedesktop.secrets", "g-object-path",
-            "/org/freedesktop/secrets", "g-interface-name", "org.freedesktop.Secret.Service", nullptr));
-      }
-    }
-    OwnedError error(raw_error);
-    if (service == nullptr) {
-      if (bus != nullptr) {
-        g_object_unref(bus);
-        bus = nullptr;
-      }
-      return qv::error(sentence("The Secret Service could not be reached", error.get()));
-    }
-    return service;
-  }
-};
-
-SecretServiceCredentialStore::SecretServiceCredentialStore() : connection_(std::make_unique<Connection>()) {}
-
-SecretServiceCredentialStore::SecretServiceCredentialStore(std::string bus_address)
-    : connection_(std::make_unique<Connection>()) {
-  connection_->bus_address = std::move(bus_address);
+// The process's Secret Service proxy with an open transfer session, or a failure sentence. libsecret
+// keeps one proxy per process and hands out references to it; a failure is not remembered, so the
+// next call tries again (the keyring daemon may have started since).
+using OwnedService = std::unique_ptr<SecretService, ObjectUnref>;
+Result<OwnedService> open_service() {
+  GError* raw_error = nullptr;
+  OwnedService service(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &raw_error));
+  OwnedError error(raw_error);
+  if (!service) return qv::error(sentence("The Secret Service could not be reached", error.get()));
+  return service;
 }
 
-SecretServiceCredentialStore::~SecretServiceCredentialStore() = default;
+}  // namespace
 
 CredentialRead SecretServiceCredentialStore::read_entry(std::string_view service_name, std::string_view user) {
-  auto service = connection_->open();
+  auto service = open_service();
   if (!service) return CredentialRead::failed(service.error());
   Attributes attributes = attributes_for(service_name, user);
   GError* raw_error = nullptr;
   // UNLOCK asks the user to unlock a locked keyring; a refusal leaves the item locked (below).
-  GList* items = secret_service_search_sync(*service, credential_schema(), attributes.get(),
+  GList* items = secret_service_search_sync(service->get(), credential_schema(), attributes.get(),
                                             static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
                                             nullptr, &raw_error);
   OwnedError error(raw_error);
@@ -149,7 +100,7 @@ CredentialRead SecretServiceCredentialStore::read_entry(std::string_view service
 
 Status SecretServiceCredentialStore::write_entry(std::string_view service_name, std::string_view user,
                                                  std::string_view secret) {
-  auto service = connection_->open();
+  auto service = open_service();
   if (!service) return error(service.error());
   Attributes attributes = attributes_for(service_name, user);
   std::string label = "Quorvane: " + std::string(user) + " (" + std::string(service_name) + ")";
@@ -157,7 +108,7 @@ Status SecretServiceCredentialStore::write_entry(std::string_view service_name, 
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   GError* raw_error = nullptr;
   // The default collection; an item with the same attributes there is replaced.
-  gboolean stored = secret_service_store_sync(*service, credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
+  gboolean stored = secret_service_store_sync(service->get(), credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
                                               label.c_str(), value.get(), nullptr, &raw_error);
   OwnedError error(raw_error);
   if (!stored || error) return qv::error(sentence("The Secret Service could not store the secret", error.get()));
@@ -165,11 +116,11 @@ Status SecretServiceCredentialStore::write_entry(std::string_view service_name, 
 }
 
 CredentialRemoval SecretServiceCredentialStore::remove_entry(std::string_view service_name, std::string_view user) {
-  auto service = connection_->open();
+  auto service = open_service();
   if (!service) return CredentialRemoval::failed(service.error());
   Attributes attributes = attributes_for(service_name, user);
   GError* raw_error = nullptr;
-  gboolean removed = secret_service_clear_sync(*service, credential_schema(), attributes.get(), nullptr, &raw_error);
+  gboolean removed = secret_service_clear_sync(service->get(), credential_schema(), attributes.get(), nullptr, &raw_error);
   OwnedError error(raw_error);
   if (error) return CredentialRemoval::failed(sentence("The Secret Service could not delete the secret", error.get()));
   return removed ? CredentialRemoval::removed() : CredentialRemoval::missing();

@@ -230,9 +230,9 @@ void GtkShell::on_activate() {
   auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
   chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
   install_window_icon(config_, cache_folder / "icons");
-  // Content web views sit 8 pixels in from the chrome's frame with rounded corners.
+  // Content web views sit inside the chrome's frame, with its 10-pixel corners.
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, ".quorvane-content { border-radius: 8px; }", -1);
+  gtk_css_provider_load_from_data(css, ".quorvane-content { border-radius: 10px; }", -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);

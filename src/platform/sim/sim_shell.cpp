@@ -1,6 +1,7 @@
 #include "platform/sim/sim_shell.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qv::platform::sim {
 
@@ -137,8 +138,11 @@ std::vector<std::string> SimShell::opened_with_system() const {
 }
 
 void SimShell::run_on_main(std::function<void()> job) {
-  std::lock_guard guard(lock_);
-  main_jobs_.push_back(std::move(job));
+  {
+    std::lock_guard guard(lock_);
+    main_jobs_.push_back(std::move(job));
+  }
+  main_jobs_ready_.notify_all();
 }
 
 void SimShell::run_pending_main_jobs() {
@@ -155,16 +159,15 @@ void SimShell::run_pending_main_jobs() {
 }
 
 void SimShell::settle() {
-  for (int round = 0; round < 100; ++round) {
-    workers().drain_for_testing();
-    blocking_jobs().drain_for_testing();
-    bool had_jobs;
-    {
-      std::lock_guard guard(lock_);
-      had_jobs = !main_jobs_.empty();
-    }
-    if (!had_jobs) return;
+  // Workers may wait for a main-thread job, so main jobs keep running while the pools work.
+  for (;;) {
     run_pending_main_jobs();
+    if (workers().idle_for_testing() && blocking_jobs().idle_for_testing()) {
+      std::lock_guard guard(lock_);
+      if (main_jobs_.empty()) return;
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 

@@ -2,6 +2,7 @@
 // the real shell would deliver (window events, queued main-thread jobs).
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -91,7 +92,8 @@ class SimShell : public Shell {
   void fail_next_content_view(std::string message) { content_view_failure_ = std::move(message); }
   // Runs the queued main-thread jobs (and those they queue) until none is left.
   void run_pending_main_jobs();
-  // Waits for the worker pools to finish, running main-thread jobs meanwhile; use after an async command.
+  // Waits for the worker pools to finish, running main-thread jobs meanwhile (a task may be waiting for
+  // one); use after an async command. Call on the main thread.
   void settle();
   std::vector<EmittedEvent> emitted_events() const;
   void clear_emitted_events();
@@ -108,6 +110,7 @@ class SimShell : public Shell {
   std::thread::id main_thread_;
   mutable std::mutex lock_;
   std::deque<std::function<void()>> main_jobs_;
+  std::condition_variable main_jobs_ready_;
   std::vector<EmittedEvent> delivered_;
   std::vector<std::unique_ptr<SimWindow>> windows_;
   std::string creation_failure_;
