@@ -17,33 +17,14 @@
 #include "store/history_file.h"
 #include "store/settings_file.h"
 #include "util/atomic_write.h"
+#include "util/locked.h"
 #include "util/result.h"
 
 namespace qv::store {
 
-// One section and the lock that guards exactly it. An operation runs under the lock and must not take
-// another store lock or call the shell; readers return copies, never references into the section.
+// One section and the lock that guards exactly it.
 template <class T>
-class Section {
- public:
-  explicit Section(T value) : value_(std::move(value)) {}
-  Section(const Section&) = delete;
-  Section& operator=(const Section&) = delete;
-
-  template <class Operation>
-  auto with(Operation&& operation) {
-    std::lock_guard guard(lock_);
-    return std::forward<Operation>(operation)(value_);
-  }
-  T copy() {
-    std::lock_guard guard(lock_);
-    return value_;
-  }
-
- private:
-  std::mutex lock_;
-  T value_;
-};
+using Section = Locked<T>;
 
 // The files of the data folder that belong to the store.
 enum class ProfileFile { Settings = 0, History = 1, Bookmarks = 2, Downloads = 3, ClosedTabs = 4 };

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_content_view.h"
 
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/script_evaluation.h"
 #include "util/log.h"
 
 namespace qv::platform::gtk {
@@ -195,30 +196,7 @@ void GtkContentView::set_bounds(Rect bounds) {
 void GtkContentView::set_visible(bool visible) { gtk_widget_set_visible(frame_, visible); }
 
 void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
-  std::string body = "return await (" + script + "\n);";
-  auto* callback = new std::function<void(Result<Json>)>(std::move(done));
-  webkit_web_view_call_async_javascript_function(
-      view_, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(Result<Json>)>> done(static_cast<std::function<void(Result<Json>)>*>(data));
-        GError* failure = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
-        if (value == nullptr) {
-          std::string message = failure != nullptr ? failure->message : "evaluation failed";
-          if (failure != nullptr) g_error_free(failure);
-          (*done)(error(message));
-          return;
-        }
-        char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
-        Json json = nullptr;
-        if (text != nullptr) {
-          if (auto parsed = parse_json_strict(text)) json = std::move(*parsed);
-          g_free(text);
-        }
-        g_object_unref(value);
-        (*done)(std::move(json));
-      },
-      callback);
+  evaluate_expression(view_, script, nullptr, std::move(done));
 }
 
 }  // namespace qv::platform::gtk
