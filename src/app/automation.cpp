@@ -66,7 +66,14 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     return;
   }
   if (op == "eval_tab") {
-    reply(answer(id, false, "unknown tab id: " + text_member("tab")));
+    platform::ContentView* view = shell_.content_view(text_member("tab"));
+    if (view == nullptr) {
+      reply(answer(id, false, "unknown tab id: " + text_member("tab")));
+      return;
+    }
+    view->evaluate(text_member("script"), [reply, id](Result<Json> result) {
+      reply(result ? answer(id, true, std::move(*result)) : answer(id, false, result.error()));
+    });
     return;
   }
   if (op == "events") {
