@@ -19,7 +19,7 @@ std::function<bool()>& probe_slot() {
   return probe;
 }
 
-// Empty names would match every entry of a schema in some stores; refuse them up front.
+// An empty name is always a caller's mistake; refuse it rather than keep an entry nobody asks for.
 std::optional<std::string> refuse_names(std::string_view service, std::string_view user) {
   if (service.empty() || user.empty()) return "The credential's service and user names must not be empty.";
   return std::nullopt;

@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "platform/credentials/credential_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_shell.h"
 #include "util/environment.h"
@@ -223,6 +224,8 @@ void GtkShell::on_activate() {
   if (activated_) return;
   activated_ = true;
   g_application_hold(G_APPLICATION(application_));  // released once setup has shown a window
+  // Blocking services (the credential store) refuse to run on this thread.
+  set_main_thread_probe([this] { return is_main_thread(); });
 
   chrome_context_ = webkit_web_context_new();
   register_app_scheme(*this, chrome_context_);
