@@ -13,6 +13,7 @@
 #include "app/second_launch.h"
 #include "app/setup.h"
 #include "browser/browser_state.h"
+#include "page/page_hooks.h"
 #include "context/app_context.h"
 #include "context/assets.h"
 #include "context/capabilities.h"
@@ -90,6 +91,7 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     shell.manage(std::make_shared<browser::BrowserState>());
+    shell.manage(std::make_shared<page::PageHooks>(shell));
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();

@@ -146,7 +146,6 @@ void mute_content_view(platform::Shell& shell, std::string_view view_label, bool
 
 Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view window_label, std::string_view view_label,
                                     const url::Url& address) {
-  if (has_content_view(shell, view_label)) return ViewBuild::Existing;
   ViewSettings settings = view_settings(shell, window_label, view_label);
 
   platform::ContentViewConfig config;
@@ -159,7 +158,6 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.url = address.href();
 
   auto built = run_on_main_and_wait(shell, [&shell, config]() -> Result<ViewBuild> {
-    // Looked at again here: another step may have built it since the first look.
     if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
     platform::Window* window = shell.window(config.window_label);
     if (window == nullptr) return error("window unavailable");

@@ -1,31 +1,42 @@
-// (placeholder while the tab machinery is written; the real header returns with it)
+// The engine events of every tab's content web view, brought into the tab records, the history and
+// the chrome. One object serves every content view; each event names its view, and the tab is found
+// by that label in whichever window holds it now.
 #pragma once
+
+#include <string>
 
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
 namespace qv::page {
 
-// Managed: the engine-event listener handed to Shell::create_content_view for every tab.
+// Managed: placed with the application, handed to Shell::create_content_view for every tab.
 class PageHooks : public platform::ContentViewListener {
  public:
   explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
-  platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
-    return platform::NavigationDecision::Allow;
-  }
-  void on_load_started(const std::string&) override {}
-  void on_load_committed(const std::string&, const std::string&) override {}
-  void on_load_finished(const std::string&, const std::string&) override {}
-  void on_load_failed(const std::string&, const std::string&, const platform::LoadError&) override {}
-  void on_address_changed(const std::string&, const std::string&) override {}
-  void on_title_changed(const std::string&, const std::string&) override {}
-  void on_favicon_changed(const std::string&, const std::optional<std::string>&) override {}
-  void on_audio_changed(const std::string&, bool) override {}
-  void on_page_message(const std::string&, const std::string&) override {}
-  void on_web_process_crashed(const std::string&) override {}
+
+  platform::NavigationDecision on_navigation_requested(const std::string& view_label,
+                                                       const platform::NavigationRequest& request) override;
+  void on_load_started(const std::string& view_label) override;
+  void on_load_committed(const std::string& view_label, const std::string& url) override;
+  void on_load_finished(const std::string& view_label, const std::string& url) override;
+  void on_load_failed(const std::string& view_label, const std::string& url, const platform::LoadError& error) override;
+  void on_address_changed(const std::string& view_label, const std::string& url) override;
+  void on_title_changed(const std::string& view_label, const std::string& title) override;
+  void on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) override;
+  void on_audio_changed(const std::string& view_label, bool playing) override;
+  void on_page_message(const std::string& view_label, const std::string& message) override;
+  void on_web_process_crashed(const std::string& view_label) override;
 
  private:
-  [[maybe_unused]] platform::Shell& shell_;
+  platform::Shell& shell_;
 };
+
+// The load hooks, callable on their own (tests, and the hooks above).
+void on_page_load_started(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
+                          const std::string& url);
+void on_page_load_finished(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
+                           const std::string& url);
+void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title);
 
 }  // namespace qv::page

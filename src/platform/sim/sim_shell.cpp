@@ -142,7 +142,6 @@ void SimShell::run_on_main(std::function<void()> job) {
     std::lock_guard guard(lock_);
     main_jobs_.push_back(std::move(job));
   }
-  main_jobs_ready_.notify_all();
 }
 
 void SimShell::run_pending_main_jobs() {

@@ -110,7 +110,6 @@ class SimShell : public Shell {
   std::thread::id main_thread_;
   mutable std::mutex lock_;
   std::deque<std::function<void()>> main_jobs_;
-  std::condition_variable main_jobs_ready_;
   std::vector<EmittedEvent> delivered_;
   std::vector<std::unique_ptr<SimWindow>> windows_;
   std::string creation_failure_;

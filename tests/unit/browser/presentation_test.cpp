@@ -17,6 +17,7 @@ BrowserWindow strip_with(BrowserTab other) {
   BrowserWindow record;
   record.label = "main";
   record.tabs.push_back(web_tab("tab-1", "https://active.example/"));
+  record.tabs.back().last_active = kNow;
   record.tabs.push_back(std::move(other));
   return record;
 }

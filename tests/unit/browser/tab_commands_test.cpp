@@ -44,7 +44,7 @@ TEST_F(TabLifecycle, ClosingTheOnlyTabLeavesANewTabPage) {
   EXPECT_TRUE(tabs[0].active);
   EXPECT_EQ(active_tab(), tabs[0].id);
   EXPECT_EQ(shell.sim_content_view(only.label), nullptr);
-  EXPECT_EQ(closed_entries(), std::vector<Closed>{{"https://a.example/", 0}});
+  EXPECT_EQ(closed_entries(), (std::vector<Closed>{{"https://a.example/", 0}}));
   EXPECT_NE(shell.sim_window("main"), nullptr);
 }
 
@@ -55,7 +55,7 @@ TEST_F(TabLifecycle, ClosingTheActiveTabActivatesTheLastOne) {
   EXPECT_EQ(active_tab(), "tab-4");
   EXPECT_EQ(flagged_active(), std::vector<std::string>{"tab-4"});
   EXPECT_TRUE(view_visible("tab-4"));
-  EXPECT_EQ(closed_entries(), std::vector<Closed>{{"https://b.example/", 1}});
+  EXPECT_EQ(closed_entries(), (std::vector<Closed>{{"https://b.example/", 1}}));
 }
 
 TEST_F(TabLifecycle, ClosingABackgroundTabKeepsTheActiveOneAndEmitsOnce) {

@@ -1,0 +1,156 @@
+#include "page/page_hooks.h"
+
+#include "browser/browser_state.h"
+#include "browser/navigation.h"
+#include "browser/session.h"
+#include "page/load_failure.h"
+#include "page/navigation_policy.h"
+#include "page/tab_updates.h"
+#include "store/history.h"
+#include "store/store.h"
+#include "store/white_space.h"
+#include "util/log.h"
+
+namespace qv::page {
+namespace {
+
+// The label of the window whose strip holds the tab now, or none.
+std::optional<std::string> window_holding(platform::Shell& shell, const std::string& tab_label) {
+  auto found = browser::window_of_tab(shell.state<browser::BrowserState>(), tab_label);
+  if (!found) return std::nullopt;
+  return *found;
+}
+
+// Runs `change` on the tab under the windows lock; answers whether it changed something.
+template <class Change>
+bool change_tab(platform::Shell& shell, const std::string& tab_label, Change&& change) {
+  return shell.state<browser::BrowserState>().windows.with([&](std::vector<browser::BrowserWindow>& windows) {
+    for (auto& window : windows) {
+      for (auto& tab : window.tabs) {
+        if (tab.label == tab_label) return change(tab);
+      }
+    }
+    return false;
+  });
+}
+
+}  // namespace
+
+void on_page_load_started(platform::Shell& shell, const std::string&, const std::string& tab_label,
+                          const std::string& url) {
+  log_line("[LOAD] " + url);
+  set_tab_loading(shell, tab_label, true);
+  set_tab_url(shell, tab_label, url);
+  if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
+        bool had = tab.favicon.has_value();
+        tab.favicon.reset();
+        return had;
+      })) {
+    emit_tabs_changed_for_tab(shell, tab_label);
+  }
+  if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
+        bool had = !tab.autofill.empty();
+        tab.autofill.clear();
+        return had;
+      })) {
+    emit_tabs_changed_for_tab(shell, tab_label);
+  }
+  // Waiting permission requests of the previous page are denied here once prompts exist.
+}
+
+void on_page_load_finished(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
+                           const std::string& url) {
+  set_tab_loading(shell, tab_label, false);
+  set_tab_url(shell, tab_label, url);
+  auto& state = shell.state<browser::BrowserState>();
+  if (browser::tab_keeps_records(state, window_label)) {
+    // The opener visit stays on the tab, so every visit of a tab opened from another page links to it.
+    auto opener = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::uint64_t> {
+      for (const auto& tab : browser::window_record(windows, window_label).tabs) {
+        if (tab.label == tab_label) return tab.predecessor_visit;
+      }
+      return std::nullopt;
+    });
+    store::record_visit(shell.state<store::Store>(), window_label, tab_label, url, opener);
+  }
+}
+
+void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title) {
+  if (store::is_blank(title)) return;
+  std::string address;
+  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+    if (tab.title == title) return false;
+    tab.title = title;
+    address = tab.url;
+    return true;
+  });
+  if (!changed) return;
+  auto window_label = window_holding(shell, tab_label);
+  if (window_label && !address.empty() &&
+      browser::tab_keeps_records(shell.state<browser::BrowserState>(), *window_label)) {
+    store::update_visit_title(shell.state<store::Store>(), address, title);
+  }
+  emit_tabs_changed_for_tab(shell, tab_label);
+  browser::save_session(shell);
+}
+
+platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
+                                                                const platform::NavigationRequest& request) {
+  TabHookContext context{&shell_, window_holding(shell_, view_label).value_or(""), view_label};
+  return on_navigation(context, request) ? platform::NavigationDecision::Allow : platform::NavigationDecision::Deny;
+}
+
+void PageHooks::on_load_started(const std::string& view_label) {
+  platform::ContentView* view = shell_.content_view(view_label);
+  std::string url = view != nullptr ? view->current_url() : std::string();
+  // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
+  log_line("[NAV] allow " + url);
+  if (auto window_label = window_holding(shell_, view_label)) on_page_load_started(shell_, *window_label, view_label, url);
+}
+
+void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
+  set_tab_url(shell_, view_label, url);
+}
+
+void PageHooks::on_load_finished(const std::string& view_label, const std::string& url) {
+  if (auto window_label = window_holding(shell_, view_label)) on_page_load_finished(shell_, *window_label, view_label, url);
+}
+
+void PageHooks::on_load_failed(const std::string& view_label, const std::string&, const platform::LoadError& error) {
+  auto failure = load_failure_for(error);
+  if (!failure) return;
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  shell_.workers().post([shell = &shell_, window = *window_label, view_label, reason = *failure] {
+    browser::on_navigation_completed(*shell, window, view_label, reason);
+  });
+}
+
+void PageHooks::on_address_changed(const std::string& view_label, const std::string& url) {
+  // The tab's address follows the engine, also for changes inside the document (fragments, pushState).
+  set_tab_url(shell_, view_label, url);
+}
+
+void PageHooks::on_title_changed(const std::string& view_label, const std::string& title) {
+  page::on_title_changed(shell_, view_label, title);
+}
+
+void PageHooks::on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) {
+  if (favicon_url) set_tab_favicon(shell_, view_label, *favicon_url);
+}
+
+void PageHooks::on_audio_changed(const std::string& view_label, bool playing) { set_tab_audio(shell_, view_label, playing); }
+
+void PageHooks::on_page_message(const std::string&, const std::string&) {
+  // Page reports (autofill fields, icons, link intents) are read once the page scripts exist.
+}
+
+void PageHooks::on_web_process_crashed(const std::string& view_label) {
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  shell_.workers().post([shell = &shell_, window = *window_label, view_label] {
+    browser::on_navigation_completed(*shell, window, view_label, browser::LoadFailure::Crashed);
+  });
+}
+
+}  // namespace qv::page

@@ -1,0 +1,151 @@
+"""Tabs load real pages under the chrome, navigate, fail, close and come back after a restart."""
+
+import os
+import shutil
+import time
+import unittest
+
+from harness import Browser, Display, Home
+from pages import PageServer, free_port_that_refuses
+
+
+class Tabs(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.server = PageServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        cls.display.close()
+
+    def setUp(self):
+        self.home = Home()
+        self.browsers = []
+
+    def tearDown(self):
+        for browser in self.browsers:
+            browser.ensure_stopped()
+        self.home.cleanup()
+
+    def start(self):
+        browser = Browser(self.display, self.home)
+        self.browsers.append(browser)
+        browser.wait_for_chrome()
+        return browser
+
+    def tab(self, browser, tab_id, window="main"):
+        return next((t for t in browser.value("get_tabs", window=window) if t["id"] == tab_id), None)
+
+    def wait_loaded(self, browser, tab_id, title):
+        return browser.wait_for(lambda: (lambda t: t and not t["loading"] and t["title"] == title and t)(
+            self.tab(browser, tab_id)), what=f"{tab_id} showing {title}")
+
+    def test_a_page_loads_navigates_and_goes_back(self):
+        browser = self.start()
+        one = self.server.url("/one.html")
+        created = browser.value("create_tab", {"url": one})
+        tab_id = created["id"]
+        self.assertEqual(created["target"], {"kind": "web", "url": one})
+        shown = self.wait_loaded(browser, tab_id, "Page One")
+        self.assertTrue(shown["active"])
+        seen = []
+        browser.wait_for(lambda: seen.extend(e for e in browser.events() if e["event"] == "tabs-changed") or any(
+            e["target"] == "main" and t["title"] == "Page One" and not t["loading"] for e in seen for t in e["payload"]),
+            what="tabs-changed with the loaded page")
+        time.sleep(0.5)
+        shot = self.display.screenshot(self.home.root / "tab.png")
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, os.environ["QUORVANE_KEEP_SHOTS"])
+        self.assertEqual(browser.request("eval_tab", tab=tab_id, script="document.title")["value"], "Page One")
+
+        two = self.server.url("/two.html")
+        browser.value("navigate_tab", {"tabId": tab_id, "url": two})
+        self.wait_loaded(browser, tab_id, "Page Two")
+        self.assertEqual(self.tab(browser, tab_id)["url"], two)
+        browser.value("go_back", {"tabId": tab_id})
+        self.wait_loaded(browser, tab_id, "Page One")
+        self.assertEqual(self.tab(browser, tab_id)["url"], one)
+        self.assertEqual(browser.quit(), 0)
+
+        history = self.home.read_json("history.json")
+        entries = history["entries"] if isinstance(history, dict) else history
+        first = next(e for e in entries if e["url"] == one)
+        second = next(e for e in entries if e["url"] == two)
+        self.assertEqual(second["predecessor_id"], first["visit_id"])
+
+    def test_a_refused_connection_fails_and_a_stopped_load_does_not(self):
+        browser = self.start()
+        refused = f"http://127.0.0.1:{free_port_that_refuses()}/"
+        tab_id = browser.value("create_tab", {"url": refused})["id"]
+        failed = browser.wait_for(lambda: (lambda t: t and t["target"]["kind"] == "failed" and t)(self.tab(browser, tab_id)),
+                                  what="the failed target")
+        self.assertEqual(failed["target"], {"kind": "failed", "url": refused, "reason": "offline"})
+
+        slow = self.server.url("/slow")
+        slow_id = browser.value("create_tab", {"url": slow})["id"]
+        browser.wait_for(lambda: self.tab(browser, slow_id)["loading"], what="loading")
+        browser.value("stop_tab", {"tabId": slow_id})
+        time.sleep(1.5)
+        stopped = self.tab(browser, slow_id)
+        self.assertEqual(stopped["target"]["kind"], "web")
+        self.assertFalse(stopped["loading"])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_mail_link_clicked_goes_to_the_system(self):
+        record = self.home.root / "mailto.txt"
+        applications = self.home.root / "data" / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        (applications / "record-mailto.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Record\n"
+            f"Exec=/bin/sh -c 'printf %%s \"$1\" > {record}' sh %u\nMimeType=x-scheme-handler/mailto;\n")
+        (self.home.root / "config" / "mimeapps.list").write_text(
+            "[Default Applications]\nx-scheme-handler/mailto=record-mailto.desktop\n")
+        browser = self.start()
+        mail = self.server.url("/mail.html")
+        tab_id = browser.value("create_tab", {"url": mail})["id"]
+        self.wait_loaded(browser, tab_id, "Mail")
+        time.sleep(0.5)
+        window_id = self.display.xdotool("search", "--name", "^Quorvane$").split()[0]
+        self.display.xdotool("windowactivate", "--sync", window_id)
+        geometry = self.display.xdotool("getwindowgeometry", "--shell", window_id)
+        place = dict(line.split("=") for line in geometry.split())
+        self.display.xdotool("mousemove", str(int(place["X"]) + 550), str(int(place["Y"]) + 450), "click", "1")
+        browser.wait_for(lambda: record.exists(), what="the mail program")
+        self.assertEqual(record.read_text(), "mailto:someone@example.com?subject=hi")
+        self.assertEqual(self.tab(browser, tab_id)["url"], mail)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_closed_tabs_reopen_and_the_session_comes_back(self):
+        browser = self.start()
+        browser.value("set_startup", {"startup": "restore"})
+        one, two = self.server.url("/one.html"), self.server.url("/two.html")
+        first = browser.value("create_tab", {"url": one})["id"]
+        self.wait_loaded(browser, first, "Page One")
+        second = browser.value("create_tab", {"url": two})["id"]
+        self.wait_loaded(browser, second, "Page Two")
+        browser.value("close_tab", {"tabId": second})
+        self.assertEqual(browser.value("get_closed_tabs")[-1]["url"], two)
+        browser.value("reopen_tab")
+        browser.wait_for(lambda: any(t["url"] == two for t in browser.value("get_tabs")), what="reopened")
+
+        private = browser.value("create_private_window")
+        browser.wait_for_chrome(private)
+        secret = self.server.url("/one.html?private")
+        browser.value("create_tab", {"url": secret}, window=private)
+        self.assertEqual(browser.quit(), 0)
+
+        session = self.home.read_json("session.json")
+        saved = [t["url"] for w in session["windows"] for t in w["tabs"]]
+        self.assertIn(one, saved)
+        self.assertIn(two, saved)
+        self.assertNotIn(secret, saved)
+
+        again = self.start()
+        again.wait_for(lambda: {one, two} <= {t["url"] for t in again.value("get_tabs")}, what="restored tabs")
+        self.assertEqual(again.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
