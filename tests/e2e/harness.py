@@ -181,6 +181,10 @@ class Browser:
                                window).get("value") or 0) > 0,
             what=f"the chrome of {window}")
 
+    def wait_tabs_ready(self, window="main"):
+        """Waits until the window's chrome has reported ready and the window holds its first tabs."""
+        return self.wait_for(lambda: self.value("get_tabs", window=window), what=f"the first tabs of {window}")
+
     def quit(self, timeout=20):
         try:
             self.request("quit")

@@ -33,6 +33,7 @@ class Tabs(unittest.TestCase):
         browser = Browser(self.display, self.home)
         self.browsers.append(browser)
         browser.wait_for_chrome()
+        browser.wait_tabs_ready()
         return browser
 
     def tab(self, browser, tab_id, window="main"):
@@ -132,6 +133,7 @@ class Tabs(unittest.TestCase):
 
         private = browser.value("create_private_window")
         browser.wait_for_chrome(private)
+        browser.wait_tabs_ready(private)
         secret = self.server.url("/one.html?private")
         browser.value("create_tab", {"url": secret}, window=private)
         self.assertEqual(browser.quit(), 0)
@@ -142,7 +144,8 @@ class Tabs(unittest.TestCase):
         self.assertIn(two, saved)
         self.assertNotIn(secret, saved)
 
-        again = self.start()
+        again = Browser(self.display, self.home)
+        self.browsers.append(again)
         again.wait_for(lambda: {one, two} <= {t["url"] for t in again.value("get_tabs")}, what="restored tabs")
         self.assertEqual(again.quit(), 0)
 
