@@ -6,12 +6,13 @@
 
 import json
 import statistics
+import subprocess
 import sys
 import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from harness import Browser, Display, Home  # noqa: E402
+from harness import REPO, Browser, Display, Home  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -71,7 +72,54 @@ def bench_first_paint(display, runs=7):
           f"min {min(figures):.0f} ms, max {max(figures):.0f} ms")
 
 
-BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint}
+TAB_LOAD_SCRIPT = """(async () => {
+  const bridge = window.__QUORVANE__;
+  const url = %s;
+  const times = [];
+  for (let i = 0; i < 20; i++) {
+    const start = performance.now();
+    let tabId = null;
+    const loaded = new Promise((resolve) => {
+      const stop = bridge.listen('tabs-changed', (tabs) => {
+        const tab = tabs.find((t) => t.id === tabId);
+        if (tab && !tab.loading && tab.title === 'Page One') { stop(); resolve(); }
+      });
+    });
+    tabId = (await bridge.invoke('create_tab', { url })).id;
+    await loaded;
+    times.push(performance.now() - start);
+    await bridge.invoke('close_tab', { tabId });
+  }
+  times.sort((a, b) => a - b);
+  return times[10];
+})()"""
+
+
+def bench_tab_load(display):
+    from pages import PageServer
+
+    server = PageServer()
+    home = Home()
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        url = server.url("/one.html")
+        ours = browser.eval(TAB_LOAD_SCRIPT % json.dumps(url))["value"]
+        browser.quit()
+        bare = subprocess.run([str(REPO / "build" / "qv_bare_webview_load"), url, "20"], env=home.env(display),
+                              capture_output=True, text=True, timeout=120).stdout.strip()
+        bare = float(bare)
+        print(f"create_tab to load finished, small loopback page (median of 20): {ours:.0f} ms; "
+              f"bare WebKitGTK web view: {bare:.1f} ms; ratio {ours / bare:.2f}")
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+        server.close()
+
+
+BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
+              "tab_load": bench_tab_load}
 
 
 def main():
