@@ -8,6 +8,7 @@
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "page/page_hooks.h"
+#include "page/page_scripts.h"
 #include "store/settings.h"
 #include "util/time.h"
 
@@ -156,6 +157,7 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.muted = settings.muted;
   config.private_window = settings.private_window;
   config.url = address.href();
+  config.page_scripts = page::page_scripts_for(settings.private_window);
 
   auto built = run_on_main_and_wait(shell, [&shell, config]() -> Result<ViewBuild> {
     if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "util/json.h"
 #include "util/result.h"
@@ -38,6 +39,9 @@ struct ContentViewConfig {
   bool muted = false;
   bool private_window = false;
   std::string url;           // first address; empty: none
+  // Scripts injected into the main frame at document creation, in this order, in the page scripts'
+  // own isolated world (the page cannot read them or post as them).
+  std::vector<std::string> page_scripts;
 };
 
 // The engine's failure of a load, as the engine reports it; the core maps it to its own words.

@@ -80,7 +80,8 @@ Result<UpdateChannel> read_update_channel(const Json& value) {
     return unknown(word);
   }
   if (value.is_object() && value.size() == 1) {
-    const auto& [word, inner] = *value.items().begin();
+    const std::string& word = value.begin().key();
+    const Json& inner = value.begin().value();
     auto channel = channel_from_word(word);
     if (!channel) return unknown(word);
     if (!inner.is_null()) return error(invalid_type(inner, "unit variant"));

@@ -90,6 +90,15 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content, "quorvanePage", "quorvane-page");
+  for (const auto& source : config_.page_scripts) {
+    if (source.empty()) continue;
+    WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "quorvane-page",
+                                                                nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
   g_signal_connect(content, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
 
   WebKitSettings* settings = webkit_settings_new();

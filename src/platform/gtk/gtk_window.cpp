@@ -65,6 +65,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(window_, "notify::default-width", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::default-height", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::maximized", G_CALLBACK(on_resize), this);
+  g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
     auto* self = static_cast<GtkBrowserWindow*>(data);
     self->remember_state();
