@@ -8,6 +8,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
@@ -215,3 +216,49 @@ class Browser:
             self.process.wait(10)
         if not self.log.closed:
             self.log.close()
+
+
+class ProgramTestCase(unittest.TestCase):
+    """One display for the test class, a fresh home for every test, and every run stopped afterwards."""
+
+    first_run = False
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def setUp(self):
+        self.home = Home(first_run=self.first_run)
+        self.browsers = []
+
+    def tearDown(self):
+        for browser in self.browsers:
+            browser.ensure_stopped()
+        self.home.cleanup()
+
+    def start(self):
+        browser = Browser(self.display, self.home)
+        self.browsers.append(browser)
+        return browser
+
+
+class SharedRunTestCase(unittest.TestCase):
+    """One run of the program, started with a fresh home, shared by every test of the class."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+        cls.home = Home()
+        cls.browser = Browser(cls.display, cls.home)
+        cls.browser.wait_for_chrome()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.browser.ensure_stopped()
+        cls.home.cleanup()
+        cls.display.close()

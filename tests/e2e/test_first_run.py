@@ -4,31 +4,11 @@ Settings and bookmarks changed through commands outlive the run."""
 import json
 import unittest
 
-from harness import Browser, Display, Home
+from harness import Browser, Display, Home, ProgramTestCase
 
 
-class FirstRun(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
-    def setUp(self):
-        self.home = Home(first_run=True)
-        self.browsers = []
-
-    def tearDown(self):
-        for browser in self.browsers:
-            browser.ensure_stopped()
-        self.home.cleanup()
-
-    def start(self):
-        browser = Browser(self.display, self.home)
-        self.browsers.append(browser)
-        return browser
+class FirstRun(ProgramTestCase):
+    first_run = True
 
     def first_run_window(self, browser):
         windows = browser.wait_for(lambda: "setup" in browser.windows() and browser.windows()["setup"]["visible"] and

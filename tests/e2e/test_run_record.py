@@ -3,34 +3,12 @@
 import signal
 import unittest
 
-from harness import Browser, Display, Home, image_spread
+from harness import ProgramTestCase, image_spread
 
 CLEAN_FRESH = {"outcome": "clean", "version": None, "started_version": "1.0.0-preview.9"}
 
 
-class RunRecord(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
-
-    def setUp(self):
-        self.home = Home()
-        self.browsers = []
-
-    def tearDown(self):
-        for browser in self.browsers:
-            browser.ensure_stopped()
-        self.home.cleanup()
-
-    def start(self):
-        browser = Browser(self.display, self.home)
-        self.browsers.append(browser)
-        return browser
-
+class RunRecord(ProgramTestCase):
     def test_main_window_shows_the_chrome_and_a_clean_quit_is_recorded(self):
         browser = self.start()
         main = browser.wait_for(lambda: browser.windows().get("main", {}).get("visible") and browser.windows()["main"],

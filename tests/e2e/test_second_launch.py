@@ -5,24 +5,10 @@ import subprocess
 import time
 import unittest
 
-from harness import EXECUTABLE, Browser, Display, Home
+from harness import EXECUTABLE, Browser, Display, Home, SharedRunTestCase
 
 
-class SecondLaunch(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.home = Home()
-        cls.browser = Browser(cls.display, cls.home)
-        cls.browser.wait_for_chrome()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.browser.ensure_stopped()
-        cls.home.cleanup()
-        cls.display.close()
-
+class SecondLaunch(SharedRunTestCase):
     def second_start(self, *args):
         begun = time.monotonic()
         done = subprocess.run([str(EXECUTABLE), *args], env=self.home.env(self.display), timeout=10,

@@ -5,33 +5,23 @@ import shutil
 import time
 import unittest
 
-from harness import Browser, Display, Home
+from harness import Browser, ProgramTestCase
 from pages import PageServer, free_port_that_refuses
 
 
-class Tabs(unittest.TestCase):
+class Tabs(ProgramTestCase):
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        super().setUpClass()
         cls.server = PageServer()
 
     @classmethod
     def tearDownClass(cls):
         cls.server.close()
-        cls.display.close()
-
-    def setUp(self):
-        self.home = Home()
-        self.browsers = []
-
-    def tearDown(self):
-        for browser in self.browsers:
-            browser.ensure_stopped()
-        self.home.cleanup()
+        super().tearDownClass()
 
     def start(self):
-        browser = Browser(self.display, self.home)
-        self.browsers.append(browser)
+        browser = super().start()
         browser.wait_for_chrome()
         browser.wait_tabs_ready()
         return browser

@@ -5,24 +5,10 @@ import shutil
 import time
 import unittest
 
-from harness import Browser, Display, Home
+from harness import SharedRunTestCase
 
 
-class Windows(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-        cls.home = Home()
-        cls.browser = Browser(cls.display, cls.home)
-        cls.browser.wait_for_chrome()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.quit()
-        cls.browser.ensure_stopped()
-        cls.home.cleanup()
-        cls.display.close()
-
+class Windows(SharedRunTestCase):
     def open(self, command):
         label = self.browser.value(command)
         window = self.browser.wait_for(lambda: self.browser.windows().get(label, {}).get("visible") and
