@@ -2,6 +2,8 @@
 Settings and bookmarks changed through commands outlive the run."""
 
 import json
+import subprocess
+import time
 import unittest
 
 from harness import Browser, Display, Home, ProgramTestCase
@@ -53,9 +55,21 @@ class FirstRun(ProgramTestCase):
         self.first_run_window(browser)
         browser.events()
         window_id = self.display.xdotool("search", "--sync", "--name", "Welcome to Quorvane").split()[0]
-        self.display.xdotool("windowactivate", "--sync", window_id)
-        self.display.xdotool("key", "alt+F4")
-        browser.wait_for(lambda: "setup" not in browser.windows(), what="setup closed")
+
+        def press_close():
+            # Alt+F4, the window manager's close, once the window has the focus (it may still be
+            # settling in when the first press comes); never again once it has gone.
+            if "setup" not in browser.windows():
+                return True
+            try:
+                self.display.xdotool("windowactivate", "--sync", window_id)
+                self.display.xdotool("key", "alt+F4")
+            except subprocess.CalledProcessError:
+                pass
+            time.sleep(0.5)
+            return "setup" not in browser.windows()
+
+        browser.wait_for(press_close, timeout=30, interval=1, what="setup closed")
         browser.wait_for(lambda: browser.windows()["main"]["visible"], what="main shown")
         events = []
         browser.wait_for(lambda: events.extend(self.bui_completed_events(browser)) or len(events) >= 1,
