@@ -102,6 +102,8 @@ class ContentView {
   virtual void set_muted(bool muted) = 0;
   // Runs `script` in the page's own world; the result arrives as JSON on the main thread.
   virtual void evaluate(const std::string& script, std::function<void(Result<Json>)> done) = 0;
+  // The same in the page scripts' isolated world, where the program's own page scripts live.
+  virtual void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) = 0;
 };
 
 }  // namespace qv::platform

@@ -208,4 +208,8 @@ void GtkContentView::evaluate(const std::string& script, std::function<void(Resu
   evaluate_expression(view_, script, nullptr, std::move(done));
 }
 
+void GtkContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
+  evaluate_expression(view_, script, "quorvane-page", std::move(done));
+}
+
 }  // namespace qv::platform::gtk

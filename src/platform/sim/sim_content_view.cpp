@@ -38,6 +38,11 @@ void SimContentView::evaluate(const std::string& script, std::function<void(Resu
   done(evaluation_result_);
 }
 
+void SimContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
+  operations_.push_back("evaluate in page scripts " + script);
+  done(evaluation_result_);
+}
+
 NavigationDecision SimContentView::simulate_navigation_request(const NavigationRequest& request) {
   return listener_.on_navigation_requested(label(), request);
 }

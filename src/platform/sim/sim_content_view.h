@@ -31,6 +31,7 @@ class SimContentView : public ContentView {
   void set_zoom(double zoom) override { config_.zoom = zoom; }
   void set_muted(bool muted) override { config_.muted = muted; }
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
+  void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
