@@ -21,19 +21,6 @@ std::optional<std::string> window_holding(platform::Shell& shell, const std::str
   return *found;
 }
 
-// Runs `change` on the tab under the windows lock; answers whether it changed something.
-template <class Change>
-bool change_tab(platform::Shell& shell, const std::string& tab_label, Change&& change) {
-  return shell.state<browser::BrowserState>().windows.with([&](std::vector<browser::BrowserWindow>& windows) {
-    for (auto& window : windows) {
-      for (auto& tab : window.tabs) {
-        if (tab.label == tab_label) return change(tab);
-      }
-    }
-    return false;
-  });
-}
-
 }  // namespace
 
 void on_page_load_started(platform::Shell& shell, const std::string&, const std::string& tab_label,

@@ -10,20 +10,6 @@
 namespace qv::page {
 namespace {
 
-// Runs `change` on the first tab (over all windows in order) with this web-view label, under the
-// windows lock; answers what `change` answered, or false without such a tab.
-template <class Change>
-bool change_tab(browser::BrowserState& state, std::string_view tab_label, Change&& change) {
-  return state.windows.with([&](std::vector<browser::BrowserWindow>& windows) {
-    for (auto& window : windows) {
-      for (auto& tab : window.tabs) {
-        if (tab.label == tab_label) return change(tab);
-      }
-    }
-    return false;
-  });
-}
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -49,7 +35,7 @@ void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_labe
 }
 
 void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool loading) {
-  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.loading == loading) return false;
     tab.loading = loading;
     return true;
@@ -62,7 +48,7 @@ void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool lo
 void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::string& url) {
   std::string_view trimmed = store::trim_white_space(url);
   if (trimmed.empty() || equals_ignoring_ascii_case(trimmed, "about:blank")) return;
-  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     auto* web = std::get_if<browser::WebTarget>(&tab.target);
     if (web == nullptr || tab.url == url) return false;
     tab.url = url;
@@ -76,7 +62,7 @@ void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::
 
 void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon) {
   if (store::trim_white_space(favicon).empty()) return;
-  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.favicon == favicon) return false;
     tab.favicon = favicon;
     return true;
@@ -85,7 +71,7 @@ void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const s
 }
 
 void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool playing) {
-  bool changed = change_tab(shell.state<browser::BrowserState>(), tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.audio == playing) return false;
     tab.audio = playing;
     return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_state.h"
 #include "platform/shell.h"
 
 namespace qv::store {
@@ -14,6 +15,21 @@ class Store;
 }
 
 namespace qv::page {
+
+// Runs `change(BrowserTab&)` on the first tab, over all windows in order, whose web-view label is
+// `tab_label`, under the windows lock; answers what `change` answered (whether it changed something),
+// or false without such a tab. `change` must not call the shell.
+template <class Change>
+bool change_tab(platform::Shell& shell, std::string_view tab_label, Change&& change) {
+  return shell.state<browser::BrowserState>().windows.with([&](std::vector<browser::BrowserWindow>& windows) {
+    for (auto& window : windows) {
+      for (auto& tab : window.tabs) {
+        if (tab.label == tab_label) return static_cast<bool>(change(tab));
+      }
+    }
+    return false;
+  });
+}
 
 void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool loading);
 // Sets the address of a tab that shows a web page; blank text and about:blank change nothing.
