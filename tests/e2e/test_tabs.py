@@ -66,6 +66,25 @@ class Tabs(ProgramTestCase):
         second = next(e for e in entries if e["url"] == two)
         self.assertEqual(second["predecessor_id"], first["visit_id"])
 
+    def test_typing_an_address_with_the_real_keyboard_opens_it(self):
+        browser = self.start()
+        window_id = self.display.xdotool("search", "--name", "^Quorvane$").split()[0]
+        self.display.xdotool("windowactivate", "--sync", window_id)
+        self.display.xdotool("key", "ctrl+t")
+        browser.wait_for(lambda: len(browser.value("get_tabs")) == 2, what="a second tab from Ctrl+T")
+        one = self.server.url("/one.html")
+        self.display.xdotool("key", "ctrl+l")
+        browser.wait_for(lambda: browser.eval("document.activeElement && document.activeElement.tagName")["value"] ==
+                         "INPUT", what="the address bar focused")
+        self.display.xdotool("type", "--delay", "15", one)
+        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == one, what="the address typed")
+        self.display.xdotool("key", "Return")
+        tabs = browser.wait_for(lambda: (lambda tabs: any(t["title"] == "Page One" and t["active"] for t in tabs) and tabs)(
+            browser.value("get_tabs")), what="the typed address loaded in the active tab")
+        self.assertEqual([t["url"] for t in tabs if t["active"]], [one])
+        self.assertIn(f"[NAV] allow {one}", browser.stderr())
+        self.assertEqual(browser.quit(), 0)
+
     def test_a_refused_connection_fails_and_a_stopped_load_does_not(self):
         browser = self.start()
         refused = f"http://127.0.0.1:{free_port_that_refuses()}/"
