@@ -50,6 +50,11 @@ class Tabs(ProgramTestCase):
         if os.environ.get("QUORVANE_KEEP_SHOTS"):
             shutil.copy(shot, os.environ["QUORVANE_KEEP_SHOTS"])
         self.assertEqual(browser.request("eval_tab", tab=tab_id, script="document.title")["value"], "Page One")
+        # A web page has no road to the program's commands: no bridge, no invoke channel.
+        channels = browser.request("eval_tab", tab=tab_id, script=(
+            "[typeof window.__QUORVANE__, typeof (window.webkit && window.webkit.messageHandlers &&"
+            " window.webkit.messageHandlers.quorvane)]"))["value"]
+        self.assertEqual(channels, ["undefined", "undefined"])
 
         two = self.server.url("/two.html")
         browser.value("navigate_tab", {"tabId": tab_id, "url": two})
