@@ -43,5 +43,21 @@ class Windows(SharedRunTestCase):
         self.assertIn("main", self.browser.windows())
 
 
+class CommandTrust(SharedRunTestCase):
+    def test_a_call_with_the_wrong_key_is_dropped_with_one_line(self):
+        answer = self.browser.eval(
+            "Promise.race([window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify("
+            "{key: 'not-the-key', name: 'get_tabs', args: {}})).then((v) => v === undefined ? 'nothing' : v, () => 'refused'),"
+            " new Promise((done) => setTimeout(() => done('no answer'), 500))])")["value"]
+        # The command never runs: the engine settles the message with no value at all.
+        self.assertIn(answer, ("nothing", "refused", "no answer"))
+        line = "quorvane: a command call with the wrong invoke key was dropped (key: not-the-key)"
+        self.browser.wait_for(lambda: self.browser.stderr().count(line) == 1, what="the stderr line")
+
+    def test_shell_operations_outside_the_granted_set_are_refused(self):
+        answer = self.browser.eval("window.__QUORVANE__.invoke('shell:window|set_title', {}).catch((e) => e)")["value"]
+        self.assertEqual(answer, "Command shell:window|set_title not allowed by ACL")
+
+
 if __name__ == "__main__":
     unittest.main()
