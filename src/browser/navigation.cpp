@@ -11,16 +11,6 @@
 namespace qv::browser {
 namespace {
 
-std::optional<std::string> window_holding(BrowserState& state, std::string_view tab_id) {
-  return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
-    for (const auto& window : windows) {
-      for (const auto& tab : window.tabs) {
-        if (tab.id == tab_id) return window.label;
-      }
-    }
-    return std::nullopt;
-  });
-}
 
 struct TabPlace {
   std::string window_label;
@@ -72,7 +62,7 @@ Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id,
 Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const TabTarget& target,
                        bool record_navigation) {
   auto& state = shell.state<BrowserState>();
-  auto window_label = window_holding(state, tab_id);
+  auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error("unknown tab id");
   if (!window_exists(shell, *window_label)) return error("window unavailable");
   auto view_label = tab_webview_of(state, *window_label, tab_id);

@@ -22,16 +22,6 @@ bool may_discard(const BrowserTab& tab, std::uint64_t now, bool energy_saver) {
          idle_long_enough(tab, now, energy_saver);
 }
 
-std::optional<std::string> window_holding(BrowserState& state, std::string_view tab_id) {
-  return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
-    for (const auto& window : windows) {
-      for (const auto& tab : window.tabs) {
-        if (tab.id == tab_id) return window.label;
-      }
-    }
-    return std::nullopt;
-  });
-}
 
 }  // namespace
 
@@ -60,7 +50,7 @@ PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_i
 
 Status present_window_tabs(platform::Shell& shell, std::string_view tab_id) {
   auto& state = shell.state<BrowserState>();
-  auto window_label = window_holding(state, tab_id);
+  auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error("unknown tab id");
 
   auto& store = shell.state<store::Store>();

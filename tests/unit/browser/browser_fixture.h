@@ -12,6 +12,7 @@
 #include "browser/windows.h"
 #include "context/app_context.h"
 #include "platform/sim/sim_shell.h"
+#include "support/quiet_listener.h"
 #include "support/temp_folder.h"
 
 namespace qv::browser::testing {
@@ -27,24 +28,6 @@ inline BrowserTab web_tab(const std::string& id, const std::string& url, const s
   tab.active = false;
   return tab;
 }
-
-// Content views need a listener; these tests raise no engine events.
-class QuietListener : public platform::ContentViewListener {
- public:
-  platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
-    return platform::NavigationDecision::Allow;
-  }
-  void on_load_started(const std::string&) override {}
-  void on_load_committed(const std::string&, const std::string&) override {}
-  void on_load_finished(const std::string&, const std::string&) override {}
-  void on_load_failed(const std::string&, const std::string&, const platform::LoadError&) override {}
-  void on_address_changed(const std::string&, const std::string&) override {}
-  void on_title_changed(const std::string&, const std::string&) override {}
-  void on_favicon_changed(const std::string&, const std::optional<std::string>&) override {}
-  void on_audio_changed(const std::string&, bool) override {}
-  void on_page_message(const std::string&, const std::string&) override {}
-  void on_web_process_crashed(const std::string&) override {}
-};
 
 class BrowserTest : public ::testing::Test {
  protected:
@@ -84,7 +67,7 @@ class BrowserTest : public ::testing::Test {
   }
 
   qv::testing::TempFolder folder;
-  QuietListener listener;
+  qv::testing::QuietListener listener;
   platform::sim::SimShell shell;
   std::shared_ptr<BrowserState> state_owner = std::make_shared<BrowserState>();
   BrowserState& state = *state_owner;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "browser/browser_state.h"
+#include "support/quiet_listener.h"
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
 #include "store/settings.h"
@@ -210,21 +211,7 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
   auto state = std::make_shared<browser::BrowserState>();
   shell.manage(state);
   auto store = load_store(folder());
-  struct NoEvents : platform::ContentViewListener {
-    platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
-      return platform::NavigationDecision::Allow;
-    }
-    void on_load_started(const std::string&) override {}
-    void on_load_committed(const std::string&, const std::string&) override {}
-    void on_load_finished(const std::string&, const std::string&) override {}
-    void on_load_failed(const std::string&, const std::string&, const platform::LoadError&) override {}
-    void on_address_changed(const std::string&, const std::string&) override {}
-    void on_title_changed(const std::string&, const std::string&) override {}
-    void on_favicon_changed(const std::string&, const std::optional<std::string>&) override {}
-    void on_audio_changed(const std::string&, bool) override {}
-    void on_page_message(const std::string&, const std::string&) override {}
-    void on_web_process_crashed(const std::string&) override {}
-  } listener;
+  qv::testing::QuietListener listener;
   for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
   // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view); window-3: tab-3.
   state->windows.with([](std::vector<browser::BrowserWindow>& windows) {
