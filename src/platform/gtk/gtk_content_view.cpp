@@ -40,6 +40,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // The view's own address can still show the previous page when the load starts; the load start
+  // reports the address that was asked for. The main frame's next load always comes past here first.
+  content->set_requested_url(request.url);
   webkit_policy_decision_use(decision);
   return TRUE;
 }
@@ -47,7 +50,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* content = self(data);
   switch (event) {
-    case WEBKIT_LOAD_STARTED: content->listener().on_load_started(content->label()); break;
+    case WEBKIT_LOAD_STARTED: {
+      std::string requested = content->take_requested_url();
+      content->listener().on_load_started(content->label(), requested.empty() ? uri_of(view) : requested);
+      break;
+    }
     case WEBKIT_LOAD_COMMITTED: content->listener().on_load_committed(content->label(), uri_of(view)); break;
     case WEBKIT_LOAD_FINISHED: content->listener().on_load_finished(content->label(), uri_of(view)); break;
     default: break;
