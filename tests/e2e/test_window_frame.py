@@ -60,7 +60,9 @@ class WindowFrame(ProgramTestCase):
         browser.wait_for(lambda: browser.windows()["main"]["maximized"], what="maximized")
         window, page = self.wait_page_fits(browser, tab_id, "maximized")
         self.assertGreater(window["width"], before["width"])
-        time.sleep(2.5)  # the chrome paints its new size a little later than the page
+        # Two frames of the chrome at its new size, so the picture shows it as well as the page.
+        browser.eval("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))")
+        time.sleep(0.5)
         shot = self.display.screenshot(self.home.root / "maximized.png")
         if os.environ.get("QUORVANE_KEEP_SHOTS"):
             shutil.copy(shot, os.environ["QUORVANE_KEEP_SHOTS"])
