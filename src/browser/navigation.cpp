@@ -198,7 +198,7 @@ Status stop_tab(platform::Shell& shell, std::string_view tab_id) {
 }
 
 void on_navigation_completed(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
-                             LoadFailure reason) {
+                             LoadFailure reason, const std::string& failed_url) {
   auto& state = shell.state<BrowserState>();
   struct FailedTab {
     std::string id;
@@ -214,6 +214,7 @@ void on_navigation_completed(platform::Shell& shell, const std::string& window_l
     return std::nullopt;
   });
   if (!failed) return;
+  if (!failed_url.empty()) failed->url = failed_url;
   (void)load_tab_target(shell, failed->id, FailedTarget{failed->url, reason}, false);
 }
 

@@ -54,10 +54,12 @@ Status reload_tab(platform::Shell& shell, std::string_view tab_id);
 // "stop_tab": stops the page and clears the loading flag ("tabs-changed" only when it was set).
 Status stop_tab(platform::Shell& shell, std::string_view tab_id);
 
-// A navigation of the tab web view `view_label` in `window_label` failed for `reason`: the tab shows
-// the failed-load page for its address (its web view closes; its own list is left as it was). Nothing
-// happens when no tab of that window carries the label. Runs on a worker.
+// A navigation of the tab web view `view_label` in `window_label` to `failed_url` failed for `reason`:
+// the tab shows the failed-load page for that address (its web view closes; its own list is left as it
+// was), so trying again and the saved session name the address that failed, not the page before it.
+// An empty `failed_url` (a crashed page) keeps the tab's address. Nothing happens when no tab of that
+// window carries the label. Runs on a worker.
 void on_navigation_completed(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
-                             LoadFailure reason);
+                             LoadFailure reason, const std::string& failed_url = "");
 
 }  // namespace qv::browser

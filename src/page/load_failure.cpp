@@ -1,6 +1,9 @@
 #include "page/load_failure.h"
 
+#include <string>
 #include <string_view>
+
+#include "util/log.h"
 
 namespace qv::page {
 namespace {
@@ -27,6 +30,7 @@ constexpr FailureRow kFailureRows[] = {
     // Policy: our own refusals, a response shown as a download, a load interrupted by a new one.
     {"WebKitPolicyError", kAnyCode, std::nullopt},
     {"WebKitDownloadError", kAnyCode, std::nullopt},
+    {"WebKitMediaError", 204, std::nullopt},                     // the media player takes the load over
     // GIO: the connection itself.
     {"g-io-error-quark", 19, std::nullopt},                      // cancelled
     {"g-io-error-quark", 24, LoadFailure::Offline},              // timed out
@@ -57,6 +61,8 @@ std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& 
   for (const auto& row : kFailureRows) {
     if (row.domain == error.domain && (row.code == kAnyCode || row.code == error.code)) return row.failure;
   }
+  log_line("quorvane: unclassified WebKit navigation status " + error.domain + " " + std::to_string(error.code) +
+           "; the page was left as-is rather than replaced by an error page");
   return std::nullopt;
 }
 

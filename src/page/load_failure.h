@@ -9,7 +9,8 @@
 namespace qv::page {
 
 // The reason a failed load is shown with, or none when the tab and its page stay as they are (a load
-// that was cancelled, refused by our own policy, or turned into a download).
+// that was cancelled, refused by our own policy, or turned into a download). An error that no row of
+// the table knows also leaves the page as it is, and writes one line naming its domain and code.
 std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& error);
 
 }  // namespace qv::page

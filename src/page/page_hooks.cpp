@@ -87,9 +87,7 @@ platform::NavigationDecision PageHooks::on_navigation_requested(const std::strin
   return on_navigation(context, request) ? platform::NavigationDecision::Allow : platform::NavigationDecision::Deny;
 }
 
-void PageHooks::on_load_started(const std::string& view_label) {
-  platform::ContentView* view = shell_.content_view(view_label);
-  std::string url = view != nullptr ? view->current_url() : std::string();
+void PageHooks::on_load_started(const std::string& view_label, const std::string& url) {
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + url);
   if (auto window_label = window_holding(shell_, view_label)) on_page_load_started(shell_, *window_label, view_label, url);
@@ -103,13 +101,14 @@ void PageHooks::on_load_finished(const std::string& view_label, const std::strin
   if (auto window_label = window_holding(shell_, view_label)) on_page_load_finished(shell_, *window_label, view_label, url);
 }
 
-void PageHooks::on_load_failed(const std::string& view_label, const std::string&, const platform::LoadError& error) {
+void PageHooks::on_load_failed(const std::string& view_label, const std::string& url, const platform::LoadError& error) {
   auto failure = load_failure_for(error);
   if (!failure) return;
   auto window_label = window_holding(shell_, view_label);
   if (!window_label) return;
-  shell_.workers().post([shell = &shell_, window = *window_label, view_label, reason = *failure] {
-    browser::on_navigation_completed(*shell, window, view_label, reason);
+  // The engine moves the view's address back to the previous page; the failed page keeps the one that failed.
+  shell_.workers().post([shell = &shell_, window = *window_label, view_label, reason = *failure, url] {
+    browser::on_navigation_completed(*shell, window, view_label, reason, url);
   });
 }
 

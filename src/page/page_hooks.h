@@ -17,7 +17,7 @@ class PageHooks : public platform::ContentViewListener {
 
   platform::NavigationDecision on_navigation_requested(const std::string& view_label,
                                                        const platform::NavigationRequest& request) override;
-  void on_load_started(const std::string& view_label) override;
+  void on_load_started(const std::string& view_label, const std::string& url) override;
   void on_load_committed(const std::string& view_label, const std::string& url) override;
   void on_load_finished(const std::string& view_label, const std::string& url) override;
   void on_load_failed(const std::string& view_label, const std::string& url, const platform::LoadError& error) override;

@@ -66,7 +66,8 @@ class ContentViewListener {
  public:
   virtual ~ContentViewListener() = default;
   virtual NavigationDecision on_navigation_requested(const std::string& view_label, const NavigationRequest& request) = 0;
-  virtual void on_load_started(const std::string& view_label) = 0;
+  // `url` is the address the load was asked for, which the view's own address may not show yet.
+  virtual void on_load_started(const std::string& view_label, const std::string& url) = 0;
   virtual void on_load_committed(const std::string& view_label, const std::string& url) = 0;
   virtual void on_load_finished(const std::string& view_label, const std::string& url) = 0;
   virtual void on_load_failed(const std::string& view_label, const std::string& url, const LoadError& error) = 0;

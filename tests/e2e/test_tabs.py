@@ -108,6 +108,36 @@ class Tabs(ProgramTestCase):
         self.assertFalse(stopped["loading"])
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_refused_connection_after_a_page_keeps_the_refused_address(self):
+        browser = self.start()
+        one = self.server.url("/one.html")
+        tab_id = browser.value("create_tab", {"url": one})["id"]
+        self.wait_loaded(browser, tab_id, "Page One")
+        browser.events()  # forget what came before
+        refused = f"http://127.0.0.1:{free_port_that_refuses()}/refused"
+        browser.value("navigate_tab", {"tabId": tab_id, "url": refused})
+        failed = browser.wait_for(lambda: (lambda t: t and t["target"]["kind"] == "failed" and t)(self.tab(browser, tab_id)),
+                                  what="the failed target")
+        self.assertEqual(failed["target"], {"kind": "failed", "url": refused, "reason": "offline"})
+        self.assertEqual(failed["url"], refused)
+        time.sleep(0.5)  # anything the engine still reports about the page before
+        self.assertEqual(self.tab(browser, tab_id)["url"], refused)
+        last = [e for e in browser.events() if e["event"] == "tabs-changed" and e["target"] == "main"][-1]
+        self.assertEqual([t["url"] for t in last["payload"] if t["id"] == tab_id], [refused])
+        self.assertIn(f"[NAV] allow {refused}\n[LOAD] {refused}\n", browser.stderr())
+
+        # "Try again" asks for the refused address, not the page before it.
+        browser.value("reload_tab", {"tabId": tab_id})
+        browser.wait_for(lambda: browser.stderr().count(f"[LOAD] {refused}\n") == 2, what="the second try")
+        again = browser.wait_for(lambda: (lambda t: t and t["target"]["kind"] == "failed" and t)(self.tab(browser, tab_id)),
+                                 what="the failed target again")
+        self.assertEqual(again["target"]["url"], refused)
+        self.assertEqual(browser.quit(), 0)
+        session = self.home.read_json("session.json")
+        saved = [t["url"] for w in session["windows"] for t in w["tabs"]]
+        self.assertIn(refused, saved)
+        self.assertNotIn(one, saved)
+
     def test_a_mail_link_clicked_goes_to_the_system(self):
         record = self.home.root / "mailto.txt"
         applications = self.home.root / "data" / "applications"

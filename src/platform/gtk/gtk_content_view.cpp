@@ -40,6 +40,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // The view's own address can still show the previous page when the load starts; the load start
+  // reports the address that was asked for. The main frame's next load always comes past here first.
+  content->set_requested_url(request.url);
   webkit_policy_decision_use(decision);
   return TRUE;
 }
@@ -47,7 +50,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* content = self(data);
   switch (event) {
-    case WEBKIT_LOAD_STARTED: content->listener().on_load_started(content->label()); break;
+    case WEBKIT_LOAD_STARTED: {
+      std::string requested = content->take_requested_url();
+      content->listener().on_load_started(content->label(), requested.empty() ? uri_of(view) : requested);
+      break;
+    }
     case WEBKIT_LOAD_COMMITTED: content->listener().on_load_committed(content->label(), uri_of(view)); break;
     case WEBKIT_LOAD_FINISHED: content->listener().on_load_finished(content->label(), uri_of(view)); break;
     default: break;
@@ -153,8 +160,10 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   g_object_ref_sink(frame_);
   gtk_widget_add_css_class(frame_, "quorvane-content");
   gtk_widget_set_overflow(frame_, GTK_OVERFLOW_HIDDEN);
-  gtk_widget_set_halign(frame_, GTK_ALIGN_START);
-  gtk_widget_set_valign(frame_, GTK_ALIGN_START);
+  // The frame fills the window less its margins (set_bounds), so it follows every size change of the
+  // window in the same layout pass.
+  gtk_widget_set_halign(frame_, GTK_ALIGN_FILL);
+  gtk_widget_set_valign(frame_, GTK_ALIGN_FILL);
   gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
@@ -197,9 +206,15 @@ void GtkContentView::set_muted(bool muted) {
 
 void GtkContentView::set_bounds(Rect bounds) {
   bounds_ = bounds;
+  // The rectangle was measured against the window's size now. Kept as distances from the window's
+  // four edges, it stays right when the window is maximized, restored, made full screen or resized by
+  // the window manager, also before the program hears of the new size and lays the window out again.
+  Size window{bounds.x + bounds.width, bounds.y + bounds.height};
+  if (Window* holder = shell_.window(config_.window_label)) window = holder->inner_size();
   gtk_widget_set_margin_start(frame_, std::max(0, bounds.x));
   gtk_widget_set_margin_top(frame_, std::max(0, bounds.y));
-  gtk_widget_set_size_request(frame_, std::max(0, bounds.width), std::max(0, bounds.height));
+  gtk_widget_set_margin_end(frame_, std::max(0, window.width - bounds.x - bounds.width));
+  gtk_widget_set_margin_bottom(frame_, std::max(0, window.height - bounds.y - bounds.height));
 }
 
 void GtkContentView::set_visible(bool visible) { gtk_widget_set_visible(frame_, visible); }

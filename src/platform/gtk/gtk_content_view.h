@@ -4,6 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <string>
+#include <utility>
+
 #include "platform/content_view.h"
 
 namespace qv::platform::gtk {
@@ -42,6 +45,9 @@ class GtkContentView : public ContentView {
   WebKitWebView* web_view() const { return view_; }
   void set_window_label(std::string label) { config_.window_label = std::move(label); }
   ContentViewListener& listener() { return listener_; }
+  // The address of the last navigation the policy let through, until a load start takes it.
+  void set_requested_url(std::string url) { requested_url_ = std::move(url); }
+  std::string take_requested_url() { return std::exchange(requested_url_, std::string()); }
 
  private:
   GtkShell& shell_;
@@ -50,6 +56,7 @@ class GtkContentView : public ContentView {
   GtkWidget* frame_ = nullptr;
   WebKitWebView* view_ = nullptr;
   Rect bounds_;
+  std::string requested_url_;
 };
 
 }  // namespace qv::platform::gtk

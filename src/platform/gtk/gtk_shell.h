@@ -18,12 +18,16 @@ namespace qv::platform::gtk {
 
 class GtkShell;
 
-// Where the last primary-button press on the chrome happened, for "start dragging".
+// Where the last primary-button press on the chrome happened and what became of it, for "start dragging".
 struct LastPress {
   GdkDevice* device = nullptr;
   int button = 0;
   double x = 0, y = 0;  // in surface coordinates
   guint32 time = 0;
+  guint32 latest_time = 0;  // of the latest motion with the button held
+  bool held = false;        // the button is still down
+  bool moved = false;       // the pointer has gone past the drag threshold since the press
+  bool move_wanted = false; // the chrome asked to move the window on this press
 };
 
 class GtkBrowserWindow : public Window {
@@ -44,6 +48,8 @@ class GtkBrowserWindow : public Window {
   void set_title(const std::string& title) override;
   Size inner_size() const override;
   void start_dragging() override;
+  // Hands the pointer to the window manager's move, from the last press.
+  void begin_move();
   void toggle_maximize() override;
   void minimize() override;
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;

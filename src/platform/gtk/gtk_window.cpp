@@ -5,20 +5,43 @@
 namespace qv::platform::gtk {
 namespace {
 
-// Keeps where the last primary press on the chrome happened, in surface coordinates.
-void on_chrome_pressed(GtkGestureClick* gesture, int, double x, double y, gpointer data) {
+// Follows the primary button on the chrome: where the last press happened (in surface coordinates),
+// whether the pointer has since moved past the drag threshold with the button held, and its release.
+// The events go on to the chrome's page untouched.
+gboolean on_chrome_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
   auto* window = static_cast<GtkBrowserWindow*>(data);
-  auto* controller = GTK_EVENT_CONTROLLER(gesture);
-  GtkWidget* widget = gtk_event_controller_get_widget(controller);
-  double window_x = x, window_y = y;
-  gtk_widget_translate_coordinates(widget, GTK_WIDGET(window->gtk_window()), x, y, &window_x, &window_y);
-  double offset_x = 0, offset_y = 0;
-  gtk_native_get_surface_transform(GTK_NATIVE(window->gtk_window()), &offset_x, &offset_y);
-  window->last_press.device = gtk_event_controller_get_current_event_device(controller);
-  window->last_press.button = static_cast<int>(gtk_gesture_single_get_current_button(GTK_GESTURE_SINGLE(gesture)));
-  window->last_press.x = window_x + offset_x;
-  window->last_press.y = window_y + offset_y;
-  window->last_press.time = gtk_event_controller_get_current_event_time(controller);
+  LastPress& press = window->last_press;
+  double x = 0, y = 0;
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+      if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY || !gdk_event_get_position(event, &x, &y)) break;
+      press = LastPress{};
+      press.device = gdk_event_get_device(event);
+      press.button = GDK_BUTTON_PRIMARY;
+      press.x = x;
+      press.y = y;
+      press.time = gdk_event_get_time(event);
+      press.held = true;
+      break;
+    case GDK_MOTION_NOTIFY:
+      if (!press.held || !gdk_event_get_position(event, &x, &y)) break;
+      press.latest_time = gdk_event_get_time(event);
+      if (!press.moved) {
+        press.moved = gtk_drag_check_threshold(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)),
+                                               static_cast<int>(press.x), static_cast<int>(press.y),
+                                               static_cast<int>(x), static_cast<int>(y));
+      }
+      if (press.moved && press.move_wanted) window->begin_move();
+      break;
+    case GDK_BUTTON_RELEASE:
+      if (gdk_button_event_get_button(event) != GDK_BUTTON_PRIMARY) break;
+      press.held = false;
+      press.move_wanted = false;
+      break;
+    default:
+      break;
+  }
+  return FALSE;
 }
 
 }  // namespace
@@ -46,11 +69,11 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   chrome_view_ = create_chrome_view(shell, *this, config);
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
 
-  auto* press = gtk_gesture_click_new();
-  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), GDK_BUTTON_PRIMARY);
-  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
-  g_signal_connect(press, "pressed", G_CALLBACK(on_chrome_pressed), this);
-  gtk_widget_add_controller(GTK_WIDGET(chrome_view_), GTK_EVENT_CONTROLLER(press));
+  // A gesture would lose the press to the web view's own gestures; the raw events are always seen.
+  auto* buttons = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+  g_signal_connect(buttons, "event", G_CALLBACK(on_chrome_event), this);
+  gtk_widget_add_controller(GTK_WIDGET(chrome_view_), buttons);
 
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
@@ -133,11 +156,25 @@ Size GtkBrowserWindow::inner_size() const {
   return Size{width, height};
 }
 
+// The chrome asks on the press itself. Handing the pointer to the window manager then would turn a
+// plain click into a move that lasts until the next click (the release can reach neither the manager
+// nor us), and the second press of a double click would never reach the chrome. So the move starts
+// only once the pointer has moved past the drag threshold with the button still held; a press that
+// is released first stays a click.
 void GtkBrowserWindow::start_dragging() {
+  if (!last_press.held) return;
+  last_press.move_wanted = true;
+  if (last_press.moved) begin_move();
+}
+
+void GtkBrowserWindow::begin_move() {
+  LastPress press = last_press;
+  last_press.held = false;
+  last_press.move_wanted = false;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
-  if (surface == nullptr || !GDK_IS_TOPLEVEL(surface) || last_press.device == nullptr) return;
-  gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), last_press.device, last_press.button, last_press.x, last_press.y,
-                          last_press.time);
+  if (surface == nullptr || !GDK_IS_TOPLEVEL(surface) || press.device == nullptr) return;
+  gdk_toplevel_begin_move(GDK_TOPLEVEL(surface), press.device, press.button, press.x, press.y,
+                          press.latest_time != 0 ? press.latest_time : press.time);
 }
 
 void GtkBrowserWindow::toggle_maximize() {

@@ -59,7 +59,7 @@ void SimContentView::simulate_address_change(const std::string& url) {
 void SimContentView::simulate_load(const std::string& url, const std::string& title) {
   if (simulate_navigation_request(NavigationRequest{url, true, false, false}) == NavigationDecision::Deny) return;
   loading_ = true;
-  listener_.on_load_started(label());
+  listener_.on_load_started(label(), url);
   if (!history_.empty()) history_.resize(position_ + 1);
   history_.push_back(url);
   position_ = history_.size() - 1;
@@ -72,7 +72,7 @@ void SimContentView::simulate_load(const std::string& url, const std::string& ti
 
 void SimContentView::simulate_load_failure(const std::string& url, LoadError error) {
   loading_ = true;
-  listener_.on_load_started(label());
+  listener_.on_load_started(label(), url);
   loading_ = false;
   listener_.on_load_failed(label(), url, error);
 }

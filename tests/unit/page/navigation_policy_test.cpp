@@ -89,6 +89,7 @@ TEST(LoadFailures, EngineErrorsMapToTheChromesWords) {
   struct Case {
     platform::LoadError error;
     std::optional<LoadFailure> failure;
+    std::string log = "";  // what reaches stderr
   } cases[] = {
       {{"g-io-error-quark", 39, "Connection refused"}, LoadFailure::Offline},
       {{"g-io-error-quark", 24, "timed out"}, LoadFailure::Offline},
@@ -98,15 +99,23 @@ TEST(LoadFailures, EngineErrorsMapToTheChromesWords) {
       {{"tls-certificate", 8, "expired"}, LoadFailure::Insecure},
       {{"soup_session_error_quark", 2, "too many redirects"}, LoadFailure::ServerError},
       {{"WebKitNetworkError", 300, "transport"}, LoadFailure::Offline},
-      // Cancelled or refused loads leave the tab as it is.
+      // Cancelled or refused loads, and media the player takes over, leave the tab as it is silently.
       {{"WebKitNetworkError", 302, "cancelled"}, std::nullopt},
       {{"WebKitPolicyError", 102, "interrupted by policy change"}, std::nullopt},
       {{"WebKitPolicyError", 100, "cannot show mime type"}, std::nullopt},
+      {{"WebKitMediaError", 204, "will handle load"}, std::nullopt},
       {{"g-io-error-quark", 19, "cancelled"}, std::nullopt},
       {{"g-io-error-quark", 39, "refused", true}, std::nullopt},
-      {{"some-other-domain", 1, "?"}, std::nullopt},
+      // An error the table does not know leaves the page too, but says so.
+      {{"some-other-domain", -3, "?"}, std::nullopt,
+       "quorvane: unclassified WebKit navigation status some-other-domain -3; the page was left as-is rather than "
+       "replaced by an error page\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(load_failure_for(c.error), c.failure) << c.error.domain << " " << c.error.code;
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load_failure_for(c.error), c.failure) << c.error.domain << " " << c.error.code;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log) << c.error.domain << " " << c.error.code;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ class QuietListener : public platform::ContentViewListener {
   platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
     return platform::NavigationDecision::Allow;
   }
-  void on_load_started(const std::string&) override {}
+  void on_load_started(const std::string&, const std::string&) override {}
   void on_load_committed(const std::string&, const std::string&) override {}
   void on_load_finished(const std::string&, const std::string&) override {}
   void on_load_failed(const std::string&, const std::string&, const platform::LoadError&) override {}
