@@ -66,6 +66,11 @@ function rows(page) {
   }));
 }
 
+/** Waits until every running transition and animation of the document has ended. */
+function settle(page) {
+  return page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {}))));
+}
+
 describe('address suggestions', () => {
   it('"his" lists the History page, bookmark, visit and tab by score, then the search row', async () => {
     const { context, page } = await open_window();
@@ -83,6 +88,7 @@ describe('address suggestions', () => {
       const field = page.getByRole('combobox', { name: 'Address' });
       assert.equal(await field.getAttribute('aria-expanded'), 'true');
       assert.equal(await field.getAttribute('aria-activedescendant'), 'omnibar-list-row-0');
+      await settle(page);
       await screenshot(page, 'suggestions-his.png');
 
       await page.keyboard.press('ArrowDown');
@@ -127,6 +133,7 @@ describe('address suggestions', () => {
       assert.equal(await page.locator('.address-ghost-typed').textContent(), 'ex');
       assert.equal(await page.locator('.address-ghost-rest').textContent(), 'ample.org');
       assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'ex', 'the ghost never enters the field');
+      await settle(page);
       await screenshot(page, 'suggestions-ghost.png');
       await page.keyboard.press('Enter');
       assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: 'https://www.example.org/' }]);
@@ -305,13 +312,16 @@ describe('PDF bar', () => {
       await page.getByRole('button', { name: 'Print' }).click();
       assert.deepEqual(await calls_of(page, 'print_tab'), [{ tabId: 'tab-1' }]);
 
-      // A zoom key zooms first, then the bar reads the level again.
+      // A zoom key reads the level again once the window has zoomed, never before.
       await clear_calls(page);
+      await page.evaluate(() => window.__fake.defer('zoom_window'));
       await page.locator('.pdf-bar-name').click();
       await page.keyboard.press('Control+=');
+      await wait_for_call(page, 'zoom_window');
+      await page.waitForTimeout(100);
+      assert.deepEqual(await calls_of(page, 'get_zoom'), []);
+      await page.evaluate(() => window.__fake.resolve('zoom_window', 1.25));
       await wait_for_call(page, 'get_zoom');
-      const sent = (await calls_of(page, 'zoom_window')).length;
-      assert.equal(sent, 1);
 
       await emit(page, 'tabs-changed', [{ ...pdf, active: false }, { ...TABS[1], active: true }]);
       assert.equal(await bar.count(), 0);
@@ -333,6 +343,7 @@ describe('pages in the content frame', () => {
       const buttons = page.locator('.ip-actions .zv-button');
       assert.deepEqual(await buttons.allTextContents(),
         ['New Tab', 'History', 'Bookmarks', 'Downloads', 'Settings', 'Mirravel ID', 'Page Source', "What's New"]);
+      await settle(page);
       await screenshot(page, 'not-found.png');
       for (let index = 0; index < 8; index += 1) await buttons.nth(index).click();
       assert.deepEqual((await calls_of(page, 'create_tab')).map((args) => args.url), [
