@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { AddressEdit } from '../address/use_address_edit';
 import { build_suggestions, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
 
@@ -25,6 +25,9 @@ export function use_suggestions(edit: AddressEdit, context: SuggestionContext): 
   );
   // The index is kept with the text and edit it was chosen for; any other text means row 0.
   const [choice, set_choice] = useState({ text: '', editing: false, index: 0 });
+  useEffect(() => {
+    if (!edit.editing) set_choice({ text: '', editing: false, index: 0 });
+  }, [edit.editing]);
   const chosen = choice.text === edit.text && choice.editing === edit.editing ? choice.index : 0;
   const selected = Math.max(0, Math.min(chosen, rows.length - 1));
   const select = useCallback((index: number) => set_choice({ text: edit.text, editing: edit.editing, index }), [edit.text, edit.editing]);

@@ -162,6 +162,24 @@ describe('address suggestions', () => {
     }
   });
 
+  it('every edit starts on the first row, even when its text equals the last edit\'s', async () => {
+    const { context, page } = await open_window();
+    try {
+      await type_in_address(page, '');
+      const field = page.getByRole('combobox', { name: 'Address' });
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await field.getAttribute('aria-activedescendant'), 'omnibar-list-row-1');
+      await page.mouse.click(500, 500);
+      assert.equal(await field.count(), 0);
+      await page.keyboard.press('Control+l');
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      assert.equal(await field.getAttribute('aria-activedescendant'), 'omnibar-list-row-0');
+    } finally {
+      await context.close();
+    }
+  });
+
   it('an empty field lists recently visited sites, one per host, with no search row', async () => {
     const { context, page } = await open_window();
     try {
