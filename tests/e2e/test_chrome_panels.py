@@ -5,10 +5,11 @@ import json
 import os
 import shutil
 import signal
+import subprocess
 import time
 import unittest
 
-from harness import ProgramTestCase
+from harness import ProgramTestCase, image_spread
 from pages import PageServer
 
 PANEL_WIDTH = 272  # 17rem
@@ -31,8 +32,25 @@ class ChromePanels(ProgramTestCase):
         browser.wait_tabs_ready()
         return browser
 
+    def chrome_spread(self, path, window_id):
+        """How much the window's top 200 pixels (its chrome) vary: near 0 while the chrome is unpainted."""
+        place = self.geometry(window_id)
+        top = self.home.root / "chrome-top.png"
+        subprocess.run(["convert", str(path), "-crop", f"{place['WIDTH']}x200+{place['X']}+{place['Y']}", "+repage",
+                        str(top)], check=True)
+        return image_spread(top)
+
     def shot(self, name):
-        path = self.display.screenshot(self.home.root / name)
+        """A screenshot of the display, taken once the window's chrome has been painted."""
+        window_id = self.activate_window()
+        path = self.home.root / name
+        deadline = time.monotonic() + 15
+        while True:
+            self.display.screenshot(path)
+            if self.chrome_spread(path, window_id) > 0.05 or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        self.assertGreater(self.chrome_spread(path, window_id), 0.05, f"the chrome in {name} is blank")
         keep = os.environ.get("QUORVANE_KEEP_SHOTS")
         if keep:
             shutil.copy(path, os.path.join(keep, name))
@@ -149,9 +167,8 @@ class ChromePanels(ProgramTestCase):
         banner = second.wait_for(lambda: self.chrome(second, "(document.querySelector('.crash-banner') || {}).textContent"),
                                  what="the crash banner")
         self.assertIn("Quorvane did not close properly last time.", banner)
-        window_id = self.activate_window()
-        time.sleep(2)
         self.shot("crash-banner.png")
+        window_id = self.activate_window()
         self.click_chrome(window_id, second, ".crash-banner .zv-button")
         second.wait_for(lambda: any(t["url"].endswith("history") and t["active"] for t in second.value("get_tabs")),
                         what="the history page in a new tab")
@@ -174,11 +191,8 @@ class ChromePanels(ProgramTestCase):
                                  what="the PDF bar with its level")
         zoom = browser.value("get_zoom")
         self.assertEqual(level, f"{round(zoom * 100)}%")
-        time.sleep(2)
-        self.shot("pdf-bar-unfocused.png")
-        window_id = self.activate_window()
-        time.sleep(2)
         self.shot("pdf-bar.png")
+        window_id = self.activate_window()
 
         self.click_chrome(window_id, browser, "button[aria-label='Zoom in']")
         browser.wait_for(lambda: browser.value("get_zoom") > zoom, what="the window zoomed in")

@@ -206,7 +206,6 @@ export function BrowserShell() {
     reset_permissions: (origin) => {
       reset_site_permissions(origin).then((records) => set_site_records(origin, records), log_failure('reset_site_permissions failed:'));
     },
-    new_tab: () => create_tab(NEW_TAB_ADDRESS).catch(log_failure('create_tab failed:')),
     new_window: () => create_window().catch(log_failure('create_window failed:')),
     new_private_window: () => create_private_window().catch(log_failure('create_private_window failed:')),
     reopen_tab: () => reopen_tab().catch(log_failure('reopen_tab failed:')),

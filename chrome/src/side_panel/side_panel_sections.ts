@@ -60,7 +60,6 @@ export interface SidePanelInputs {
   run_action(name: string): void;
   set_permission(origin: string, kind: string, state: PermissionState): void;
   reset_permissions(origin: string): void;
-  new_tab(): void;
   new_window(): void;
   new_private_window(): void;
   reopen_tab(): void;
@@ -126,7 +125,7 @@ export function side_panel_sections(inputs: SidePanelInputs): SidePanelSection[]
     {
       title: 'Tabs',
       items: [
-        { label: 'New tab', icon: FilePlusCorner, shortcut: 'Ctrl+T', action: inputs.new_tab },
+        { label: 'New tab', icon: FilePlusCorner, shortcut: 'Ctrl+T', action: () => run_action('new-tab') },
         { label: 'New window', icon: AppWindow, shortcut: 'Ctrl+N', action: inputs.new_window },
         { label: 'New private window', icon: EyeOff, shortcut: 'Ctrl+Shift+N', action: inputs.new_private_window },
         { label: 'Reopen closed tab', icon: Undo2, shortcut: 'Ctrl+Shift+T', action: inputs.reopen_tab },

@@ -23,7 +23,6 @@ function inputs(fields: Partial<SidePanelInputs> = {}): SidePanelInputs {
     run_action: vi.fn(),
     set_permission: vi.fn(),
     reset_permissions: vi.fn(),
-    new_tab: vi.fn(),
     new_window: vi.fn(),
     new_private_window: vi.fn(),
     reopen_tab: vi.fn(),
@@ -101,10 +100,10 @@ describe('account item and notes', () => {
     const run_action = vi.fn();
     const sections = side_panel_sections(inputs({ whats_new_unseen: true, open_route, run_action }));
     expect(item(sections, 'Library', "What's New").note).toBe('New');
-    for (const [title, label] of [['Account', 'Mirravel ID'], ['Library', 'History'], ['More', 'Settings'], ['View', 'Zoom out'], ['More', 'Find in page']]) {
+    for (const [title, label] of [['Account', 'Mirravel ID'], ['Library', 'History'], ['More', 'Settings'], ['Tabs', 'New tab'], ['View', 'Zoom out'], ['More', 'Find in page']]) {
       item(sections, title!, label!).action!();
     }
     expect(open_route.mock.calls).toEqual([['account'], ['history'], ['settings']]);
-    expect(run_action.mock.calls).toEqual([['zoom-out'], ['find']]);
+    expect(run_action.mock.calls).toEqual([['new-tab'], ['zoom-out'], ['find']]);
   });
 });
