@@ -35,9 +35,9 @@ function activate_other(context: BrowserActionContext, tab: TabView | null): voi
   if (tab && tab.id !== context.active_tab?.id) bridge.activate_tab(tab.id).catch(log_failure('activate_tab failed:'));
 }
 
+// The counter is raised once the window has zoomed, so that a reader of the level sees the new one.
 function zoom(context: BrowserActionContext, direction: bridge.ZoomDirection): void {
-  context.raise_zoom_counter();
-  bridge.zoom_window(direction).catch(log_failure('zoom_window failed:'));
+  bridge.zoom_window(direction).then(() => context.raise_zoom_counter(), log_failure('zoom_window failed:'));
 }
 
 /** Performs the action `name` for this window; an unknown name does nothing. */

@@ -5,12 +5,31 @@ import { use_whats_new_state } from '../account/use_whats_new_state';
 import { internal_address } from '../address/internal_address';
 import { permission_summary } from '../address/site_permission_summary';
 import { use_address_edit } from '../address/use_address_edit';
-import { add_bookmark, create_tab, get_closed_tabs, get_open_tabs, remove_bookmark } from '../bridge/chrome_command_bridge';
+import {
+  add_bookmark,
+  create_private_window,
+  create_tab,
+  create_window,
+  get_closed_tabs,
+  get_open_tabs,
+  print_tab,
+  remove_bookmark,
+  reopen_tab,
+  reset_site_permissions,
+  set_panel_width,
+  set_site_permission,
+} from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { ClosedTab, FindState, OpenTabEntry, PopupRequest } from '../bridge/native_types';
 import { window_label } from '../bridge/platform';
 import { class_names } from '../components/class_names';
 import { chrome_is_collapsed } from '../layout/auto_hide';
+import { PdfBar } from '../pdf/PdfBar';
+import { SidePanel } from '../side_panel/SidePanel';
+import { side_panel_sections } from '../side_panel/side_panel_sections';
+import { SuggestionPanel } from '../suggestions/SuggestionPanel';
+import { route_title } from '../suggestions/route_title';
+import { use_suggestions } from '../suggestions/use_suggestions';
 import { TabStrip } from '../tabs/TabStrip';
 import { use_tab_drag } from '../tabs/use_tab_drag';
 import { brand_mark_for_theme } from '../theme/brand_mark';
@@ -44,7 +63,7 @@ import { on_window_drag_press, on_window_drag_release } from './window_drag';
 export function BrowserShell() {
   // 1. Account status and the what's-new state.
   const account = use_account_status();
-  use_whats_new_state();
+  const whats_new = use_whats_new_state();
   // 2. The window's facts (a private window forces the dark theme).
   const { info, failed: info_failed } = use_window_info();
   const theme = use_effective_theme();
@@ -63,7 +82,7 @@ export function BrowserShell() {
     tabs: [],
     closed: [],
   });
-  const [, set_zoom_counter] = useState(0);
+  const [zoom_counter, set_zoom_counter] = useState(0);
   const { drag, update: update_drag } = use_tab_drag();
   const edit = use_address_edit(active_tab?.id ?? null, active_url);
   const find = use_find_state(active_id);
@@ -101,6 +120,9 @@ export function BrowserShell() {
   const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
   const bookmark = is_web_page ? profile.bookmarks.find((entry) => entry.url === active_url) : undefined;
   const settings = profile.settings;
+  const engine_label = settings?.searchEngines.find((engine) => engine.value === settings.searchEngine)?.label ?? '';
+  const suggestions = use_suggestions(edit, { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title });
+  const modifier_text = platform_of(info) === 'macos' ? '⌘' : 'Alt';
 
   const toggle_page_bookmark = (folder?: number) => {
     if (!active_tab || !is_web_page) return;
@@ -154,7 +176,7 @@ export function BrowserShell() {
   const collapsed = chrome_is_collapsed(behaviour, {
     pointer_over_chrome,
     address_editing: edit.editing,
-    suggestions_open: false,
+    suggestions_open: suggestions.open,
     find_open: find.open,
     active_tab_is_pdf: active_tab?.pdf === true,
     prompts_pending: permissions.prompts.length > 0,
@@ -164,6 +186,31 @@ export function BrowserShell() {
   const platform = info?.platform ?? null;
   const minimal = info?.chrome === 'minimal';
   const is_private = info?.isPrivate === true;
+
+  const toggle_side_panel = useCallback(() => set_side_panel_open((open) => !open), []);
+  const report_panel_width = useCallback((width: number) => {
+    set_panel_width(width).catch(log_failure('set_panel_width failed:'));
+  }, []);
+  const { set_site_records } = permissions;
+  const sections = side_panel_sections({
+    account,
+    whats_new_unseen: whats_new.unseen,
+    site: permissions.site,
+    active_tab,
+    open_route,
+    run_action: (name) => run_action.current(name),
+    set_permission: (origin, kind, state) => {
+      set_site_permission(origin, kind, state)
+        .then((records) => set_site_records(origin, records), log_failure('set_site_permission failed:'));
+    },
+    reset_permissions: (origin) => {
+      reset_site_permissions(origin).then((records) => set_site_records(origin, records), log_failure('reset_site_permissions failed:'));
+    },
+    new_window: () => create_window().catch(log_failure('create_window failed:')),
+    new_private_window: () => create_private_window().catch(log_failure('create_private_window failed:')),
+    reopen_tab: () => reopen_tab().catch(log_failure('reopen_tab failed:')),
+    print: (tab_id) => print_tab(tab_id).catch(log_failure('print_tab failed:')),
+  });
 
   return (
     <main className={class_names('browser-shell', is_private && 'is-private')}>
@@ -175,7 +222,7 @@ export function BrowserShell() {
         onMouseEnter={() => set_pointer_over_chrome(true)} onMouseLeave={() => set_pointer_over_chrome(false)}>
         {auto_hide ? <div className="chrome-reveal" aria-hidden="true" /> : null}
         <div className={class_names('chrome-track', collapsed && 'is-collapsed')}>
-          <div className="chrome">
+          <div className={class_names('chrome', suggestions.open && 'is-omnibar-open')}>
             <header className={class_names('tabbar', platform === 'macos' && 'has-traffic-lights')}>
               {platform === 'macos' ? <TrafficLights focused={focused} /> : null}
               <span className="tabbar-brand">
@@ -194,15 +241,22 @@ export function BrowserShell() {
               {(info && platform !== 'macos') || info_failed ? <WindowControls /> : null}
             </header>
             <Toolbar active_tab={active_tab} account={account} theme={theme} theme_forced={theme_is_forced()}
-              side_panel_open={side_panel_open} on_toggle_side_panel={() => set_side_panel_open((open) => !open)}
+              side_panel_open={side_panel_open} on_toggle_side_panel={toggle_side_panel}
               open_route={open_route}
               address_bar={
-                <AddressBar active_tab={active_tab} edit={edit} is_web_page={is_web_page}
+                <AddressBar active_tab={active_tab} edit={edit} suggestions={suggestions} is_web_page={is_web_page}
                   is_bookmarked={bookmark !== undefined} folders={profile.folders}
                   permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
               } />
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
+            <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}
+              modifier_text={modifier_text} on_select={suggestions.select}
+              on_open={(row, event) => edit.open_address(row.url, {
+                new_tab: platform_of(info) === 'macos' ? event.metaKey : event.altKey,
+                tab_id: row.tabId,
+              })} />
+            {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}
           </div>
         </div>
       </div>
@@ -216,7 +270,13 @@ export function BrowserShell() {
           </div>
           <div className="content-ring" aria-hidden="true" />
         </section>
+        <SidePanel sections={sections} open={side_panel_open} on_close={() => set_side_panel_open(false)}
+          on_width={report_panel_width} />
       </div>
     </main>
   );
+}
+
+function platform_of(info: { platform: string } | null): string | null {
+  return info?.platform ?? null;
 }

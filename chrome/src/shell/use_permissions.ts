@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { answer_permission, permission_prompts, tab_site_permissions } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
-import type { PermissionAnswer, PermissionPromptView, TabSitePermissions } from '../bridge/native_types';
+import type { PermissionAnswer, PermissionPromptView, SitePermissionRecord, TabSitePermissions } from '../bridge/native_types';
 
 const NO_SITE: TabSitePermissions = { origin: null, records: [] };
 
@@ -48,5 +48,10 @@ export function use_permissions(active_id: string | null) {
     [raise],
   );
 
-  return { prompts, site, raise, answer };
+  /** Replaces the active tab's records with a changed list for the same origin. */
+  const set_site_records = useCallback((origin: string, records: SitePermissionRecord[]) => {
+    set_site((current) => (current.origin === origin && Array.isArray(records) ? { origin, records } : current));
+  }, []);
+
+  return { prompts, site, raise, answer, set_site_records };
 }

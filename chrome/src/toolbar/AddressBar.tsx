@@ -5,11 +5,14 @@ import type { AddressEdit } from '../address/use_address_edit';
 import type { BookmarkFolder, TabView } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
 import { Tooltip } from '../components/Tooltip';
+import { suggestion_row_id, SUGGESTION_LIST_ID } from '../suggestions/SuggestionPanel';
+import type { SuggestionState } from '../suggestions/use_suggestions';
 import { AddressIcon, icon_for_tab, icon_for_text } from './AddressIcon';
 
 export interface AddressBarProps {
   active_tab: TabView | null;
   edit: AddressEdit;
+  suggestions: SuggestionState;
   /** The active tab shows a web page with an address. */
   is_web_page: boolean;
   is_bookmarked: boolean;
@@ -20,11 +23,11 @@ export interface AddressBarProps {
 }
 
 /**
- * The address bar: the active tab's address in short form, or, once pressed (or Ctrl+L), a field.
- * Until the suggestion list exists its panel stays closed, so Enter opens the typed text and
- * Escape leaves the field.
+ * The address bar: the active tab's address in short form, or, once pressed (or Ctrl+L), a field
+ * whose keys move through the suggestion rows while their panel is open. With the panel closed,
+ * Enter opens the typed text and Escape leaves the field.
  */
-export function AddressBar({ active_tab, edit, is_web_page, is_bookmarked, folders, permissions, on_toggle_bookmark }: AddressBarProps) {
+export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_bookmarked, folders, permissions, on_toggle_bookmark }: AddressBarProps) {
   const url = active_tab?.url ?? '';
   const icon = edit.editing ? icon_for_text(edit.text) : icon_for_tab(active_tab);
 
@@ -33,12 +36,37 @@ export function AddressBar({ active_tab, edit, is_web_page, is_bookmarked, folde
     if (edit.editing) edit.open_address(edit.text);
   };
 
+  const { rows, selected, open } = suggestions;
   const on_key_down = (event: KeyboardEvent<HTMLInputElement>) => {
-    // Not marked handled: the window's key map also sees Escape and runs "stop".
+    // Escape is not marked handled: the window's key map also sees it and runs "stop".
     if (event.key === 'Escape') {
-      edit.end_address_edit();
-      event.currentTarget.blur();
+      if (open) {
+        edit.dismiss();
+      } else {
+        edit.end_address_edit();
+        event.currentTarget.blur();
+      }
+      return;
     }
+    if (!open) return;
+    const row = rows[selected];
+    switch (event.key) {
+      case 'ArrowDown':
+        suggestions.select((selected + 1) % rows.length);
+        break;
+      case 'ArrowUp':
+        suggestions.select((selected - 1 + rows.length) % rows.length);
+        break;
+      case 'Tab':
+        if (row) edit.set_text(row.url, false);
+        break;
+      case 'Enter':
+        if (row) edit.open_address(row.url, { new_tab: event.altKey || event.metaKey, tab_id: row.tabId });
+        break;
+      default:
+        return;
+    }
+    event.preventDefault();
   };
 
   const on_select = (event: SyntheticEvent<HTMLInputElement>) => {
@@ -53,8 +81,10 @@ export function AddressBar({ active_tab, edit, is_web_page, is_bookmarked, folde
       <AddressIcon choice={icon} permissions={permissions} />
       {edit.editing ? (
         <div className="address-field">
-          <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={false}
-            aria-controls="omnibar-list" aria-autocomplete="list" placeholder="Search or enter address"
+          <Ghost text={edit.text} host={suggestions.completion?.host ?? null} />
+          <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={open}
+            aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={open ? suggestion_row_id(selected) : undefined}
+            aria-autocomplete="list" placeholder="Search or enter address"
             spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" value={edit.text}
             onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}
             onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
@@ -75,6 +105,17 @@ export function AddressBar({ active_tab, edit, is_web_page, is_bookmarked, folde
         </Tooltip>
       )}
     </form>
+  );
+}
+
+/** The completed site's host drawn behind the field: the typed text invisible, then the rest. */
+function Ghost({ text, host }: { text: string; host: string | null }) {
+  if (host === null || host.length <= text.length) return null;
+  return (
+    <div className="address-ghost" aria-hidden="true">
+      <span className="address-ghost-typed">{text}</span>
+      <span className="address-ghost-rest">{host.slice(text.length)}</span>
+    </div>
   );
 }
 

@@ -1,0 +1,291 @@
+// The address bar's suggestion rows: a pure function of the typed text and of the lists the
+// browser shell already holds (this window's tabs, the bookmarks, the last history read and the
+// search engine's label). Nothing here sends a command.
+import type { Bookmark, HistoryEntry } from '../bridge/native_types';
+import { classify_address_input, display_address, display_address_text, row_title } from '../address/address_input';
+import { INTERNAL_PREFIX, INTERNAL_ROUTES, internal_route_of, type InternalRoute } from '../address/internal_address';
+
+export type SuggestionKind = 'search' | 'url' | 'tab' | 'bookmark' | 'history' | 'page';
+
+/** A highlighted part of a text: from `start` up to, not including, `end` (UTF-16 units). */
+export interface MatchRange {
+  start: number;
+  end: number;
+}
+
+export interface Suggestion {
+  key: string;
+  kind: SuggestionKind;
+  title: string;
+  detail: string;
+  /** What choosing the row opens; the typed text for a search row. */
+  url: string;
+  route?: InternalRoute;
+  tabId?: string;
+  titleMatches: MatchRange[];
+  detailMatches: MatchRange[];
+}
+
+export interface SuggestionTab {
+  id: string;
+  url: string;
+  title: string;
+}
+
+export interface SuggestionContext {
+  history: readonly HistoryEntry[];
+  bookmarks: readonly Bookmark[];
+  tabs: readonly SuggestionTab[];
+  /** The chosen search engine's label; empty until the settings are read. */
+  engine_label: string;
+  /** The title of an internal page by route. */
+  route_title(route: InternalRoute): string;
+}
+
+export const SUGGESTION_LIMIT = 6;
+
+const KIND_BONUS: Record<'tab' | 'bookmark' | 'history', number> = { tab: 140, bookmark: 60, history: 0 };
+const WORD_START_BEFORE = /[\s./\-_@:]/;
+
+/**
+ * How well `text` matches `query`, or null when it does not contain it (case ignored): 1000 for
+ * the whole text, 800 at its start, else 620 after a separator or 420 elsewhere, less the position
+ * (at most 60) and a fortieth of the text's length (at most 40).
+ *   "Weekly report" / "rep" -> 612.675;  "Weekly report" / "port" -> 410.675.
+ */
+export function suggestion_score(text: string, query: string): number | null {
+  const haystack = text.toLowerCase();
+  const needle = query.toLowerCase();
+  if (needle === '') return 0;
+  const position = haystack.indexOf(needle);
+  if (position === -1) return null;
+  if (haystack === needle) return 1000;
+  if (position === 0) return 800;
+  const base = WORD_START_BEFORE.test(haystack[position - 1]!) ? 620 : 420;
+  return base - Math.min(position, 60) - Math.min(text.length / 40, 40);
+}
+
+/** Every occurrence of the trimmed query in `text` (case ignored), left to right, never overlapping. */
+export function match_ranges(text: string, query: string): MatchRange[] {
+  const needle = query.trim().toLowerCase();
+  if (needle === '') return [];
+  const haystack = text.toLowerCase();
+  const ranges: MatchRange[] = [];
+  let from = 0;
+  for (;;) {
+    const start = haystack.indexOf(needle, from);
+    if (start === -1) return ranges;
+    ranges.push({ start, end: start + needle.length });
+    from = start + needle.length;
+  }
+}
+
+export interface TextSlice {
+  text: string;
+  marked: boolean;
+}
+
+/** `text` cut into plain and highlighted slices by `ranges`, for drawing as text. */
+export function highlight_slices(text: string, ranges: readonly MatchRange[]): TextSlice[] {
+  const slices: TextSlice[] = [];
+  let at = 0;
+  for (const { start, end } of ranges) {
+    if (start < at || end > text.length || start >= end) continue;
+    if (start > at) slices.push({ text: text.slice(at, start), marked: false });
+    slices.push({ text: text.slice(start, end), marked: true });
+    at = end;
+  }
+  if (at < text.length) slices.push({ text: text.slice(at), marked: false });
+  return slices;
+}
+
+/** The best score of `query` over `texts`, or null when none contains it. */
+export function best_field_score(texts: readonly string[], query: string): number | null {
+  let best: number | null = null;
+  for (const text of texts) {
+    const score = suggestion_score(text, query);
+    if (score !== null && (best === null || score > best)) best = score;
+  }
+  return best;
+}
+
+interface Candidate {
+  row: Suggestion;
+  total: number;
+  recency: number;
+}
+
+function visits_newest_first(history: readonly HistoryEntry[]): HistoryEntry[] {
+  return [...history].sort((a, b) => b.visited_at - a.visited_at);
+}
+
+/** Open tabs, bookmarks and visits that contain `text`, best first, one per address. */
+export function ranked_candidates(text: string, context: SuggestionContext, limit: number): Suggestion[] {
+  const candidates: Candidate[] = [];
+  const consider = (kind: 'tab' | 'bookmark' | 'history', key: string, url: string, title: string, recency: number, tabId?: string) => {
+    const shown_title = row_title(title, url);
+    const detail = display_address_text(url);
+    const score = best_field_score([shown_title, detail, url], text);
+    if (score === null) return;
+    const row: Suggestion = {
+      key,
+      kind,
+      title: shown_title,
+      detail,
+      url,
+      titleMatches: match_ranges(shown_title, text),
+      detailMatches: match_ranges(detail, text),
+    };
+    if (tabId !== undefined) row.tabId = tabId;
+    candidates.push({ row, total: score + KIND_BONUS[kind], recency });
+  };
+  for (const tab of context.tabs) consider('tab', 'tab:' + tab.id, tab.url, tab.title, 0, tab.id);
+  for (const bookmark of context.bookmarks) consider('bookmark', 'bookmark:' + bookmark.id, bookmark.url, bookmark.title, bookmark.added_at);
+  for (const visit of visits_newest_first(context.history)) {
+    consider('history', 'history:' + visit.url, visit.url, visit.title, visit.visited_at);
+  }
+  candidates.sort((a, b) => b.total - a.total || b.recency - a.recency || a.row.title.localeCompare(b.row.title));
+
+  const kept: Suggestion[] = [];
+  const addresses = new Set<string>();
+  for (const { row } of candidates) {
+    if (kept.length >= limit) break;
+    const address = row.url.toLowerCase();
+    if (addresses.has(address)) continue;
+    addresses.add(address);
+    kept.push(row);
+  }
+  return kept;
+}
+
+/** For an empty field: the most recently visited sites, one row per display host. */
+export function recent_host_rows(context: SuggestionContext, limit: number): Suggestion[] {
+  const rows: Suggestion[] = [];
+  const hosts = new Set<string>();
+  for (const visit of visits_newest_first(context.history)) {
+    if (rows.length >= limit) break;
+    const host = display_address(visit.url).host;
+    if (host === '' || hosts.has(host)) continue;
+    hosts.add(host);
+    rows.push({
+      key: 'history:' + visit.url,
+      kind: 'history',
+      title: row_title(visit.title, visit.url),
+      detail: display_address_text(visit.url),
+      url: visit.url,
+      titleMatches: [],
+      detailMatches: [],
+    });
+  }
+  return rows;
+}
+
+/** The one internal route that begins with the text (three characters at least), or null. */
+export function route_completion(text: string): InternalRoute | null {
+  const typed = text.trim().toLowerCase();
+  if (typed.length < 3) return null;
+  const found = INTERNAL_ROUTES.filter((route) => route.startsWith(typed));
+  return found.length === 1 ? found[0]! : null;
+}
+
+export interface InlineCompletion {
+  /** The display host that the typed text begins. */
+  host: string;
+  /** The scheme, host and port of the row's address. */
+  origin: string;
+}
+
+function origin_of(address: string): string | null {
+  try {
+    const origin = new URL(address).origin;
+    return origin === 'null' ? null : origin;
+  } catch {
+    return null;
+  }
+}
+
+/** The first row whose site's display host the typed text begins (two characters at least). */
+export function inline_completion(text: string, rows: readonly Suggestion[]): InlineCompletion | null {
+  const typed = text.trim();
+  if (typed.length < 2) return null;
+  const lowered = typed.toLowerCase();
+  for (const row of rows) {
+    const shown = display_address(row.url);
+    if (shown.mode !== 'url' || shown.host === '' || shown.host.length <= typed.length) continue;
+    if (!shown.host.toLowerCase().startsWith(lowered)) continue;
+    const origin = origin_of(row.url);
+    if (origin !== null) return { host: shown.host, origin };
+  }
+  return null;
+}
+
+export function url_suggestion(text: string, address: string): Suggestion {
+  const detail = display_address_text(address);
+  return {
+    key: 'url:' + address,
+    kind: 'url',
+    title: text,
+    detail,
+    url: address,
+    titleMatches: text === '' ? [] : [{ start: 0, end: text.length }],
+    detailMatches: match_ranges(detail, text),
+  };
+}
+
+export function search_suggestion(text: string, engine_label: string): Suggestion {
+  const title = 'Search for “' + text + '”';
+  return {
+    key: 'search:' + text,
+    kind: 'search',
+    title,
+    detail: engine_label,
+    url: text,
+    titleMatches: match_ranges(title, text),
+    detailMatches: [],
+  };
+}
+
+export function page_suggestion(route: InternalRoute, text: string, title: string): Suggestion {
+  const address = INTERNAL_PREFIX + route;
+  return {
+    key: 'page:' + route,
+    kind: 'page',
+    title,
+    detail: address,
+    url: address,
+    route,
+    titleMatches: match_ranges(title, text),
+    detailMatches: match_ranges(address, text),
+  };
+}
+
+function first_row(text: string, context: SuggestionContext, candidates: readonly Suggestion[]): Suggestion | null {
+  if (text === '') return null;
+  const route = route_completion(internal_route_of(text) ?? text);
+  if (route !== null) return page_suggestion(route, text, context.route_title(route));
+  const completion = inline_completion(text, candidates);
+  if (completion !== null) return url_suggestion(text, completion.origin);
+  const input = classify_address_input(text);
+  switch (input.kind) {
+    case 'external':
+      return url_suggestion(text, input.url);
+    case 'notfound':
+      return url_suggestion(text, text);
+    case 'search':
+      return search_suggestion(text, context.engine_label);
+    default:
+      return null;
+  }
+}
+
+/** The panel's rows for the typed text: the first row, the best candidates, a trailing search row. */
+export function build_suggestions(typed: string, context: SuggestionContext): Suggestion[] {
+  const text = typed.trim();
+  const candidates = text === ''
+    ? recent_host_rows(context, SUGGESTION_LIMIT)
+    : ranked_candidates(text, context, SUGGESTION_LIMIT);
+  const first = first_row(text, context, candidates);
+  const trailing = first !== null && first.kind !== 'search' ? search_suggestion(text, context.engine_label) : null;
+  const room = Math.max(0, SUGGESTION_LIMIT - (first ? 1 : 0) - (trailing ? 1 : 0));
+  return [...(first ? [first] : []), ...candidates.slice(0, room), ...(trailing ? [trailing] : [])];
+}
