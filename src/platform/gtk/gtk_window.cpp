@@ -52,6 +52,19 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(press, "pressed", G_CALLBACK(on_chrome_pressed), this);
   gtk_widget_add_controller(GTK_WIDGET(chrome_view_), GTK_EVENT_CONTROLLER(press));
 
+  // WebKit leaves Ctrl+Tab to GTK, which moves the focus with it, so no web view ever sees it: the
+  // window takes it first and hands it to the chrome as the next-tab shortcut.
+  auto* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                                        gpointer data) -> gboolean {
+    auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK);
+    if (keyval != GDK_KEY_Tab || modifiers != GDK_CONTROL_MASK) return FALSE;
+    static_cast<GtkBrowserWindow*>(data)->deliver_event("shortcut", Json("next-tab"));
+    return TRUE;
+  }), this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
     bool active = gtk_window_is_active(self->gtk_window());
