@@ -78,6 +78,11 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(window_, "notify::default-width", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::default-height", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::maximized", G_CALLBACK(on_resize), this);
+  // The chrome draws the maximize button, which turns into "restore" while the window is maximized.
+  g_signal_connect(window_, "notify::maximized", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->deliver_event("quorvane://maximized", Json(static_cast<bool>(gtk_window_is_maximized(self->gtk_window()))));
+  }), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
     auto* self = static_cast<GtkBrowserWindow*>(data);
