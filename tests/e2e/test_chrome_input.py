@@ -94,7 +94,7 @@ class ChromeInput(ProgramTestCase):
         browser.wait_for(lambda: (self.active(browser) or {}).get("id") == settings["id"], what="Ctrl+Tab to settings")
         browser.wait_for(lambda: self.shown_address(browser) == "Edit address: " + settings["url"],
                          what="the bar showing the settings address")
-        time.sleep(1)
+        time.sleep(3)  # the chrome repaints slowly on a busy machine
         self.shot("after-ctrl-tab.png")
         self.assertEqual(browser.quit(), 0)
 
