@@ -16,7 +16,8 @@ inline constexpr std::string_view kShellOperationPrefix = "shell:";
 // The shell operations granted to chrome pages: the ones the chrome uses.
 inline constexpr std::string_view kGrantedShellOperations[] = {
     "shell:event|listen",          "shell:event|unlisten",      "shell:window|start_dragging",
-    "shell:window|toggle_maximize", "shell:window|minimize",     "shell:window|close",
+    "shell:window|toggle_maximize", "shell:window|is_maximized", "shell:window|minimize",
+    "shell:window|close",
 };
 
 struct IncomingCall {

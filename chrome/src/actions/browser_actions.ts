@@ -18,6 +18,8 @@ export interface BrowserActionContext {
   close_find(): void;
   toggle_tab_search(): void;
   begin_address_edit(): void;
+  /** Opens a New Tab page tab; what the user types next goes to it. */
+  open_new_tab(): void;
   raise_zoom_counter(): void;
   open_route(route: string): void;
   toggle_page_bookmark(): void;
@@ -50,8 +52,7 @@ export function run_browser_action(name: string, context: BrowserActionContext):
   }
   switch (name) {
     case 'new-tab':
-      bridge.create_tab(NEW_TAB_ADDRESS).catch(log_failure('create_tab failed:'));
-      return;
+      return context.open_new_tab();
     case 'new-window':
       bridge.create_window().catch(log_failure('create_window failed:'));
       return;

@@ -5,6 +5,8 @@
 /** The part of a keyboard event the key map reads. */
 export interface KeyPress {
   key: string;
+  /** The physical key ("KeyT", "Tab", "Digit1"); read only where `key` is "Unidentified". */
+  code?: string;
   ctrlKey: boolean;
   metaKey: boolean;
   altKey: boolean;
@@ -60,6 +62,28 @@ const WITH_MOD_SHIFT: Record<string, string> = {
   u: 'view-source',
 };
 
+// Physical keys whose code is not the key's own name, as a US layout names them.
+const KEY_OF_CODE: Record<string, string> = {
+  Equal: '=',
+  Minus: '-',
+  Comma: ',',
+  NumpadAdd: '+',
+  NumpadSubtract: '-',
+};
+
+/**
+ * The key's name as the map reads it. WebKitGTK reports some chords with the key "Unidentified"
+ * (Shift+Tab arrives as the left-tab key, which has no name): the physical key stands in for it.
+ */
+export function key_name(press: KeyPress): string {
+  if (press.key !== 'Unidentified' || !press.code) return press.key;
+  const letter = /^Key([A-Z])$/.exec(press.code);
+  if (letter?.[1]) return letter[1].toLowerCase();
+  const digit = /^(?:Digit|Numpad)([0-9])$/.exec(press.code);
+  if (digit?.[1]) return digit[1];
+  return lookup(KEY_OF_CODE, press.code) ?? press.code;
+}
+
 function lookup(table: Record<string, string>, key: string): string | null {
   return Object.hasOwn(table, key) ? (table[key] ?? null) : null;
 }
@@ -69,7 +93,8 @@ function lookup(table: Record<string, string>, key: string): string | null {
  * layout Mod+Shift+"=" produces "+", which the Shift table does not hold, so it does nothing.
  */
 export function shortcut_action_for_key(press: KeyPress): string | null {
-  const { key, ctrlKey, metaKey, altKey, shiftKey } = press;
+  const { ctrlKey, metaKey, altKey, shiftKey } = press;
+  const key = key_name(press);
   const mod = ctrlKey || metaKey;
   if (!mod && !altKey) return lookup(WITHOUT_MODIFIERS, key);
   if (altKey && !mod) return lookup(WITH_ALT, key);

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { activate_tab, create_tab, get_history, navigate_tab } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { HistoryEntry } from '../bridge/native_types';
@@ -22,6 +22,13 @@ export interface AddressEdit {
   history: HistoryEntry[];
   input: RefObject<HTMLInputElement | null>;
   begin_address_edit(): void;
+  /**
+   * Starts an empty edit for a tab that is being opened: the edit carries over to it when it
+   * becomes active, and an address opened before then goes to it once it has.
+   */
+  begin_new_tab_edit(): void;
+  /** The tab of `begin_new_tab_edit` will not come: the edit ends and nothing queued is opened. */
+  cancel_new_tab_edit(): void;
   end_address_edit(): void;
   set_text(text: string, typed: boolean): void;
   set_caret_at_end(value: boolean): void;
@@ -32,7 +39,8 @@ export interface AddressEdit {
 /**
  * The address bar's edit state for one window. While not editing, the text follows the active
  * tab's address; editing starts with that address selected and ends on leaving the field, on
- * Escape, or once an address was opened.
+ * Escape, once an address was opened, or when another tab becomes active (so Enter never opens one
+ * tab's text in another).
  */
 export function use_address_edit(active_tab_id: string | null, active_url: string, now: () => number = () => performance.now()): AddressEdit {
   const [editing, set_editing] = useState(false);
@@ -41,30 +49,69 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
   const [selected, set_selected] = useState(0);
   const [caret_at_end, set_caret_at_end] = useState(false);
   const [history, set_history] = useState<HistoryEntry[]>([]);
+  const [focus_request, set_focus_request] = useState(0);
   const last_history_read = useRef(Number.NEGATIVE_INFINITY);
   const input = useRef<HTMLInputElement | null>(null);
+  // A tab is being opened for the edit in progress; the address opened before it became active.
+  const awaiting_new_tab = useRef(false);
+  const queued_open = useRef<string | null>(null);
 
-  const begin_address_edit = useCallback(() => {
+  useEffect(() => {
+    if (awaiting_new_tab.current) {
+      awaiting_new_tab.current = false;
+      const queued = queued_open.current;
+      queued_open.current = null;
+      if (queued !== null && active_tab_id !== null) navigate_tab(active_tab_id, queued).catch(log_failure('navigate_tab failed:'));
+      return;
+    }
+    set_editing(false);
+    set_dismissed(false);
+  }, [active_tab_id]);
+
+  const start_edit = useCallback((text: string) => {
     set_editing(true);
     set_dismissed(false);
     set_selected(0);
-    set_edit_text(active_url);
+    set_edit_text(text);
     const time = now();
     if (time - last_history_read.current >= HISTORY_READ_INTERVAL_MS) {
       last_history_read.current = time;
       get_history().then((entries) => set_history(Array.isArray(entries) ? entries : []), log_failure('get_history failed:'));
     }
-    requestAnimationFrame(() => {
-      input.current?.focus();
-      input.current?.select();
-    });
-  }, [active_url, now]);
+    set_focus_request((count) => count + 1);
+  }, [now]);
+
+  // The field is focused with its text selected as soon as it is drawn: a callback on the next
+  // animation frame can run before the field exists, and the keys typed meanwhile are lost.
+  useLayoutEffect(() => {
+    if (focus_request === 0) return;
+    input.current?.focus();
+    input.current?.select();
+  }, [focus_request]);
+
+  const begin_address_edit = useCallback(() => {
+    awaiting_new_tab.current = false;
+    queued_open.current = null;
+    start_edit(active_url);
+  }, [active_url, start_edit]);
+
+  const begin_new_tab_edit = useCallback(() => {
+    awaiting_new_tab.current = true;
+    queued_open.current = null;
+    start_edit('');
+  }, [start_edit]);
 
   const end_address_edit = useCallback(() => {
     set_editing(false);
     set_dismissed(false);
     set_edit_text(active_url);
   }, [active_url]);
+
+  const cancel_new_tab_edit = useCallback(() => {
+    awaiting_new_tab.current = false;
+    queued_open.current = null;
+    end_address_edit();
+  }, [end_address_edit]);
 
   const set_text = useCallback((value: string, typed: boolean) => {
     set_edit_text(value);
@@ -88,6 +135,8 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
       if (url === '') return;
       if (options.new_tab) {
         create_tab(url).catch(log_failure('create_tab failed:'));
+      } else if (awaiting_new_tab.current) {
+        queued_open.current = url;
       } else if (active_tab_id !== null) {
         navigate_tab(active_tab_id, url).catch(log_failure('navigate_tab failed:'));
       }
@@ -105,6 +154,8 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
     history,
     input,
     begin_address_edit,
+    begin_new_tab_edit,
+    cancel_new_tab_edit,
     end_address_edit,
     set_text,
     set_caret_at_end,

@@ -13,6 +13,7 @@ export interface QuorvaneBridge {
   readonly window: {
     startDragging(): Promise<void>;
     toggleMaximize(): Promise<void>;
+    isMaximized(): Promise<boolean>;
     minimize(): Promise<void>;
     close(): Promise<void>;
   };
@@ -32,7 +33,7 @@ function page_bridge(): QuorvaneBridge | undefined {
   return window.__QUORVANE__;
 }
 
-function window_operation(run: (operations: QuorvaneBridge['window']) => Promise<void>): Promise<void> {
+function window_operation<T>(run: (operations: QuorvaneBridge['window']) => Promise<T>): Promise<T> {
   const bridge = page_bridge();
   if (!bridge) return Promise.reject(BRIDGE_MISSING);
   return run(bridge.window);
@@ -67,6 +68,8 @@ export function listen_event(event: string, handler: (payload: unknown) => void)
 /** The window's own focus and blur events, as the native side names them. */
 export const WINDOW_FOCUS_EVENT = 'quorvane://focus';
 export const WINDOW_BLUR_EVENT = 'quorvane://blur';
+/** Sent when the window is maximized or restored; the payload is whether it is maximized now. */
+export const WINDOW_MAXIMIZED_EVENT = 'quorvane://maximized';
 
 /** Moves the window from the last primary-button press in this view. */
 export function start_dragging_window(): Promise<void> {
@@ -75,6 +78,11 @@ export function start_dragging_window(): Promise<void> {
 
 export function toggle_maximize_window(): Promise<void> {
   return window_operation((operations) => operations.toggleMaximize());
+}
+
+/** Whether the window is maximized now. */
+export function is_window_maximized(): Promise<boolean> {
+  return window_operation((operations) => operations.isMaximized());
 }
 
 export function minimize_window(): Promise<void> {

@@ -92,6 +92,15 @@ export function BrowserShell() {
     create_tab(internal_address(route)).catch(log_failure('create_tab failed:'));
   }, []);
 
+  // Typing right after Ctrl+T or a click on "+" goes to the address bar, for the new tab.
+  const open_new_tab = () => {
+    create_tab(NEW_TAB_ADDRESS).catch((failure: unknown) => {
+      edit.cancel_new_tab_edit();
+      log_failure('create_tab failed:')(failure);
+    });
+    edit.begin_new_tab_edit();
+  };
+
   use_window_events({
     on_tabs_changed: apply_list,
     on_popup_requested: (payload) => open_popup(payload),
@@ -161,6 +170,7 @@ export function BrowserShell() {
       get_closed_tabs().then((list) => set_tab_search((previous) => ({ ...previous, closed: list })), log_failure('get_closed_tabs failed:'));
     },
     begin_address_edit: edit.begin_address_edit,
+    open_new_tab,
     raise_zoom_counter: () => set_zoom_counter((value) => value + 1),
     open_route,
     toggle_page_bookmark: () => toggle_page_bookmark(),
@@ -234,7 +244,7 @@ export function BrowserShell() {
               ) : null}
               {minimal ? null : (
                 <TabStrip tabs={tabs} active_id={active_id} window_label={window_label()} drag={drag}
-                  update_drag={update_drag} on_new_tab={() => create_tab(NEW_TAB_ADDRESS).catch(log_failure('create_tab failed:'))} />
+                  update_drag={update_drag} on_new_tab={open_new_tab} />
               )}
               <div className="tabbar-drag" />
               {/* A window without system decorations needs its buttons even when its facts never come. */}

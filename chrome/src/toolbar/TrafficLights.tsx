@@ -13,7 +13,7 @@ const LIGHTS = [
 /** The macOS window buttons at the very left of the tab bar; greyed out while the window is not focused. */
 export function TrafficLights({ focused }: { focused: boolean }) {
   return (
-    <div className={class_names('traffic-lights', !focused && 'is-unfocused')}>
+    <div className={class_names('traffic-lights', !focused && 'is-unfocused')} data-tooltip-avoid="">
       {LIGHTS.map(({ name, kind, glyph, run }) => (
         <button key={kind} type="button" className={`traffic-light traffic-light-${kind}`} aria-label={name} title={name}
           onClick={() => run().catch(report)}>

@@ -79,6 +79,8 @@ export function install_bridge({ label, theme = null, answers = {}, deferred = [
     window: Object.freeze({
       startDragging: window_operation('startDragging'),
       toggleMaximize: window_operation('toggleMaximize'),
+      // A query, not an operation: answered from `answers['window.isMaximized']`, not logged.
+      isMaximized: () => Promise.resolve(fake.answers['window.isMaximized'] === true),
       minimize: window_operation('minimize'),
       close: window_operation('close'),
     }),

@@ -145,6 +145,84 @@ describe('address bar', () => {
   });
 });
 
+describe('address bar and the active tab', () => {
+  const NEW_TAB = tab_view('tab-4', { title: 'New Tab', url: 'quorvane//newtab', active: true, target: { kind: 'internal', route: 'newtab' } });
+  const with_new_tab = [...TABS.map((tab) => ({ ...tab, active: false })), NEW_TAB];
+  const address_focused = (page) => page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Address');
+
+  it('an edit ends when another tab becomes active: the bar shows its address and Enter opens nothing', async () => {
+    const { context, page } = await open_window();
+    try {
+      await page.keyboard.press('Control+l');
+      await address_focused(page);
+      await page.keyboard.type('typed.example');
+      await emit(page, 'tabs-changed', TABS.map((tab) => ({ ...tab, active: tab.id === 'tab-2' })));
+      await page.getByRole('button', { name: 'Edit address: https://beta.example/' }).waitFor();
+      assert.equal(await page.getByRole('combobox', { name: 'Address' }).count(), 0);
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Control+l');
+      await address_focused(page);
+      assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'https://beta.example/');
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), []);
+    } finally {
+      await context.close();
+    }
+  });
+
+  for (const [how, open_tab] of [
+    ['Ctrl+T', (page) => page.keyboard.press('Control+t')],
+    ['the "+" button', (page) => page.getByRole('button', { name: 'New tab' }).click()],
+  ]) {
+    it(`typing right after ${how} goes to the address bar and Enter opens it in the new tab`, async () => {
+      const { context, page } = await open_window();
+      try {
+        await open_tab(page);
+        await address_focused(page);
+        await page.keyboard.type('example');
+        await emit(page, 'tabs-changed', with_new_tab);
+        await page.keyboard.type('.com');
+        assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'example.com');
+        await page.keyboard.press('Enter');
+        assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'https://example.com/' }]);
+        assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'quorvane//newtab' }]);
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  it('an address entered before the new tab is active opens in that tab once it is', async () => {
+    const { context, page } = await open_window();
+    try {
+      await page.keyboard.press('Control+t');
+      await address_focused(page);
+      await page.keyboard.type('example.com');
+      await page.keyboard.press('Enter');
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [], 'never into the tab that was active');
+      await emit(page, 'tabs-changed', with_new_tab);
+      await wait_for_call(page, 'navigate_tab');
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'https://example.com/' }]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('a refused new tab ends the edit, and a later tab change opens nothing', async () => {
+    const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: { __error: 'no room' } }) });
+    try {
+      await page.keyboard.press('Control+t');
+      await page.getByRole('button', { name: 'Edit address: https://alpha.example/' }).waitFor();
+      await page.keyboard.type('example.com');
+      await page.keyboard.press('Enter');
+      await emit(page, 'tabs-changed', TABS.map((tab) => ({ ...tab, active: tab.id === 'tab-2' })));
+      await page.getByRole('button', { name: 'Edit address: https://beta.example/' }).waitFor();
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('tab strip', () => {
   it('activating, closing, muting, the tab menu and the new-tab button send their commands', async () => {
     const { context, page } = await open_window();
@@ -162,6 +240,7 @@ describe('tab strip', () => {
         ['set_tab_muted', { tabId: 'tab-3', muted: true }],
         ['show_tab_menu', { tabId: 'tab-1' }],
         ['create_tab', { url: 'quorvane//newtab' }],
+        ['get_history', {}], // the address bar starts an edit for the new tab
       ]);
     } finally {
       await context.close();

@@ -34,6 +34,7 @@ export function install_fake_bridge(label: string, answers: Record<string, FakeA
     window: {
       startDragging: vi.fn(() => Promise.resolve()),
       toggleMaximize: vi.fn(() => Promise.resolve()),
+      isMaximized: vi.fn(() => Promise.resolve(false)),
       minimize: vi.fn(() => Promise.resolve()),
       close: vi.fn(() => Promise.resolve()),
     },

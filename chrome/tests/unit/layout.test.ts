@@ -57,8 +57,10 @@ describe('group_color_value', () => {
     ['grey', 'var(--quorvane-group-grey)'],
     [null, null],
     ['', null],
-    ['magenta', null],
+    ['magenta', 'var(--quorvane-group-magenta)'],
+    ['sea-green_2', 'var(--quorvane-group-sea-green_2)'],
     ['red); background: url(x', null],
+    ['red) , url(https://x.example/)', null],
   ])('%j -> %j', (color, value) => {
     expect(group_color_value(color)).toBe(value);
   });

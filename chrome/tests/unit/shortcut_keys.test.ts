@@ -71,6 +71,30 @@ describe('shortcut_action_for_key', () => {
   });
 });
 
+describe('keys the engine reports as "Unidentified"', () => {
+  // WebKitGTK names Shift+Tab (the left-tab key) "Unidentified"; the physical key stands in.
+  it.each([
+    ['Ctrl+Shift', 'Tab', 'prev-tab'],
+    ['Ctrl', 'Tab', 'next-tab'],
+    ['Ctrl+Shift', 'KeyT', 'reopen-tab'],
+    ['Ctrl', 'Digit3', 'jump-tab-3'],
+    ['Ctrl', 'Equal', 'zoom-in'],
+    ['Ctrl', 'NumpadAdd', 'zoom-in'],
+    ['Ctrl', 'Comma', 'show-settings'],
+    ['Shift', 'F5', 'reload'],
+    ['Alt', 'ArrowLeft', 'back'],
+    ['Ctrl', 'KeyX', null],
+    ['Ctrl', '', null],
+  ])('%s with the code %j -> %j', (modifiers, code, action) => {
+    const chord = press(`${modifiers}+Unidentified`);
+    expect(shortcut_action_for_key({ ...chord, code })).toBe(action);
+  });
+
+  it('an identified key is read as it is, whatever its code', () => {
+    expect(shortcut_action_for_key({ ...press('Ctrl+t'), code: 'KeyN' })).toBe('new-tab');
+  });
+});
+
 describe('cycle_tab and jump_tab_target', () => {
   const strip = [{ id: 'a' }, { id: 'b' }, { id: 'c' }];
   it.each([

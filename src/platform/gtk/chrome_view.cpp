@@ -23,6 +23,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
         throw reply.value;
       });
   const operation = (name) => () => send('shell:window|' + name).then(() => undefined);
+  const query = (name) => () => send('shell:window|' + name);
   const bridge = Object.freeze({
     label,
     invoke: (command, args) => send(String(command), args === undefined || args === null ? {} : args),
@@ -36,6 +37,7 @@ constexpr const char* kBridgeScript = R"JS((() => {
     window: Object.freeze({
       startDragging: operation('start_dragging'),
       toggleMaximize: operation('toggle_maximize'),
+      isMaximized: query('is_maximized'),
       minimize: operation('minimize'),
       close: operation('close'),
     }),
@@ -104,7 +106,8 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       reply_with(reply, context, false, Json(shell.config().refusal_text(name)));
       return TRUE;
     case CallJudgement::ShellOperation:
-      reply_with(reply, context, true, nullptr);
+      // Answered before the operation runs: closing the window takes the view with it.
+      reply_with(reply, context, true, name == "shell:window|is_maximized" ? Json(window->is_maximized()) : Json(nullptr));
       perform_window_operation(*window, name);
       return TRUE;
     case CallJudgement::Dispatch:

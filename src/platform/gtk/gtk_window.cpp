@@ -75,6 +75,19 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(buttons, "event", G_CALLBACK(on_chrome_event), this);
   gtk_widget_add_controller(GTK_WIDGET(chrome_view_), buttons);
 
+  // WebKit leaves Ctrl+Tab to GTK, which moves the focus with it, so no web view ever sees it: the
+  // window takes it first and hands it to the chrome as the next-tab shortcut.
+  auto* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                                        gpointer data) -> gboolean {
+    auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK);
+    if (keyval != GDK_KEY_Tab || modifiers != GDK_CONTROL_MASK) return FALSE;
+    static_cast<GtkBrowserWindow*>(data)->deliver_event("shortcut", Json("next-tab"));
+    return TRUE;
+  }), this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
     bool active = gtk_window_is_active(self->gtk_window());
@@ -88,6 +101,11 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(window_, "notify::default-width", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::default-height", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "notify::maximized", G_CALLBACK(on_resize), this);
+  // The chrome draws the maximize button, which turns into "restore" while the window is maximized.
+  g_signal_connect(window_, "notify::maximized", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->deliver_event("quorvane://maximized", Json(static_cast<bool>(gtk_window_is_maximized(self->gtk_window()))));
+  }), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
     auto* self = static_cast<GtkBrowserWindow*>(data);

@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "main", "shell:window|start_dragging",
                   CallVerdict::ShellOperation},
         TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "main", "shell:window|close", CallVerdict::ShellOperation},
+        TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "window-7", "shell:window|is_maximized",
+                  CallVerdict::ShellOperation},
         // A shell operation outside the granted set.
         TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "main", "shell:window|set_title", CallVerdict::RefuseAcl},
         TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "main", "shell:clipboard|read_text", CallVerdict::RefuseAcl},

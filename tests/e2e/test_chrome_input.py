@@ -1,0 +1,170 @@
+"""The chrome under the real keyboard and pointer: new tabs take typing, tab keys switch tabs and the
+address bar follows, tooltips stay inside the window, and the window buttons follow maximizing."""
+
+import os
+import shutil
+import time
+import unittest
+
+import pages
+from harness import ProgramTestCase
+from pages import PageServer
+
+LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
+pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
+
+
+class ChromeInput(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.server = PageServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        super().tearDownClass()
+
+    def start(self):
+        browser = super().start()
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        self.display.xdotool("windowactivate", "--sync", self.window_id)
+        return browser
+
+    def shot(self, name):
+        path = self.display.screenshot(self.home.root / name)
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(path, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
+        return path
+
+    def chrome(self, browser, script):
+        return browser.eval(script)["value"]
+
+    def shown_address(self, browser):
+        return self.chrome(browser, "(document.querySelector('.address-display') || {}).ariaLabel || null")
+
+    def active(self, browser):
+        return next((t for t in browser.value("get_tabs") if t["active"]), None)
+
+    def open_pages(self, browser, *paths):
+        ids = []
+        for path in paths:
+            ids.append(browser.value("create_tab", {"url": self.server.url(path)})["id"])
+            browser.wait_for(lambda: (self.active(browser) or {}).get("title") == PAGE_TITLES[path],
+                             what=f"{path} loaded")
+        return ids
+
+    def test_typing_right_after_ctrl_t_opens_the_typed_address_in_the_new_tab(self):
+        browser = self.start()
+        first = browser.value("get_tabs")[0]
+        one = self.server.url("/one.html")
+        self.display.xdotool("key", "ctrl+t")
+        self.display.xdotool("type", "--delay", "15", one)
+        self.display.xdotool("key", "Return")
+        tabs = browser.wait_for(lambda: (lambda tabs: len(tabs) == 2 and any(
+            t["active"] and t["title"] == "Page One" for t in tabs) and tabs)(browser.value("get_tabs")),
+            what="the typed address loaded in the new tab")
+        self.assertEqual([t["url"] for t in tabs if t["id"] == first["id"]], [first["url"]])
+        self.assertEqual([t["url"] for t in tabs if t["active"]], [one])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_ctrl_tab_and_ctrl_shift_tab_switch_tabs_and_the_bar_follows(self):
+        # Browser pages are drawn by the chrome itself, so the keyboard stays with the chrome.
+        browser = self.start()
+        history = browser.value("create_tab", {"url": "quorvane//history"})
+        settings = browser.value("create_tab", {"url": "quorvane//settings"})
+        browser.wait_for(lambda: (self.active(browser) or {}).get("id") == settings["id"], what="the settings tab active")
+        self.display.xdotool("key", "ctrl+l")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement && document.activeElement.value") ==
+                         settings["url"], what="the address bar editing the settings address")
+        self.display.xdotool("key", "ctrl+shift+Tab")
+        browser.wait_for(lambda: (self.active(browser) or {}).get("id") == history["id"], what="Ctrl+Shift+Tab to history")
+        browser.wait_for(lambda: self.shown_address(browser) == "Edit address: " + history["url"],
+                         what="the bar showing the history address")
+        self.display.xdotool("key", "Return")
+        time.sleep(0.5)
+        self.assertEqual(self.active(browser)["url"], history["url"])
+
+        self.display.xdotool("key", "ctrl+l")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement && document.activeElement.value") ==
+                         history["url"], what="the address bar editing the history address")
+        self.display.xdotool("key", "ctrl+Tab")
+        browser.wait_for(lambda: (self.active(browser) or {}).get("id") == settings["id"], what="Ctrl+Tab to settings")
+        browser.wait_for(lambda: self.shown_address(browser) == "Edit address: " + settings["url"],
+                         what="the bar showing the settings address")
+        time.sleep(3)  # the chrome repaints slowly on a busy machine
+        self.shot("after-ctrl-tab.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_tooltips_stay_inside_the_window(self):
+        browser = self.start()
+        geometry = dict(line.split("=") for line in self.display.xdotool(
+            "getwindowgeometry", "--shell", self.window_id).split())
+        left, top, width = int(geometry["X"]), int(geometry["Y"]), int(geometry["WIDTH"])
+        box = self.chrome(browser, "(() => { const r = document.querySelector('[aria-label=\"Side panel\"]')"
+                                   ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        self.display.xdotool("mousemove", str(left + int(box[0] + box[2] / 2)), str(top + int(box[1] + box[3] / 2)))
+        browser.wait_for(lambda: self.chrome(browser, "getComputedStyle(document.querySelector("
+                                                      "'[aria-label=\"Side panel\"] + .zv-tooltip')).opacity") == "1",
+                         what="the side panel tooltip shown")
+        tip = self.chrome(browser, "(() => { const r = document.querySelector('[aria-label=\"Side panel\"] + .zv-tooltip')"
+                                   ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()")
+        buttons = self.chrome(browser, "(() => { const r = document.querySelector('.window-controls')"
+                                       ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()")
+        time.sleep(1.5)  # the chrome repaints slowly on a busy machine
+        self.shot("tooltip-side-panel.png")
+        self.assertGreaterEqual(tip[0], 0)
+        self.assertLessEqual(tip[2], width)
+        self.assertGreaterEqual(tip[1], 0)
+        covers = tip[0] < buttons[2] and buttons[0] < tip[2] and tip[1] < buttons[3] and buttons[1] < tip[3]
+        self.assertFalse(covers, f"the tooltip {tip} covers the window buttons {buttons}")
+
+        close = self.chrome(browser, "(() => { const r = document.querySelector('.window-close')"
+                                     ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        self.display.xdotool("mousemove", str(left + int(close[0] + close[2] / 2)), str(top + int(close[1] + close[3] / 2)))
+        browser.wait_for(lambda: self.chrome(browser, "getComputedStyle(document.querySelector("
+                                                      "'.window-close + .zv-tooltip')).opacity") == "1",
+                         what="the close tooltip shown")
+        tip = self.chrome(browser, "(() => { const r = document.querySelector('.window-close + .zv-tooltip')"
+                                   ".getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })()")
+        time.sleep(1.5)
+        self.shot("tooltip-close.png")
+        self.assertTrue(tip[0] >= 0 and tip[1] >= 0 and tip[2] <= width, f"the close tooltip {tip} leaves the window")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_new_tab_button_follows_the_last_tab_and_maximize_turns_into_restore(self):
+        browser = self.start()
+        self.open_pages(browser, "/long.html", "/long.html", "/one.html")
+        time.sleep(4)  # the chrome repaints slowly on a busy machine
+        gap = self.chrome(browser, "(() => { const tabs = document.querySelectorAll('.tab');"
+                                   " return document.querySelector('.strip-button').getBoundingClientRect().left -"
+                                   " tabs[tabs.length - 1].getBoundingClientRect().right; })()")
+        self.shot("tabs-and-new-tab-button.png")
+        self.assertTrue(0 <= gap <= 12, f"{gap}px between the last tab and the new-tab button")
+
+        self.display.xdotool("mousemove", "0", "0")
+        maximize = self.chrome(browser, "(() => { const r = document.querySelector('[aria-label=\"Maximize\"]')"
+                                        ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        geometry = dict(line.split("=") for line in self.display.xdotool(
+            "getwindowgeometry", "--shell", self.window_id).split())
+        self.display.xdotool("mousemove", str(int(geometry["X"]) + int(maximize[0])),
+                             str(int(geometry["Y"]) + int(maximize[1])), "click", "1")
+        browser.wait_for(lambda: browser.windows()["main"]["maximized"], what="main maximized")
+        browser.wait_for(lambda: self.chrome(browser, "!!document.querySelector('[aria-label=\"Restore\"]')"),
+                         what="the restore button")
+        time.sleep(4)
+        self.shot("maximized.png")
+        browser.eval("window.__QUORVANE__.window.toggleMaximize()")
+        browser.wait_for(lambda: not browser.windows()["main"]["maximized"], what="main restored")
+        browser.wait_for(lambda: self.chrome(browser, "!!document.querySelector('[aria-label=\"Maximize\"]')"),
+                         what="the maximize button back")
+        self.assertEqual(browser.quit(), 0)
+
+
+PAGE_TITLES = {"/one.html": "Page One", "/two.html": "Page Two", "/long.html": LONG_TITLE}
+
+
+if __name__ == "__main__":
+    unittest.main()
