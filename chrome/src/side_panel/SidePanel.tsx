@@ -1,3 +1,4 @@
+import type { MouseEvent } from 'react';
 import { X } from 'lucide-react';
 import { class_names } from '../components/class_names';
 import { Tooltip } from '../components/Tooltip';
@@ -23,7 +24,7 @@ export function SidePanel({ sections, open, on_close, on_width }: SidePanelProps
   if (!present) return null;
   return (
     <aside ref={ref} id={SIDE_PANEL_ID} className={class_names('side-panel', closing && 'is-closing')} aria-label="Side panel"
-      aria-hidden={closing ? true : undefined} inert={closing} data-no-drag="">
+      aria-hidden={closing ? true : undefined} inert={closing} data-no-drag="" onMouseDown={keep_focus}>
       <div className="side-panel-inner quorvane-texture">
         <div className="side-panel-head">
           <span className="side-panel-title">Menu</span>
@@ -42,6 +43,12 @@ export function SidePanel({ sections, open, on_close, on_width }: SidePanelProps
       </div>
     </aside>
   );
+}
+
+// A press in the panel leaves the focus where it is: taking it from an address edit would close the
+// suggestions, which moves the panel up under the pointer between press and release and loses the click.
+function keep_focus(event: MouseEvent) {
+  event.preventDefault();
 }
 
 function ItemIcon({ item }: { item: SidePanelItem }) {
