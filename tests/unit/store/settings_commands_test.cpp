@@ -24,6 +24,7 @@ class SettingsCommands : public store_testing::ProfileFolderTest {
     shell_.manage(std::make_shared<browser::BrowserState>());
   }
   Store& store() { return *store_; }
+  void settle() const override { store_->flush_saves(); }
   SimShell& shell() { return shell_; }
   std::vector<std::string> event_names() const {
     std::vector<std::string> names;
