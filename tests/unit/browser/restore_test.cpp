@@ -56,7 +56,11 @@ TEST(RestorableTabs, DropsSearchesBlanksAndRepeatsAndKeeps64) {
 
 class Restore : public TabsTest {
  protected:
-  void write_session(const std::string& text) { qv::testing::write_text(session_file(), text); }
+  // Waits for the saves of an earlier step first, so none of them lands over the file written here.
+  void write_session(const std::string& text) {
+    settle();
+    qv::testing::write_text(session_file(), text);
+  }
   void set_startup(store::StartupBehaviour startup) {
     store().settings.with([&](store::SettingsFile& settings) { settings.startup = startup; });
   }

@@ -119,6 +119,7 @@ TEST_F(SettingsCommands, EachSetterStoresWritesEmitsAndAnswersTheView) {
 
 TEST_F(SettingsCommands, SettingTheSameValueStillWritesAndEmits) {
   ASSERT_TRUE(set_search_engine(shell(), store(), "google").ok());
+  settle();
   std::filesystem::remove(folder() / "settings.json");
   shell().clear_emitted_events();
   ASSERT_TRUE(set_search_engine(shell(), store(), "google").ok());
