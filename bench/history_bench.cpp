@@ -50,6 +50,7 @@ void BM_RecordVisitIntoFullHistoryAndSave(benchmark::State& state) {
     // A new address every time, so each iteration appends a visit and drops the oldest.
     auto url = "https://www.example-news-site.com/articles/new/" + std::to_string(++n);
     qv::store::record_visit(*store, "main", "tab-3", url, std::nullopt);
+    store->flush_saves();  // the write itself happens on the store's writer thread: count it
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(folder / "history.json"));
   std::filesystem::remove_all(folder);

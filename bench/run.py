@@ -5,6 +5,8 @@
 """
 
 import json
+import os
+import signal
 import statistics
 import subprocess
 import sys
@@ -118,8 +120,184 @@ def bench_tab_load(display):
         server.close()
 
 
+class MainLoopProbe:
+    """Pings the program's main thread through a second automation connection: the "windows" op is
+    answered on the GTK main loop, so each round trip is about as late as the main thread is busy.
+    One ping every 2 ms; `rounds` keeps every round trip in ms with the time it was sent."""
+
+    def __init__(self, socket_path):
+        import socket
+        import threading
+
+        self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.connection.connect(str(socket_path))
+        self.reader = self.connection.makefile("r", encoding="utf-8")
+        self.rounds = []
+        self.stopping = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        next_id = 1
+        while not self.stopping:
+            sent = time.perf_counter()
+            self.connection.sendall((json.dumps({"id": next_id, "op": "windows"}) + "\n").encode())
+            while json.loads(self.reader.readline()).get("id") != next_id:
+                pass
+            self.rounds.append((sent, (time.perf_counter() - sent) * 1000))
+            next_id += 1
+            time.sleep(0.002)
+
+    def between(self, begin, end):
+        return [rtt for sent, rtt in self.rounds if begin <= sent < end]
+
+    def close(self):
+        self.stopping = True
+        self.thread.join(5)
+        self.connection.close()
+
+
+def stall_figures(times):
+    ordered = sorted(times)
+    return {"pings": len(ordered), "max": ordered[-1], "p99": ordered[int(len(ordered) * 0.99)],
+            "median": statistics.median(ordered), "over_10ms": sum(1 for t in ordered if t > 10)}
+
+
+class BusyDisk:
+    """Keeps the profile's file system busy: 4 MB written and flushed to disk, over and over, in the
+    temporary home, as a download or a build beside the browser would."""
+
+    def __init__(self, folder):
+        import threading
+
+        self.path = folder / "busy-disk.bin"
+        self.stopping = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def _run(self):
+        chunk = os.urandom(4 << 20)
+        with open(self.path, "wb") as out:
+            while not self.stopping:
+                out.seek(0)
+                out.write(chunk)
+                out.flush()
+                os.fsync(out.fileno())
+
+    def close(self):
+        self.stopping = True
+        self.thread.join(10)
+
+
+def bench_main_thread_stall(display, runs=3, tabs=10):
+    """The GTK main thread's longest stall while 10 tabs load loopback pages: first 10 new tabs, then
+    the same 10 navigated to a second page (no new web views); on an idle disk, then on a busy one."""
+    for busy in (False, True):
+        for run in range(runs):
+            stall_run(display, run, tabs, busy)
+
+
+def stall_run(display, run, tabs, busy):
+    from pages import PageServer
+
+    server = PageServer()
+    home = Home()
+    browser = Browser(display, home)
+    probe = None
+    disk = None
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        disk = BusyDisk(home.root) if busy else None
+        probe = MainLoopProbe(browser.socket_path)
+        time.sleep(1.0)
+        marks = {"idle": (time.perf_counter() - 1.0, time.perf_counter())}
+
+        def loaded(ids, title):
+            shown = {t["id"]: t for t in browser.value("get_tabs")}
+            return all(i in shown and not shown[i]["loading"] and shown[i]["title"] == title for i in ids)
+
+        begin = time.perf_counter()
+        ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
+        browser.wait_for(lambda: loaded(ids, "Page One"), timeout=60, interval=0.05, what="10 pages")
+        marks["create"] = (begin, time.perf_counter())
+        time.sleep(0.5)
+
+        begin = time.perf_counter()
+        for i, tab_id in enumerate(ids):
+            browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"/two.html?{i}")})
+        browser.wait_for(lambda: loaded(ids, "Page Two"), timeout=60, interval=0.05, what="10 navigations")
+        marks["navigate"] = (begin, time.perf_counter())
+        time.sleep(0.2)
+        probe.close()
+        disk_name = "busy" if busy else "idle"
+        for phase, (start, end) in marks.items():
+            f = stall_figures(probe.between(start, end))
+            print(f"main-thread stall, {disk_name} disk, run {run + 1}, {phase}: longest {f['max']:.1f} ms, "
+                  f"p99 {f['p99']:.1f} ms, median {f['median']:.2f} ms, "
+                  f"pings over 10 ms {f['over_10ms']} of {f['pings']}", flush=True)
+        browser.quit()
+    finally:
+        if probe and not probe.stopping:
+            probe.close()
+        if disk:
+            disk.close()
+        browser.ensure_stopped()
+        home.cleanup()
+        server.close()
+
+def bench_main_thread_writes(display, tabs=10):
+    """The file writes the GTK main thread makes while 10 tabs load and then navigate: strace attached to
+    the main thread alone (its thread id is the process id) counts every fsync and rename it makes and
+    the time spent in them."""
+    import re
+    import shutil
+    import tempfile
+
+    from pages import PageServer
+
+    if not shutil.which("strace"):
+        print("main-thread writes: strace is not installed")
+        return
+    trace = Path(tempfile.mkdtemp(prefix="qv-bench-trace-")) / "trace.txt"
+    server = PageServer()
+    home = Home()
+    browser = Browser(display, home)
+    tracer = None
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        tracer = subprocess.Popen(["strace", "-T", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                   "-o", str(trace), "-p", str(browser.process.pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # attached
+        ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
+        for title, path in (("Page One", None), ("Page Two", "/two.html")):
+            if path:
+                for i, tab_id in enumerate(ids):
+                    browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"{path}?{i}")})
+            browser.wait_for(lambda: all(not t["loading"] and t["title"] == title
+                                         for t in browser.value("get_tabs") if t["id"] in ids),
+                             timeout=60, interval=0.05, what=title)
+        time.sleep(0.5)
+        tracer.send_signal(signal.SIGINT)  # detaches
+        tracer.wait(10)
+        browser.quit()
+    finally:
+        if tracer and tracer.poll() is None:
+            tracer.kill()
+        browser.ensure_stopped()
+        home.cleanup()
+        server.close()
+    calls = [re.match(r"(?:<\.\.\. )?(\w+)(?:\(| resumed>).*<([\d.]+)>$", line) for line in trace.read_text().splitlines()]
+    times = [float(m.group(2)) * 1000 for m in calls if m]
+    shutil.rmtree(trace.parent, ignore_errors=True)
+    print(f"main-thread writes while {tabs} tabs load and navigate: {len(times)} fsync/rename calls on the main "
+          f"thread, {sum(times):.1f} ms in them, longest {max(times, default=0):.1f} ms", flush=True)
+
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
-              "tab_load": bench_tab_load}
+              "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
+              "main_thread_writes": bench_main_thread_writes}
 
 
 def main():

@@ -85,7 +85,10 @@ class TabsFixture {
     emit_tabs_changed(shell_, *state_, label);
     shell_.clear_emitted_events();
   }
-  void save() { save_session(*state_); }
+  void save() {
+    save_session(*state_);
+    flush_session_saves(*state_);  // the write happens on the session's writer thread: count it
+  }
   std::size_t session_bytes() const { return std::filesystem::file_size(folder_ / "session.json"); }
 
  private:

@@ -4,8 +4,9 @@
 
 namespace qv::app {
 
-// The handler of run events: on exit requested and on exit, saves the session and, while this run's
-// record is still held, rewrites "run.json" as a clean exit. Never keeps the application running.
+// The handler of run events: on exit requested and on exit, saves the session, waits until every
+// profile save handed over so far is on disk, and then, while this run's record is still held,
+// rewrites "run.json" as a clean exit. Never keeps the application running.
 void on_run_event(platform::Shell& shell, platform::RunEvent event);
 
 }  // namespace qv::app

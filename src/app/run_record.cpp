@@ -1,6 +1,7 @@
 #include "app/run_record.h"
 
 #include "util/atomic_write.h"
+#include "util/damaged_file.h"
 #include "util/environment.h"
 #include "util/text.h"
 
@@ -51,6 +52,11 @@ std::string serialize_run_file(const RunFile& record) {
 
 void write_run_file(const std::filesystem::path& path, const RunFile& record) {
   (void)write_json_atomically(path, serialize_run_file(record));
+}
+
+bool keep_unreadable_run_file_aside(const std::filesystem::path& path, const RunFileReading& reading) {
+  if (std::holds_alternative<RunFile>(reading)) return true;
+  return keep_damaged_file_aside(path).ok();
 }
 
 std::optional<RunOutcome> read_run_outcome(const Json& value) {

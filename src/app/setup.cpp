@@ -26,7 +26,11 @@ PreviousRun record_run_start(const std::filesystem::path& run_file) {
   RunFileReading reading = read_run_file(run_file);
   if (std::holds_alternative<UnreadableRecord>(reading)) log_line(kUnreadableRunRecordLine);
   PreviousRun previous = previous_run_from(reading);
-  write_run_file(run_file, RunFile{RunOutcome::Unclean, previous.version, std::string(context::kVersion)});
+  // The one record written on this thread during the run: it must be on disk before anything else
+  // can happen, so that a crash from here on is reported by the next start.
+  if (keep_unreadable_run_file_aside(run_file, reading)) {
+    write_run_file(run_file, RunFile{RunOutcome::Unclean, previous.version, std::string(context::kVersion)});
+  }
   return previous;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/session.h"
 #include "context/app_context.h"
 
 namespace qv::browser {
@@ -9,7 +10,8 @@ namespace qv::browser {
 BrowserState::BrowserState() : BrowserState(context::make_app_context().windows) {}
 
 BrowserState::BrowserState(std::vector<platform::WindowConfig> configured_windows)
-    : configured_windows_(std::move(configured_windows)) {}
+    : session_file_check([](std::string_view text) { return read_session_file(text).ok(); }),
+      configured_windows_(std::move(configured_windows)) {}
 
 BrowserWindow& window_record(std::vector<BrowserWindow>& windows, std::string_view label) {
   for (auto& window : windows) {

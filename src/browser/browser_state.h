@@ -18,7 +18,9 @@
 #include "browser/section.h"
 #include "browser/window_manager.h"
 #include "platform/window.h"
+#include "util/damaged_file.h"
 #include "util/result.h"
+#include "util/save_scheduler.h"
 
 namespace qv::browser {
 
@@ -45,6 +47,12 @@ class BrowserState {
 
   // The application context's configured windows; the first is the template of every browser window.
   const std::vector<platform::WindowConfig>& configured_windows() const { return configured_windows_; }
+
+  // Before the first write of "session.json": a file there that does not read as a session is kept aside.
+  FirstWriteCheck session_file_check;
+  // Writes "session.json" off the thread that changed a strip; the exit handler flushes it. Last, so
+  // it is flushed before the members its writes use go away.
+  SaveScheduler session_saves;
 
  private:
   std::vector<platform::WindowConfig> configured_windows_;

@@ -21,7 +21,7 @@ void change_closed_tabs(store::Store& store, Change&& change) {
     generation = store.next_generation(store::ProfileFile::ClosedTabs);
     return file.items;
   });
-  store::save_closed_tabs(store, items, generation);
+  store::save_closed_tabs(store, std::move(items), generation);
 }
 
 void drop_oldest_beyond_cap(std::vector<store::ClosedTab>& items) {

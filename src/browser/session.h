@@ -59,9 +59,12 @@ std::filesystem::path session_file_path(BrowserState& state);
 // private, popup and auxiliary windows and windows the manager never registered are left out. Does
 // nothing while a restore runs, and leaves the file as it is when no window qualifies (so closing the
 // last window keeps the session for the next start). The copy is taken under the windows lock with a
-// write ticket, and written atomically after the lock is released, so an older copy never replaces a
-// newer one. Failures are ignored.
+// write ticket and handed to the state's session writer, which writes it atomically on its own thread,
+// so an older copy never replaces a newer one; flush_session_saves waits for it. A file there that does
+// not read as a session is kept aside before the first write.
 void save_session(BrowserState& state);
 void save_session(platform::Shell& shell);
+// Waits until every session save handed over so far is on disk.
+void flush_session_saves(BrowserState& state);
 
 }  // namespace qv::browser

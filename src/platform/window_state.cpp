@@ -1,16 +1,21 @@
 #include "platform/window_state.h"
 
 #include "util/atomic_write.h"
+#include "util/damaged_file.h"
 #include "util/environment.h"
 #include "util/json.h"
+#include "util/text.h"
 
 namespace qv::platform {
 
 WindowStateFile::WindowStateFile(std::filesystem::path path) : path_(std::move(path)) {
+  if (!path_exists(path_)) return;
   auto text = read_file(path_);
-  if (!text) return;
-  auto parsed = parse_json_strict(*text);
-  if (!parsed || !parsed->is_object()) return;
+  auto parsed = text && is_valid_utf8(*text) ? parse_json_strict(*text) : Result<Json>(error("unreadable"));
+  if (!parsed || !parsed->is_object()) {
+    damaged_ = true;
+    return;
+  }
   for (auto& [label, value] : parsed->items()) {
     if (!value.is_object()) continue;
     StoredWindowState state;
@@ -31,14 +36,29 @@ std::optional<StoredWindowState> WindowStateFile::find(const std::string& label)
   return found->second;
 }
 
+Status WindowStateFile::keep_damaged_aside() {
+  std::lock_guard guard(damaged_lock_);
+  if (!damaged_) return ok_status();
+  if (auto kept = keep_damaged_file_aside(path_); !kept) return kept;
+  damaged_ = false;
+  return ok_status();
+}
+
 void WindowStateFile::remember(const std::string& label, StoredWindowState state) {
   std::lock_guard guard(lock_);
   states_[label] = state;
-  Json document = Json::object();
-  for (const auto& [name, stored] : states_) {
-    document[name] = Json{{"width", stored.width}, {"height", stored.height}, {"maximized", stored.maximized}};
-  }
-  (void)write_json_atomically(path_, to_pretty_text(document));
+  saves_.save(path_, next_write_generation(path_),
+              [states = states_] {
+                Json document = Json::object();
+                for (const auto& [name, stored] : states) {
+                  document[name] = Json{{"width", stored.width}, {"height", stored.height}, {"maximized", stored.maximized}};
+                }
+                return to_pretty_text(document);
+              },
+              [this](const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation) -> Status {
+                if (auto kept = keep_damaged_aside(); !kept) return kept;
+                return write_json_atomically(target, bytes, generation);
+              });
 }
 
 }  // namespace qv::platform

@@ -71,7 +71,8 @@ bool may_become_parent(BookmarksFile& bookmarks, std::uint64_t moved, std::uint6
 }  // namespace
 
 void save_bookmarks(Store& store, const BookmarksFile& bookmarks) {
-  (void)store.write_file(ProfileFile::Bookmarks, bookmarks_file_text(bookmarks));
+  // Called under the bookmarks lock: the copy and its ticket are taken under it.
+  store.save_file(ProfileFile::Bookmarks, std::nullopt, [copy = bookmarks] { return bookmarks_file_text(copy); });
 }
 
 void emit_bookmarks_changed(platform::Shell& shell) { shell.emit_all("bookmarks-changed", Json(nullptr)); }

@@ -17,7 +17,8 @@ namespace qv::store {
 inline constexpr std::size_t kFolderNameMaxChars = 120;
 inline constexpr std::string_view kDefaultFolderName = "New folder";
 
-// Writes "bookmarks.json" from the section; the caller holds the bookmarks lock. Failures are ignored.
+// Saves "bookmarks.json" from a copy of the section, taken (with its ticket) while the caller holds the
+// bookmarks lock; the store's save scheduler writes it.
 void save_bookmarks(Store& store, const BookmarksFile& bookmarks);
 
 void emit_bookmarks_changed(platform::Shell& shell);

@@ -36,15 +36,16 @@ std::size_t remove_entries(Store& store, Predicate remove) {
   });
   if (removed > 0) {
     auto [copy, generation] = snapshot_for_save(store);
-    save_history(store, copy, generation);
+    save_history(store, std::move(copy), generation);
   }
   return removed;
 }
 
 }  // namespace
 
-void save_history(Store& store, const std::vector<HistoryEntry>& entries, std::optional<WriteGeneration> generation) {
-  (void)store.write_file(ProfileFile::History, history_file_text(entries), generation);
+void save_history(Store& store, std::vector<HistoryEntry> entries, std::optional<WriteGeneration> generation) {
+  store.save_file(ProfileFile::History, generation,
+                  [entries = std::move(entries)] { return history_file_text(entries); });
 }
 
 void record_visit_in(std::vector<HistoryEntry>& entries, std::string_view window_label, std::string_view tab_label,
@@ -95,7 +96,7 @@ void record_visit(Store& store, std::string_view window_label, std::string_view 
     record_visit_in(history.entries, window_label, tab_label, url, opener_visit, now_ms());
     return std::pair(history.entries, store.next_generation(ProfileFile::History));
   });
-  save_history(store, copy, generation);
+  save_history(store, std::move(copy), generation);
 }
 
 void update_visit_title(Store& store, std::string_view url, std::string_view title) {
@@ -106,7 +107,7 @@ void update_visit_title(Store& store, std::string_view url, std::string_view tit
     newest->title = std::string(title);
     return std::pair(history.entries, store.next_generation(ProfileFile::History));
   });
-  if (changed) save_history(store, changed->first, changed->second);
+  if (changed) save_history(store, std::move(changed->first), changed->second);
 }
 
 Result<Json> get_history(Store& store) {

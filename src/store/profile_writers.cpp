@@ -3,11 +3,12 @@
 namespace qv::store {
 
 void save_downloads(Store& store, const DownloadsFile& downloads) {
-  (void)store.write_file(ProfileFile::Downloads, downloads_file_text(downloads));
+  store.save_file(ProfileFile::Downloads, std::nullopt, [copy = downloads] { return downloads_file_text(copy); });
 }
 
-void save_closed_tabs(Store& store, const std::vector<ClosedTab>& items, std::optional<WriteGeneration> generation) {
-  (void)store.write_file(ProfileFile::ClosedTabs, closed_tabs_file_text(items), generation);
+void save_closed_tabs(Store& store, std::vector<ClosedTab> items, std::optional<WriteGeneration> generation) {
+  store.save_file(ProfileFile::ClosedTabs, generation,
+                  [items = std::move(items)] { return closed_tabs_file_text(items); });
 }
 
 }  // namespace qv::store

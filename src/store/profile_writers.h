@@ -1,6 +1,6 @@
-// Writers of the two sections whose commands belong to other layers: the downloads list (written while
-// the downloads lock is held) and the recently closed tabs (written from a copy after the lock is
-// released, with a ticket taken under it). Both ignore failures, as every profile write does.
+// Writers of the two sections whose commands belong to other layers: the downloads list (its copy taken
+// while the downloads lock is held) and the recently closed tabs (a copy with a ticket taken under the
+// lock). Both hand the copy to the store's save scheduler, which writes it on its own thread.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,7 @@
 namespace qv::store {
 
 void save_downloads(Store& store, const DownloadsFile& downloads);
-void save_closed_tabs(Store& store, const std::vector<ClosedTab>& items,
+void save_closed_tabs(Store& store, std::vector<ClosedTab> items,
                       std::optional<WriteGeneration> generation = std::nullopt);
 
 }  // namespace qv::store

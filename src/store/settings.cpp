@@ -14,7 +14,7 @@ void save_settings(Store& store) {
   auto [copy, generation] = store.settings.with([&](SettingsFile& settings) {
     return std::pair(settings, store.next_generation(ProfileFile::Settings));
   });
-  (void)store.write_file(ProfileFile::Settings, settings_file_text(copy), generation);
+  store.save_file(ProfileFile::Settings, generation, [copy = std::move(copy)] { return settings_file_text(copy); });
 }
 
 bool store_bui_complete(Store& store) {

@@ -11,8 +11,8 @@
 
 namespace qv::store {
 
-// Copies the settings under the lock (with a write ticket), releases it, and writes "settings.json"
-// pretty with two-space indentation. A failed write is ignored.
+// Copies the settings under the lock (with a write ticket), releases it, and hands the copy to the
+// store's save scheduler, which writes "settings.json" pretty with two-space indentation.
 void save_settings(Store& store);
 
 // Applies `change` to the settings under the lock, then saves: the shape of every settings setter.

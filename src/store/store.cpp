@@ -1,9 +1,9 @@
 #include "store/store.h"
 
-#include <cstdio>
 #include <string>
 
 #include "store/settings.h"
+#include "util/damaged_file.h"
 #include "util/environment.h"
 #include "util/text.h"
 #include "util/time.h"
@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kFileNames = {"settings.json", "history.json", "bookmarks.json",
                                                         "downloads.json", "closed.json"};
-
-bool path_exists(const std::filesystem::path& path) {
-  std::error_code ec;
-  auto status = std::filesystem::symlink_status(path, ec);
-  return !ec && std::filesystem::exists(status);
-}
 
 // The parsed document of a profile file, by the common reading rules.
 struct ReadOutcome {
@@ -71,33 +65,24 @@ bool Store::damaged_file_pending(ProfileFile file) const {
   return damaged_[static_cast<std::size_t>(file)];
 }
 
+Store::~Store() { saves_.flush(); }
+
 Status Store::set_aside_if_damaged(ProfileFile file) {
   std::lock_guard guard(set_aside_lock_);
   auto& damaged = damaged_[static_cast<std::size_t>(file)];
   if (!damaged) return ok_status();
-  auto path = file_path(file);
-  if (!path_exists(path)) {  // gone since start: nothing left to keep
-    damaged = false;
-    return ok_status();
-  }
-  // "<name>.corrupt-<ms>"; a later millisecond when that name is taken, so no earlier copy is replaced.
-  auto ms = now_ms();
-  std::filesystem::path aside;
-  do {
-    aside = path;
-    aside += ".corrupt-" + std::to_string(ms++);
-  } while (path_exists(aside));
-  if (std::rename(path.c_str(), aside.c_str()) != 0) {
-    return error("could not keep the unreadable " + path.string() + " aside");
-  }
+  if (auto kept = keep_damaged_file_aside(file_path(file)); !kept) return kept;
   damaged = false;
   return ok_status();
 }
 
-Status Store::write_file(ProfileFile file, std::string_view bytes, std::optional<WriteGeneration> generation) {
-  if (auto kept = set_aside_if_damaged(file); !kept) return kept;
+void Store::save_file(ProfileFile file, std::optional<WriteGeneration> generation, std::function<std::string()> render) {
   auto path = file_path(file);
-  return generation ? write_json_atomically(path, bytes, *generation) : write_json_atomically(path, bytes);
+  saves_.save(path, generation.value_or(next_write_generation(path)), std::move(render),
+              [this, file](const std::filesystem::path& target, std::string_view bytes, WriteGeneration ticket) -> Status {
+                if (auto kept = set_aside_if_damaged(file); !kept) return kept;
+                return write_json_atomically(target, bytes, ticket);
+              });
 }
 
 std::shared_ptr<Store> load_store(std::filesystem::path data_dir) {

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "util/atomic_write.h"
 #include "util/locked.h"
 #include "util/result.h"
+#include "util/save_scheduler.h"
 
 namespace qv::store {
 
@@ -43,6 +46,7 @@ class Store {
   };
   // `damaged` lists the files that existed but could not be read at start.
   Store(std::filesystem::path data_dir, Sections sections, std::array<bool, 5> damaged = {});
+  ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -53,11 +57,16 @@ class Store {
   // while still holding the lock, so an older copy never replaces a newer one on disk.
   WriteGeneration next_generation(ProfileFile file) const;
 
-  // Writes one profile file whole through the atomic write. A file that existed but could not be read
-  // at start is first renamed to "<name>.corrupt-<ms>" (once), so nothing the user had is overwritten;
-  // when that rename fails the write is not made. Callers ignore the result: a failed write leaves
-  // memory ahead of disk until the next successful one.
-  Status write_file(ProfileFile file, std::string_view bytes, std::optional<WriteGeneration> generation = std::nullopt);
+  // Hands a snapshot of one profile file to the store's save scheduler: `render` makes the whole text
+  // from a copy taken under the section's lock, with `generation` taken under that lock too (none:
+  // a ticket is taken now). The write happens on the scheduler's writer thread. A file that existed
+  // but could not be read at start is first renamed to "<name>.corrupt-<ms>" (once), so nothing the
+  // user had is overwritten; when that rename fails the write is not made. A failed write leaves
+  // memory ahead of disk until the next change of the file writes it again.
+  void save_file(ProfileFile file, std::optional<WriteGeneration> generation, std::function<std::string()> render);
+
+  // Waits until every snapshot handed over so far is on disk (or has failed): at exit, and in tests.
+  void flush_saves() { saves_.flush(); }
 
   // Whether `file` was found damaged at start and has not been set aside yet (for tests and the log).
   bool damaged_file_pending(ProfileFile file) const;
@@ -74,6 +83,7 @@ class Store {
   std::filesystem::path data_dir_;
   mutable std::mutex set_aside_lock_;  // a leaf lock: held only around the rename
   std::array<bool, 5> damaged_;
+  SaveScheduler saves_;  // last: destroyed (and so flushed) before the members its writes use
 };
 
 // Builds the store from the data folder; cannot fail. Missing, unreadable and malformed files give empty

@@ -21,7 +21,8 @@ std::optional<std::filesystem::path> cache_home();
 // found. Every profile file, the run record and the window state live here.
 std::filesystem::path data_dir();
 
-// Reads a whole file; none when it cannot be read.
+// Reads a whole regular file; none when it cannot be read (missing, no access, a folder or anything
+// else that is not a regular file).
 std::optional<std::string> read_file(const std::filesystem::path& path);
 
 }  // namespace qv

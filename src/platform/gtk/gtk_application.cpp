@@ -188,6 +188,8 @@ void GtkShell::run_on_main(std::function<void()> job) {
 void GtkShell::fire_exit_requested() {
   if (exit_requested_fired_) return;
   exit_requested_fired_ = true;
+  // The size of a window closed just now is on disk before the run is recorded as clean.
+  window_state_.flush();
   if (hooks_.run_event) hooks_.run_event(*this, RunEvent::ExitRequested);
 }
 
@@ -268,6 +270,7 @@ int GtkShell::run() {
   char* argv[] = {program, nullptr};
   int status = g_application_run(G_APPLICATION(application_), 1, argv);
   fire_exit_requested();
+  window_state_.flush();
   if (hooks_.run_event) hooks_.run_event(*this, RunEvent::Exit);
   return status;
 }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "app/exit_handler.h"
 #include "app/previous_run.h"
 #include "app/second_launch.h"
 #include "browser/browser_state.h"
 #include "app/setup.h"
 #include "platform/sim/sim_shell.h"
+#include "store/settings.h"
+#include "store/store.h"
 #include "support/temp_folder.h"
+#include "util/time.h"
 
 namespace qv::app {
 namespace {
@@ -122,14 +127,55 @@ TEST_F(RunLifecycle, AfterACleanExitTheNextStartSeesClean) {
             R"({"outcome":"unclean","version":"1.0.0-preview.8","started_version":"1.0.0-preview.9"})");
 }
 
-TEST_F(RunLifecycle, UnreadableRecordIsUnknownAndOverwritten) {
-  write_text(folder / "run.json", "{not json");
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unknown","version":null})"));
-  std::string lines = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n"), std::string::npos);
-  EXPECT_NE(lines.find("[RUN] previous run: Unknown (version unknown)\n"), std::string::npos);
-  EXPECT_EQ(read_text(folder / "run.json"), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+// A record that cannot be read is kept as "run.json.corrupt-<ms>" before this run's record replaces it.
+TEST_F(RunLifecycle, UnreadableRecordIsUnknownKeptAsideAndReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    bool logs_unreadable;
+  };
+  const auto run_file = folder / "run.json";
+  const Case cases[] = {
+      {"not JSON", [&] { write_text(run_file, "{not json"); }, true},
+      {"empty", [&] { write_text(run_file, ""); }, true},
+      {"not UTF-8", [&] { write_text(run_file, "{\"outcome\":\"clean\",\"version\":\"\xFF\"}"); }, false},
+      {"a folder", [&] { std::filesystem::create_directories(run_file / "inside"); }, false},
+  };
+  set_clock_for_testing([] { return std::uint64_t{1'700'000'000'000}; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::sim::SimShell fresh;
+    ASSERT_TRUE(fresh.create_window(platform::WindowConfig{.label = "main"}).ok());
+    fresh.manage(std::make_shared<LinkDelivery>());
+    fresh.manage(std::make_shared<browser::BrowserState>());
+    std::filesystem::remove_all(folder.path());
+    std::filesystem::create_directories(folder.path());
+    c.damage();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(setup_app_in(fresh, paths()).ok());
+    std::string lines = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(previous_run(fresh.state<RunStateHandle>()), Json::parse(R"({"outcome":"unknown","version":null})"));
+    EXPECT_EQ(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n") != std::string::npos,
+              c.logs_unreadable);
+    EXPECT_NE(lines.find("[RUN] previous run: Unknown (version unknown)\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder / "run.json.corrupt-1700000000000"));
+    EXPECT_EQ(read_text(run_file), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+    fresh.state<store::Store>().flush_saves();
+  }
+  set_clock_for_testing({});
+}
+
+TEST_F(RunLifecycle, ExitPutsEveryPendingSaveOnDiskBeforeRecordingACleanRun) {
+  complete_first_run();
+  start_and_ask();
+  auto& store = shell.state<store::Store>();
+  for (int i = 0; i < 20; ++i) {
+    store::change_settings(store, [i](store::SettingsFile& s) { s.homepage = "https://" + std::to_string(i) + ".example/"; });
+  }
+  on_run_event(shell, platform::RunEvent::ExitRequested);
+  // No flush here: the exit handler has waited for the saves.
+  EXPECT_EQ(Json::parse(read_text(folder / "settings.json"))["homepage"], "https://19.example/");
+  EXPECT_EQ(Json::parse(read_text(folder / "run.json"))["outcome"], "clean");
 }
 
 TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {

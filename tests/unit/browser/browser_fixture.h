@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "browser/browser_state.h"
+#include "browser/session.h"
 #include "browser/windows.h"
 #include "context/app_context.h"
 #include "platform/sim/sim_shell.h"
+#include "store/store.h"
 #include "support/quiet_listener.h"
 #include "support/temp_folder.h"
 
@@ -39,6 +41,21 @@ class BrowserTest : public ::testing::Test {
 
   std::filesystem::path data_folder() const { return folder / "data"; }
   std::filesystem::path session_file() const { return data_folder() / "session.json"; }
+
+  // Profile files are written on writer threads: waits until every save handed over is on disk.
+  void settle() {
+    flush_session_saves(state);
+    if (auto* store = shell.try_state<store::Store>()) store->flush_saves();
+  }
+  // A profile file's text, or whether it exists, once the saves have settled.
+  std::string saved_text(const std::filesystem::path& path) {
+    settle();
+    return qv::testing::read_text(path);
+  }
+  bool saved(const std::filesystem::path& path) {
+    settle();
+    return std::filesystem::exists(path);
+  }
 
   // Puts `tabs` into the strip of `label` (the record is created when absent).
   void put_tabs(const std::string& label, std::vector<BrowserTab> tabs) {

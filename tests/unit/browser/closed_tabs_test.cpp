@@ -17,7 +17,7 @@ class ClosedTabs : public TabsTest {
     store().closed_tabs.with([&](store::ClosedTabsFile& file) { file.items = std::move(items); });
   }
   std::vector<store::ClosedTab> closed() { return store().closed_tabs.copy().items; }
-  std::string closed_file() { return qv::testing::read_text(data_folder() / "closed.json"); }
+  std::string closed_file() { return saved_text(data_folder() / "closed.json"); }
 
   BrowserTab reopen(const std::string& window = "main") {
     auto reopened = reopen_tab(shell, window);

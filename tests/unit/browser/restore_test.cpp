@@ -56,7 +56,11 @@ TEST(RestorableTabs, DropsSearchesBlanksAndRepeatsAndKeeps64) {
 
 class Restore : public TabsTest {
  protected:
-  void write_session(const std::string& text) { qv::testing::write_text(session_file(), text); }
+  // Waits for the saves of an earlier step first, so none of them lands over the file written here.
+  void write_session(const std::string& text) {
+    settle();
+    qv::testing::write_text(session_file(), text);
+  }
   void set_startup(store::StartupBehaviour startup) {
     store().settings.with([&](store::SettingsFile& settings) { settings.startup = startup; });
   }
@@ -84,7 +88,7 @@ TEST_F(Restore, TwoSavedWindowsFillMainAndStageANewWindow) {
   EXPECT_EQ(active_tab(), "tab-2");
   EXPECT_EQ(flagged_active(), std::vector<std::string>{"tab-2"});
   // Nothing is written while restoring: the restored state is saved by the next change.
-  EXPECT_EQ(qv::testing::read_text(session_file()), before);
+  EXPECT_EQ(saved_text(session_file()), before);
   EXPECT_FALSE(state.restoring.load());
 
   ASSERT_NE(shell.sim_window("window-3"), nullptr);
@@ -143,7 +147,7 @@ TEST_F(Restore, TopLevelTabsRestoreIntoTheCallingWindow) {
 TEST_F(Restore, MissingFileStartsFreshAndTheNewTabIsSaved) {
   EXPECT_EQ(ready(), StartState::Fresh);
   EXPECT_EQ(urls(), std::vector<std::string>{"quorvane//newtab"});
-  EXPECT_TRUE(std::filesystem::exists(session_file()));
+  EXPECT_TRUE(saved(session_file()));
 }
 
 TEST_F(Restore, GoneWindowIsRefused) {

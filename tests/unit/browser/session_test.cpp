@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/windows.h"
 #include "browser_fixture.h"
+#include "util/time.h"
 
 namespace qv::browser {
 namespace {
 
-using qv::testing::read_text;
 using qv::testing::write_text;
 using testing::BrowserTest;
 using testing::web_tab;
@@ -42,7 +43,7 @@ TEST_F(BrowserTest, SessionKeepsOnlyRegisteredMainAndNormalWindows) {
 
   save_session(state);
 
-  std::string text = read_text(session_file());
+  std::string text = saved_text(session_file());
   EXPECT_EQ(tab_counts(text), (std::vector<std::size_t>{3, 2}));
   for (const char* absent : {"p1.example", "q1.example", "u1.example"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
@@ -64,7 +65,7 @@ TEST_F(BrowserTest, SessionTabIsWrittenCompactlyWithItsMembersInOrder) {
 
   save_session(state);
 
-  EXPECT_EQ(read_text(session_file()),
+  EXPECT_EQ(saved_text(session_file()),
             R"({"windows":[{"tabs":[)"
             R"({"url":"https://a.example/","title":"A","active":true,"pinned":false,"muted":false,)"
             R"("group_id":null,"group_name":null,"group_color":null,"group_collapsed":false},)"
@@ -76,12 +77,12 @@ TEST_F(BrowserTest, NothingIsWrittenWhileRestoringAndTheNextChangeWritesEverythi
   put_tabs("main", tabs("m", 2));
   state.restoring = true;
   save_session(state);
-  EXPECT_FALSE(std::filesystem::exists(session_file()));
+  EXPECT_FALSE(saved(session_file()));
 
   state.restoring = false;
   put_tabs("main", tabs("x", 1));
   save_session(state);
-  EXPECT_EQ(tab_counts(read_text(session_file())), (std::vector<std::size_t>{3}));
+  EXPECT_EQ(tab_counts(saved_text(session_file())), (std::vector<std::size_t>{3}));
 }
 
 TEST_F(BrowserTest, FileIsLeftAsItWasWhenNoWindowQualifies) {
@@ -90,19 +91,68 @@ TEST_F(BrowserTest, FileIsLeftAsItWasWhenNoWindowQualifies) {
   put_tabs("window-3", tabs("p", 2));
   put_tabs("main", {});  // an empty strip is never saved
   save_session(state);
-  EXPECT_EQ(read_text(session_file()), "previous");
+  EXPECT_EQ(saved_text(session_file()), "previous");
   EXPECT_FALSE(std::filesystem::exists(data_folder() / "session.json.tmp"));
 }
 
 TEST_F(BrowserTest, ClosingTheLastWindowKeepsTheSessionForTheNextStart) {
   put_tabs("main", tabs("m", 2));
   save_session(state);
-  std::string before = read_text(session_file());
+  std::string before = saved_text(session_file());
 
   forget_window(state, "main");
   save_session(state);
 
-  EXPECT_EQ(read_text(session_file()), before);
+  EXPECT_EQ(saved_text(session_file()), before);
+}
+
+// A session file that cannot be read is kept beside the new one, whatever is wrong with it.
+TEST_F(BrowserTest, ADamagedSessionFileIsKeptAsideBeforeTheFirstSave) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"truncated", R"({"windows":[{"tabs":[{"url":"https://kept.example/")"},
+      {"random bytes", std::string("\x8f\x00\xfe\x13 session", 11)},
+      {"empty", ""},
+      {"wrong type", R"({"windows":{"tabs":[]}})"},
+  };
+  set_clock_for_testing([] { return std::uint64_t{1'700'000'000'000}; });
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(data_folder());
+    write_text(session_file(), text);
+    BrowserState fresh_process;  // the check is made once per process, before its first write
+    register_main_window(fresh_process, MainWindowFolders{data_folder(), folder / "cache-home"});
+    fresh_process.windows.with([](std::vector<BrowserWindow>& windows) { window_record(windows, "main").tabs = tabs("m", 2); });
+
+    save_session(fresh_process);
+    flush_session_saves(fresh_process);
+
+    EXPECT_EQ(qv::testing::read_text(data_folder() / "session.json.corrupt-1700000000000"), text);
+    EXPECT_EQ(tab_counts(qv::testing::read_text(session_file())), (std::vector<std::size_t>{2}));
+  }
+  set_clock_for_testing({});
+}
+
+TEST_F(BrowserTest, AFolderInPlaceOfTheSessionFileIsMovedAsideAndTheSessionSaved) {
+  std::filesystem::create_directories(session_file() / "inside");
+  put_tabs("main", tabs("m", 1));
+  save_session(state);
+  EXPECT_EQ(tab_counts(saved_text(session_file())), (std::vector<std::size_t>{1}));
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(data_folder())) {
+    if (entry.path().filename().string().starts_with("session.json.corrupt-")) aside.push_back(entry.path().string());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(aside[0]) / "inside"));
+}
+
+TEST_F(BrowserTest, AReadableSessionFileIsReplacedWithoutACopy) {
+  write_text(session_file(), session_file_text({SessionWindow{{SessionTab{.url = "https://old.example/"}}}}));
+  put_tabs("main", tabs("m", 1));
+  save_session(state);
+  settle();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_folder())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"session.json"});
 }
 
 TEST(SessionFileReading, ReadsWhatIsWrittenAndTheOlderTabsForm) {

@@ -112,7 +112,7 @@ TEST_F(TabLifecycle, PrivateWindowsRecordNoClosedTabs) {
   BrowserTab tab = open("https://secret.example/", "window-3");
   ASSERT_TRUE(close_tabs(shell, tab.id).ok());
   EXPECT_TRUE(closed_entries().empty());
-  EXPECT_FALSE(std::filesystem::exists(data_folder() / "closed.json"));
+  EXPECT_FALSE(saved(data_folder() / "closed.json"));
   EXPECT_EQ(strip("window-3").size(), 1u);
 }
 

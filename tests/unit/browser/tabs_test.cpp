@@ -53,7 +53,7 @@ TEST_F(TabsTest, WebAddressGetsAPlacedShownAndFocusedWebView) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().event, "tabs-changed");
   EXPECT_EQ(events.back().payload[0]["id"], "tab-1");
-  EXPECT_TRUE(std::filesystem::exists(session_file()));
+  EXPECT_TRUE(saved(session_file()));
 }
 
 TEST_F(TabsTest, RefusedOpensChangeNothing) {

@@ -195,7 +195,7 @@ TEST_F(BrowserTest, ClosingAWindowForgetsItReleasesItsViewsAndSavesWithoutIt) {
   EXPECT_EQ(state.staged_tabs.with([](std::vector<StagedTabs>& s) { return s.size(); }), 0u);
   EXPECT_EQ(state.page_sources.with([](auto& sources) { return sources.size(); }), 0u);
   EXPECT_EQ(registered_labels(state), std::vector<std::string>{"main"});
-  auto file = read_session_file(qv::testing::read_text(session_file()));
+  auto file = read_session_file(saved_text(session_file()));
   ASSERT_TRUE(file.ok());
   ASSERT_EQ(file->windows.size(), 1u);
   EXPECT_EQ(file->windows[0].tabs[0].url, "https://a.example/");

@@ -86,6 +86,7 @@ class Bookmarks : public store_testing::ProfileFolderTest {
     store_ = load_store(folder());
   }
   Store& store() { return *store_; }
+  void settle() const override { store_->flush_saves(); }
   SimShell& shell() { return shell_; }
   void seed(std::vector<Bookmark> items, std::vector<BookmarkFolder> folders = {}, std::uint64_t next_id = 100) {
     store().bookmarks.with([&](BookmarksFile& section) {

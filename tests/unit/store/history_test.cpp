@@ -137,6 +137,7 @@ class History : public store_testing::ProfileFolderTest {
     store_ = load_store(folder());
   }
   Store& store() { return *store_; }
+  void settle() const override { store_->flush_saves(); }
   void seed(std::vector<HistoryEntry> entries) {
     store().history.with([&](HistoryFile& history) { history.entries = std::move(entries); });
   }

@@ -38,6 +38,7 @@ constexpr const char* kDefaultSettingsText = R"({
 
 TEST_F(LoadStore, FreshFolderStartsFirstRunAndCreatesSettingsWithDefaults) {
   auto store = load_store(folder());
+  store->flush_saves();
   EXPECT_FALSE(store_bui_complete(*store));
   EXPECT_EQ(read("settings.json"), kDefaultSettingsText);
   EXPECT_EQ(files(), std::vector<std::string>{"settings.json"});
@@ -77,6 +78,8 @@ TEST_F(LoadStore, FirstRunFlagFollowsFreshnessAndTheMember) {
     std::string before = exists("settings.json") ? read("settings.json") : "";
 
     auto store = load_store(folder());
+
+    store->flush_saves();
     EXPECT_EQ(store_bui_complete(*store), c.bui_complete);
     if (c.settings_rewritten) {
       auto written = parse_json_strict(read("settings.json"));
@@ -93,6 +96,7 @@ TEST_F(LoadStore, UnknownSettingsMemberKeepsWorkingAndIsNotRewritten) {
   const std::string text = R"({"bui_complete": true, "search_engine": "bing", "from_a_newer_build": [1, {"a": null}]})";
   write("settings.json", text);
   auto store = load_store(folder());
+  store->flush_saves();
   EXPECT_TRUE(store_bui_complete(*store));
   EXPECT_EQ(store_search_engine(*store), SearchEngine::Bing);
   EXPECT_EQ(read("settings.json"), text);
@@ -112,6 +116,8 @@ TEST_F(LoadStore, UnreadableSettingsAreKeptAsideBeforeBeingRewrittenWithDefaults
     set_now(1'700'000'000'123);
 
     auto store = load_store(folder());
+
+    store->flush_saves();
     EXPECT_TRUE(store_bui_complete(*store));
     EXPECT_EQ(store_search_engine(*store), SearchEngine::Google);
     EXPECT_EQ(read("settings.json.corrupt-1700000000123"), text);
@@ -127,10 +133,12 @@ TEST_F(LoadStore, SettingsThatFailTheTypedReadingStayUntilTheFirstSaveThenGoAsid
   write("settings.json", text);
   set_now(42);
   auto store = load_store(folder());
+  store->flush_saves();
   EXPECT_FALSE(store_bui_complete(*store));
   EXPECT_EQ(read("settings.json"), text);  // the next start sees the same file
 
   mark_bui_complete(*store);
+  store->flush_saves();
   EXPECT_EQ(read("settings.json.corrupt-42"), text);
   EXPECT_TRUE(store_bui_complete(*load_store(folder())));
 }
@@ -161,6 +169,7 @@ TEST_F(LoadStore, MalformedSectionFilesLoadEmptyAndGoAsideOnlyWhenRewritten) {
   for (const auto& d : damaged) write(std::string(profile_file_name(d.file)), d.text);
   set_now(7);
   auto store = load_store(folder());
+  store->flush_saves();
   EXPECT_TRUE(store->history.copy().entries.empty());
   EXPECT_TRUE(store->bookmarks.copy().items.empty());
   EXPECT_TRUE(store->downloads.copy().items.empty());
@@ -172,10 +181,39 @@ TEST_F(LoadStore, MalformedSectionFilesLoadEmptyAndGoAsideOnlyWhenRewritten) {
   }
   EXPECT_FALSE(store->damaged_file_pending(ProfileFile::Settings));
 
-  ASSERT_TRUE(store->write_file(ProfileFile::History, R"({"entries":[]})").ok());
+  store->save_file(ProfileFile::History, std::nullopt, [] { return std::string(R"({"entries":[]})"); });
+  store->flush_saves();
   EXPECT_EQ(read("history.json.corrupt-7"), damaged[0].text);
   EXPECT_EQ(read("history.json"), R"({"entries":[]})");
   EXPECT_FALSE(store->damaged_file_pending(ProfileFile::History));
+}
+
+// A folder (or anything else that is not a regular file) where a profile file belongs reads as an
+// unreadable file: the section starts empty, and the folder is moved aside before the first write.
+TEST_F(LoadStore, AFolderInPlaceOfAProfileFileGivesDefaultsAndIsMovedAsideOnWrite) {
+  const ProfileFile files[] = {ProfileFile::Settings, ProfileFile::History, ProfileFile::Bookmarks,
+                               ProfileFile::Downloads, ProfileFile::ClosedTabs};
+  for (auto file : files) std::filesystem::create_directories(folder() / profile_file_name(file) / "inside");
+  set_now(9);
+  auto store = load_store(folder());
+  // Settings count as damaged and unnamed: written (after being moved aside) at once.
+  store->flush_saves();
+  EXPECT_TRUE(store_bui_complete(*store));
+  EXPECT_TRUE(store->history.copy().entries.empty());
+  EXPECT_TRUE(store->bookmarks.copy().items.empty());
+  for (auto file : files) {
+    std::string name(profile_file_name(file));
+    if (file != ProfileFile::Settings) {
+      EXPECT_TRUE(std::filesystem::is_directory(folder() / name)) << name;  // nothing written yet
+      store->save_file(file, std::nullopt, [] { return std::string("{}"); });
+    }
+  }
+  store->flush_saves();
+  for (auto file : files) {
+    std::string name(profile_file_name(file));
+    EXPECT_TRUE(std::filesystem::is_directory(folder() / (name + ".corrupt-9") / "inside")) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder() / name)) << name;
+  }
 }
 
 TEST_F(LoadStore, CommonReadingRulesForTrailingTextAndWhiteSpace) {
@@ -196,6 +234,7 @@ TEST_F(LoadStore, CommonReadingRulesForTrailingTextAndWhiteSpace) {
     std::filesystem::remove_all(folder());
     write("history.json", c.text);
     auto store = load_store(folder());
+    store->flush_saves();
     EXPECT_EQ(store->history.copy().entries.size(), c.loads ? 1u : 0u) << c.text;
   }
 }

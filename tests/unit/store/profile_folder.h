@@ -36,19 +36,27 @@ class ProfileFolderTest : public ::testing::Test {
   // The data folder; not created until a file is written into it.
   const std::filesystem::path& folder() const { return folder_; }
   void set_now(std::uint64_t ms) { clock_->store(ms); }
+  // Profile files are written on a writer thread: a fixture that keeps a store waits for its saves here.
+  virtual void settle() const {}
 
   void write(const std::string& name, const std::string& text) {
     std::filesystem::create_directories(folder_);
     std::ofstream out(folder_ / name, std::ios::binary);
     out << text;
   }
+  // read, exists and files look at the disk once the fixture's saves have settled (see settle).
   std::string read(const std::string& name) const {
+    settle();
     std::ifstream in(folder_ / name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  bool exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+  bool exists(const std::string& name) const {
+    settle();
+    return std::filesystem::exists(folder_ / name);
+  }
   // The names of the files in the data folder, sorted.
   std::vector<std::string> files() const {
+    settle();
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {

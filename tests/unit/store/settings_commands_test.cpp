@@ -24,6 +24,7 @@ class SettingsCommands : public store_testing::ProfileFolderTest {
     shell_.manage(std::make_shared<browser::BrowserState>());
   }
   Store& store() { return *store_; }
+  void settle() const override { store_->flush_saves(); }
   SimShell& shell() { return shell_; }
   std::vector<std::string> event_names() const {
     std::vector<std::string> names;
@@ -118,6 +119,7 @@ TEST_F(SettingsCommands, EachSetterStoresWritesEmitsAndAnswersTheView) {
 
 TEST_F(SettingsCommands, SettingTheSameValueStillWritesAndEmits) {
   ASSERT_TRUE(set_search_engine(shell(), store(), "google").ok());
+  settle();
   std::filesystem::remove(folder() / "settings.json");
   shell().clear_emitted_events();
   ASSERT_TRUE(set_search_engine(shell(), store(), "google").ok());
