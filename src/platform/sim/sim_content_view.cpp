@@ -144,6 +144,7 @@ void SimContentView::complete_navigation(const std::string& title) {
   Pending pending = std::move(*pending_);
   pending_.reset();
   listener_.on_load_started(label());
+  if (!title_.empty()) simulate_title("");
   if (pending.history_index) {
     position_ = *pending.history_index;
   } else {
@@ -153,7 +154,7 @@ void SimContentView::complete_navigation(const std::string& title) {
   }
   active_url_ = pending.url;
   listener_.on_load_committed(label(), active_url_);
-  if (!title.empty()) listener_.on_title_changed(label(), title);
+  if (!title.empty()) simulate_title(title);
   loading_ = false;
   listener_.on_load_finished(label(), active_url_);
 }
@@ -179,6 +180,11 @@ void SimContentView::simulate_address_change(const std::string& url) {
   }
   active_url_ = url;
   listener_.on_address_changed(label(), url);
+}
+
+void SimContentView::simulate_title(const std::string& title) {
+  title_ = title;
+  listener_.on_title_changed(label(), title);
 }
 
 void SimContentView::simulate_crash() {

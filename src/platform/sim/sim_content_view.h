@@ -49,6 +49,7 @@ class SimContentView : public ContentView {
   NavigationDecision simulate_navigation_request(const NavigationRequest& request);
   // A whole navigation the page starts itself (a link, a script): the request, then, when the listener
   // allows it, the new address, load started, committed, the title when one is given, load finished.
+  // As in the engine, a page that had a title loses it (an empty title) between start and commit.
   void simulate_load(const std::string& url, const std::string& title = "");
   // A navigation the page starts that fails before it commits: the request, the new address, load
   // started, the previous address again, load failed, load finished.
@@ -62,7 +63,7 @@ class SimContentView : public ContentView {
   void fail_navigation(LoadError error);
   // The address changes inside the document (a fragment, history.pushState): no load events.
   void simulate_address_change(const std::string& url);
-  void simulate_title(const std::string& title) { listener_.on_title_changed(label(), title); }
+  void simulate_title(const std::string& title);
   void simulate_favicon(const std::optional<std::string>& url) { listener_.on_favicon_changed(label(), url); }
   void simulate_audio(bool playing) { listener_.on_audio_changed(label(), playing); }
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
@@ -84,6 +85,7 @@ class SimContentView : public ContentView {
   std::vector<std::string> history_;  // committed pages, oldest first
   std::size_t position_ = 0;
   std::string active_url_;            // what current_url shows: a pending navigation's address too
+  std::string title_;
   std::optional<Pending> pending_;
   bool loading_ = false;
   bool visible_ = false;

@@ -107,6 +107,13 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
        {"request https://b.example/", "address https://b.example/", "started", "committed https://b.example/",
         "finished https://b.example/", "address https://a.example/", "started", "committed https://a.example/",
         "finished https://a.example/"}},
+      {"a titled page loses its title when the next load starts",
+       [](SimContentView& page) {
+         page.simulate_title("A");
+         page.simulate_load("https://b.example/", "B");
+       },
+       {"title A", "request https://b.example/", "address https://b.example/", "started", "title ",
+        "committed https://b.example/", "title B", "finished https://b.example/"}},
       {"reload keeps the address",
        [](SimContentView& page) {
          page.reload();
