@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/dispatcher.h"
@@ -66,6 +67,59 @@ TEST_F(ConcurrentCalls, TabCommandsOnWorkersAndEngineEventsOnTheMainThread) {
   }
   EXPECT_TRUE(tab(first.id).muted);
   EXPECT_TRUE(page->config().muted);
+}
+
+TEST_F(ConcurrentCalls, MixedTabCommandsKeepTheStripAndTheViewsInStep) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 4; ++i) {
+    browser::BrowserTab opened = open("https://t" + std::to_string(i) + ".example/");
+    shell.sim_content_view(opened.label)->complete_navigation("T" + std::to_string(i));
+    ids.push_back(opened.id);
+  }
+  shell.settle();
+
+  const std::pair<std::string, Json> calls[] = {
+      {"close_tab", Json{{"tabId", ids[0]}}},
+      {"duplicate_tab", Json{{"tabId", ids[1]}}},
+      {"navigate_tab", Json{{"tabId", ids[2]}, {"url", "quorvane//history"}}},
+      {"navigate_tab", Json{{"tabId", ids[1]}, {"url", "https://b.example/"}}},
+      {"set_tab_pinned", Json{{"tabId", ids[3]}, {"pinned", true}}},
+      {"reload_tab", Json{{"tabId", ids[1]}}},
+      {"go_back", Json{{"tabId", ids[2]}}},
+      {"reopen_tab", Json::object()},
+      {"activate_tab", Json{{"tabId", ids[3]}}},
+      {"move_tab", Json{{"tabId", ids[1]}, {"index", 0}}},
+      {"stop_tab", Json{{"tabId", ids[1]}}},
+      {"close_tab", Json{{"tabId", ids[2]}}},
+      {"create_tab", Json{{"url", "https://new.example/"}}},
+  };
+  for (const auto& [name, payload] : calls) call(name, payload);
+  const int count = static_cast<int>(std::size(calls));
+
+  for (int round = 0; answered.load() < count; ++round) {
+    shell.run_pending_main_jobs();
+    for (const auto& label : shell.content_view_labels()) {
+      auto* view = shell.sim_content_view(label);
+      view->simulate_title("Title " + std::to_string(round % 4));
+      view->simulate_audio(round % 2 == 0);
+      if (round % 3 == 0) view->complete_navigation();
+    }
+    std::this_thread::yield();
+  }
+  shell.settle();
+
+  // Some calls may fail (their tab closed meanwhile); what is left must agree with itself.
+  auto tabs = strip();
+  ASSERT_FALSE(tabs.empty());
+  auto active = active_tab();
+  ASSERT_TRUE(active.has_value());
+  EXPECT_EQ(flagged_active(), std::vector<std::string>{*active});
+  std::set<std::string> in_strip;
+  for (const auto& tab : tabs) in_strip.insert(tab.label);
+  for (const auto& label : shell.content_view_labels()) {
+    EXPECT_TRUE(in_strip.count(label)) << "a view without a tab: " << label;
+    EXPECT_EQ(view_visible(label), label == *active) << label;
+  }
 }
 
 }  // namespace
