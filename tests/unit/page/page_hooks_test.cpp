@@ -91,6 +91,15 @@ TEST_F(PageHooksTest, NavigationOfThePageShowsTheNewAddressWhileLoadingThenRecor
   EXPECT_EQ(entries[2].title, "");
 }
 
+TEST_F(PageHooksTest, NextPageWithTheSameTitleStillNamesItsVisit) {
+  BrowserTab page = loaded("https://a.example/", "Home");
+  view(page).simulate_load("https://b.example/", "Home");
+  auto entries = history();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].url, "https://b.example/");
+  EXPECT_EQ(entries[1].title, "Home");
+}
+
 TEST_F(PageHooksTest, AddressChangeInsideTheDocumentFollowsTheEngineWithoutAVisit) {
   BrowserTab page = loaded("https://a.example/", "A");
   view(page).simulate_address_change("https://a.example/#part");
