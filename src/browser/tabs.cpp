@@ -122,6 +122,15 @@ void show_content_view(platform::Shell& shell, std::string_view window_label, st
   run_on_main_and_wait(shell, [&shell, window_label = std::string(window_label), label = std::string(view_label)] {
     platform::ContentView* view = shell.content_view(label);
     if (view == nullptr) return false;
+    // Only the window's active tab is shown (a tab's view label is its identifier). Operations on
+    // workers interleave: a show planned before another tab took the active place is dropped.
+    bool active = shell.state<BrowserState>().windows.with([&](std::vector<BrowserWindow>& windows) {
+      for (const auto& record : windows) {
+        if (record.label == window_label) return record.active_tab == label;
+      }
+      return false;
+    });
+    if (!active) return false;
     if (platform::Window* window = shell.window(window_label)) {
       apply_content_bounds(*view, content_bounds(*window, shell.state<BrowserState>(), window_label));
     }
@@ -204,10 +213,17 @@ Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_labe
   tab.history_index = 0;
   tab.target = std::move(*target);
   tab.last_active = now_ms();
-  tab.active = true;
   tab.loading = has_view;
 
-  state.windows.with([&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).tabs.push_back(tab); });
+  // Another tab opened or activated since the switch above has the active place now: this one joins
+  // the strip in the background (the switch could not clear a flag of a tab not in the strip yet).
+  tab.active = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, window_label);
+    tab.active = record.active_tab == id;
+    record.tabs.push_back(tab);
+    return tab.active;
+  });
+  if (!tab.active && has_view) hide_content_view(shell, id);
   emit_tabs_changed(shell, state, window_label);
   save_session(state);
   return tab;

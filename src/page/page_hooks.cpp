@@ -88,6 +88,7 @@ platform::NavigationDecision PageHooks::on_navigation_requested(const std::strin
 }
 
 void PageHooks::on_load_started(const std::string& view_label, const std::string& url) {
+  titles_during_load_.erase(view_label);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + url);
   if (auto window_label = window_holding(shell_, view_label)) on_page_load_started(shell_, *window_label, view_label, url);
@@ -98,7 +99,13 @@ void PageHooks::on_load_committed(const std::string& view_label, const std::stri
 }
 
 void PageHooks::on_load_finished(const std::string& view_label, const std::string& url) {
-  if (auto window_label = window_holding(shell_, view_label)) on_page_load_finished(shell_, *window_label, view_label, url);
+  auto title = titles_during_load_.extract(view_label);
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  on_page_load_finished(shell_, *window_label, view_label, url);
+  if (!title.empty() && browser::tab_keeps_records(shell_.state<browser::BrowserState>(), *window_label)) {
+    store::update_visit_title(shell_.state<store::Store>(), url, title.mapped());
+  }
 }
 
 void PageHooks::on_load_failed(const std::string& view_label, const std::string& url, const platform::LoadError& error) {
@@ -119,6 +126,8 @@ void PageHooks::on_address_changed(const std::string& view_label, const std::str
 
 void PageHooks::on_title_changed(const std::string& view_label, const std::string& title) {
   page::on_title_changed(shell_, view_label, title);
+  platform::ContentView* view = shell_.content_view(view_label);
+  if (view != nullptr && view->is_loading() && !store::is_blank(title)) titles_during_load_[view_label] = title;
 }
 
 void PageHooks::on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) {
@@ -132,6 +141,7 @@ void PageHooks::on_page_message(const std::string&, const std::string&) {
 }
 
 void PageHooks::on_web_process_crashed(const std::string& view_label) {
+  titles_during_load_.erase(view_label);
   auto window_label = window_holding(shell_, view_label);
   if (!window_label) return;
   shell_.workers().post([shell = &shell_, window = *window_label, view_label] {

@@ -3,6 +3,7 @@
 // by that label in whichever window holds it now.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/content_view.h"
@@ -30,6 +31,10 @@ class PageHooks : public platform::ContentViewListener {
 
  private:
   platform::Shell& shell_;
+  // The title each view's page gave while its load was under way, by view label (main thread only).
+  // The engine names most pages before their load finishes, when the visit is not recorded yet; the
+  // visit gets that title once it is.
+  std::map<std::string, std::string, std::less<>> titles_during_load_;
 };
 
 // The load hooks, callable on their own (tests, and the hooks above).

@@ -61,7 +61,10 @@ struct NavigationRequest {
 
 enum class NavigationDecision { Allow, Deny };
 
-// Engine events of one content view, delivered on the main thread.
+// Engine events of one content view, delivered on the main thread, in the engine's order. A navigation
+// reports its new address first (already inside navigate()), then load started, committed and
+// finished; the title may come before or after finished. A load that fails before it commits reports
+// the new address, load started, the previous address again, load failed, then load finished.
 class ContentViewListener {
  public:
   virtual ~ContentViewListener() = default;
@@ -79,6 +82,7 @@ class ContentViewListener {
   virtual void on_web_process_crashed(const std::string& view_label) = 0;
 };
 
+// Main thread only, every method (see shell.h).
 class ContentView {
  public:
   virtual ~ContentView() = default;
@@ -101,7 +105,8 @@ class ContentView {
   virtual void focus() = 0;
   virtual void set_zoom(double zoom) = 0;
   virtual void set_muted(bool muted) = 0;
-  // Runs `script` in the page's own world; the result arrives as JSON on the main thread.
+  // Runs `script` in the page's own world; the result arrives as JSON on the main thread, later: never
+  // inside this call.
   virtual void evaluate(const std::string& script, std::function<void(Result<Json>)> done) = 0;
   // The same in the page scripts' isolated world, where the program's own page scripts live.
   virtual void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) = 0;

@@ -1,5 +1,11 @@
 // The application shell as the core sees it: windows, events to chrome pages, the main thread, the
 // worker pools and the managed state. Backends: gtk (the real program) and sim (unit tests).
+//
+// Threads: windows and content views belong to the main thread. The shell's window and content-view
+// methods, and every method of Window and ContentView, are for the main thread only; each backend
+// ends the process when one is called from another thread. A worker reaches them through
+// run_on_main. Events, the worker pools, the managed state and run_on_main itself work from any
+// thread.
 #pragma once
 
 #include <functional>
@@ -66,10 +72,13 @@ class Shell : public ManagedState {
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
 
-  // Queues `job` to run on the main thread; safe from any thread.
+  // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
+  // the main thread: the job runs once the caller has returned to the main loop, never inside this
+  // call, so a caller may hold locks or be half-way through an update when it queues work. Jobs run in
+  // the order they were queued. A job the loop drops unrun (the program ending) is destroyed unrun.
   virtual void run_on_main(std::function<void()> job) = 0;
   virtual bool is_main_thread() const = 0;
-  // Asks the application to exit as when the last window closes: the exit handler runs.
+  // Asks the application to exit as when the last window closes: the exit handler runs. Main thread.
   virtual void request_exit() = 0;
 
   // The pool for asynchronous commands (fixed, created on first use) and the growing pool for

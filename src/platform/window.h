@@ -37,6 +37,7 @@ struct WindowEvent {
   Size size;  // for Resized: the new inner size in logical pixels
 };
 
+// Main thread only, every method (see shell.h).
 class Window {
  public:
   virtual ~Window() = default;
@@ -61,7 +62,7 @@ class Window {
   virtual void minimize() = 0;
 
   // Evaluates `script` in the window's chrome web view; a promise is awaited. The result arrives as
-  // JSON on the main thread.
+  // JSON on the main thread, later: never inside this call.
   virtual void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) = 0;
 
   // Listeners for the window's own events, called on the main thread for the life of the window.

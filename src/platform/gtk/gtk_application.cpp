@@ -78,11 +78,13 @@ GtkShell::~GtkShell() {
 }
 
 Window* GtkShell::window(std::string_view label) {
+  assert_on_main_thread(*this);
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second.get();
 }
 
 std::vector<Window*> GtkShell::windows() {
+  assert_on_main_thread(*this);
   std::vector<Window*> all;
   for (auto& [label, window] : windows_) all.push_back(window.get());
   return all;
@@ -130,16 +132,19 @@ Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& conf
 }
 
 ContentView* GtkShell::content_view(std::string_view label) {
+  assert_on_main_thread(*this);
   auto found = content_views_.find(label);
   return found == content_views_.end() ? nullptr : found->second.get();
 }
 
 void GtkShell::destroy_content_view(std::string_view label) {
+  assert_on_main_thread(*this);
   auto found = content_views_.find(label);
   if (found != content_views_.end()) content_views_.erase(found);
 }
 
 Status GtkShell::move_content_view(std::string_view label, std::string_view window_label) {
+  assert_on_main_thread(*this);
   auto view = content_views_.find(label);
   if (view == content_views_.end()) return error("unknown web view `" + std::string(label) + "`");
   auto target = windows_.find(window_label);
@@ -178,8 +183,10 @@ void GtkShell::forget_window(const std::string& label) {
 }
 
 void GtkShell::run_on_main(std::function<void()> job) {
+  // Always an idle source, never g_main_context_invoke: that one runs the job inside this call when
+  // called on the main thread.
   auto* heap = new std::function<void()>(std::move(job));
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
+  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
     (*static_cast<std::function<void()>*>(data))();
     return G_SOURCE_REMOVE;
   }, heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -194,6 +201,7 @@ void GtkShell::fire_exit_requested() {
 }
 
 void GtkShell::request_exit() {
+  assert_on_main_thread(*this);
   fire_exit_requested();
   g_application_quit(G_APPLICATION(application_));
 }

@@ -184,27 +184,63 @@ GtkContentView::~GtkContentView() {
   g_object_unref(frame_);
 }
 
-void GtkContentView::navigate(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
-void GtkContentView::reload() { webkit_web_view_reload(view_); }
-void GtkContentView::stop() { webkit_web_view_stop_loading(view_); }
-void GtkContentView::go_back() { webkit_web_view_go_back(view_); }
-void GtkContentView::go_forward() { webkit_web_view_go_forward(view_); }
-bool GtkContentView::can_go_back() const { return webkit_web_view_can_go_back(view_); }
-bool GtkContentView::can_go_forward() const { return webkit_web_view_can_go_forward(view_); }
-std::string GtkContentView::current_url() const { return uri_of(view_); }
-bool GtkContentView::is_loading() const { return webkit_web_view_is_loading(view_); }
-bool GtkContentView::is_visible() const { return gtk_widget_get_visible(frame_); }
-void GtkContentView::focus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+void GtkContentView::navigate(const std::string& url) {
+  assert_on_main_thread(shell_);
+  webkit_web_view_load_uri(view_, url.c_str());
+}
+void GtkContentView::reload() {
+  assert_on_main_thread(shell_);
+  webkit_web_view_reload(view_);
+}
+void GtkContentView::stop() {
+  assert_on_main_thread(shell_);
+  webkit_web_view_stop_loading(view_);
+}
+void GtkContentView::go_back() {
+  assert_on_main_thread(shell_);
+  webkit_web_view_go_back(view_);
+}
+void GtkContentView::go_forward() {
+  assert_on_main_thread(shell_);
+  webkit_web_view_go_forward(view_);
+}
+bool GtkContentView::can_go_back() const {
+  assert_on_main_thread(shell_);
+  return webkit_web_view_can_go_back(view_);
+}
+bool GtkContentView::can_go_forward() const {
+  assert_on_main_thread(shell_);
+  return webkit_web_view_can_go_forward(view_);
+}
+std::string GtkContentView::current_url() const {
+  assert_on_main_thread(shell_);
+  return uri_of(view_);
+}
+bool GtkContentView::is_loading() const {
+  assert_on_main_thread(shell_);
+  return webkit_web_view_is_loading(view_);
+}
+bool GtkContentView::is_visible() const {
+  assert_on_main_thread(shell_);
+  return gtk_widget_get_visible(frame_);
+}
+void GtkContentView::focus() {
+  assert_on_main_thread(shell_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
 void GtkContentView::set_zoom(double zoom) {
+  assert_on_main_thread(shell_);
   config_.zoom = zoom;
   webkit_web_view_set_zoom_level(view_, zoom);
 }
 void GtkContentView::set_muted(bool muted) {
+  assert_on_main_thread(shell_);
   config_.muted = muted;
   webkit_web_view_set_is_muted(view_, muted);
 }
 
 void GtkContentView::set_bounds(Rect bounds) {
+  assert_on_main_thread(shell_);
   bounds_ = bounds;
   // The rectangle was measured against the window's size now. Kept as distances from the window's
   // four edges, it stays right when the window is maximized, restored, made full screen or resized by
@@ -217,13 +253,18 @@ void GtkContentView::set_bounds(Rect bounds) {
   gtk_widget_set_margin_bottom(frame_, std::max(0, window.height - bounds.y - bounds.height));
 }
 
-void GtkContentView::set_visible(bool visible) { gtk_widget_set_visible(frame_, visible); }
+void GtkContentView::set_visible(bool visible) {
+  assert_on_main_thread(shell_);
+  gtk_widget_set_visible(frame_, visible);
+}
 
 void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
+  assert_on_main_thread(shell_);
   evaluate_expression(view_, script, nullptr, std::move(done));
 }
 
 void GtkContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
+  assert_on_main_thread(shell_);
   evaluate_expression(view_, script, "quorvane-page", std::move(done));
 }
 

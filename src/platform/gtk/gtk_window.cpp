@@ -135,13 +135,21 @@ void GtkBrowserWindow::remember_state() {
 }
 
 Status GtkBrowserWindow::show() {
+  assert_on_main_thread(shell_);
   gtk_window_present(window_);
   return ok_status();
 }
 
-void GtkBrowserWindow::hide() { gtk_widget_set_visible(GTK_WIDGET(window_), FALSE); }
-void GtkBrowserWindow::focus() { gtk_window_present(window_); }
+void GtkBrowserWindow::hide() {
+  assert_on_main_thread(shell_);
+  gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+}
+void GtkBrowserWindow::focus() {
+  assert_on_main_thread(shell_);
+  gtk_window_present(window_);
+}
 void GtkBrowserWindow::close() {
+  assert_on_main_thread(shell_);
   // GTK ignores a close request for a window that is not realized (a hidden one); such a window
   // goes through the same close handling and is destroyed directly.
   if (!gtk_widget_get_realized(GTK_WIDGET(window_))) {
@@ -151,12 +159,25 @@ void GtkBrowserWindow::close() {
   }
   gtk_window_close(window_);
 }
-bool GtkBrowserWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
-bool GtkBrowserWindow::is_focused() const { return gtk_window_is_active(window_); }
-bool GtkBrowserWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
-Result<bool> GtkBrowserWindow::is_fullscreen() const { return static_cast<bool>(gtk_window_is_fullscreen(window_)); }
+bool GtkBrowserWindow::is_visible() const {
+  assert_on_main_thread(shell_);
+  return gtk_widget_get_visible(GTK_WIDGET(window_));
+}
+bool GtkBrowserWindow::is_focused() const {
+  assert_on_main_thread(shell_);
+  return gtk_window_is_active(window_);
+}
+bool GtkBrowserWindow::is_maximized() const {
+  assert_on_main_thread(shell_);
+  return gtk_window_is_maximized(window_);
+}
+Result<bool> GtkBrowserWindow::is_fullscreen() const {
+  assert_on_main_thread(shell_);
+  return static_cast<bool>(gtk_window_is_fullscreen(window_));
+}
 
 Status GtkBrowserWindow::set_fullscreen(bool fullscreen) {
+  assert_on_main_thread(shell_);
   if (fullscreen) {
     gtk_window_fullscreen(window_);
   } else {
@@ -165,9 +186,13 @@ Status GtkBrowserWindow::set_fullscreen(bool fullscreen) {
   return ok_status();
 }
 
-void GtkBrowserWindow::set_title(const std::string& title) { gtk_window_set_title(window_, title.c_str()); }
+void GtkBrowserWindow::set_title(const std::string& title) {
+  assert_on_main_thread(shell_);
+  gtk_window_set_title(window_, title.c_str());
+}
 
 Size GtkBrowserWindow::inner_size() const {
+  assert_on_main_thread(shell_);
   int width = gtk_widget_get_width(GTK_WIDGET(window_));
   int height = gtk_widget_get_height(GTK_WIDGET(window_));
   if (width == 0 || height == 0) gtk_window_get_default_size(window_, &width, &height);
@@ -180,6 +205,7 @@ Size GtkBrowserWindow::inner_size() const {
 // only once the pointer has moved past the drag threshold with the button still held; a press that
 // is released first stays a click.
 void GtkBrowserWindow::start_dragging() {
+  assert_on_main_thread(shell_);
   if (!last_press.held) return;
   last_press.move_wanted = true;
   if (last_press.moved) begin_move();
@@ -196,6 +222,7 @@ void GtkBrowserWindow::begin_move() {
 }
 
 void GtkBrowserWindow::toggle_maximize() {
+  assert_on_main_thread(shell_);
   if (gtk_window_is_maximized(window_)) {
     gtk_window_unmaximize(window_);
   } else {
@@ -203,9 +230,15 @@ void GtkBrowserWindow::toggle_maximize() {
   }
 }
 
-void GtkBrowserWindow::minimize() { gtk_window_minimize(window_); }
+void GtkBrowserWindow::minimize() {
+  assert_on_main_thread(shell_);
+  gtk_window_minimize(window_);
+}
 
-void GtkBrowserWindow::add_event_listener(EventListener listener) { listeners_.push_back(std::move(listener)); }
+void GtkBrowserWindow::add_event_listener(EventListener listener) {
+  assert_on_main_thread(shell_);
+  listeners_.push_back(std::move(listener));
+}
 
 void GtkBrowserWindow::notify(const WindowEvent& event) {
   auto listeners = listeners_;
@@ -219,6 +252,7 @@ void GtkBrowserWindow::deliver_event(const std::string& event, const Json& paylo
 }
 
 void GtkBrowserWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {
+  assert_on_main_thread(shell_);
   evaluate_expression(chrome_view_, script, nullptr, std::move(done));
 }
 

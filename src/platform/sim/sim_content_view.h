@@ -1,6 +1,8 @@
-// A content web view for unit tests: records what the core asks, and raises engine events on demand.
+// A content web view for unit tests: records what the core asks, and raises engine events on demand,
+// in the order and on the thread the real engine raises them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,53 +10,83 @@
 
 namespace qv::platform::sim {
 
+class SimShell;
+
 class SimContentView : public ContentView {
  public:
-  SimContentView(ContentViewConfig config, ContentViewListener& listener);
+  // A first address in `config` is navigated to at once, as the real view does while it is built.
+  SimContentView(SimShell& shell, ContentViewConfig config, ContentViewListener& listener);
 
   const std::string& label() const override { return config_.label; }
   const ContentViewConfig& config() const override { return config_; }
   void navigate(const std::string& url) override;
-  void reload() override { operations_.push_back("reload"); }
+  void reload() override;
   void stop() override;
   void go_back() override;
   void go_forward() override;
-  bool can_go_back() const override { return position_ > 0; }
-  bool can_go_forward() const override { return position_ + 1 < history_.size(); }
-  std::string current_url() const override { return history_.empty() ? std::string() : history_[position_]; }
-  bool is_loading() const override { return loading_; }
-  void set_bounds(Rect bounds) override { bounds_ = bounds; }
-  Rect bounds() const override { return bounds_; }
-  void set_visible(bool visible) override { visible_ = visible; }
-  bool is_visible() const override { return visible_; }
-  void focus() override { operations_.push_back("focus"); }
-  void set_zoom(double zoom) override { config_.zoom = zoom; }
-  void set_muted(bool muted) override { config_.muted = muted; }
+  bool can_go_back() const override;
+  bool can_go_forward() const override;
+  std::string current_url() const override;
+  bool is_loading() const override;
+  void set_bounds(Rect bounds) override;
+  Rect bounds() const override;
+  void set_visible(bool visible) override;
+  bool is_visible() const override;
+  void focus() override;
+  void set_zoom(double zoom) override;
+  void set_muted(bool muted) override;
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
   void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
   void set_window_label(std::string label) { config_.window_label = std::move(label); }
+  // The answer that evaluations give (default: null). It arrives through the main loop, as the
+  // engine's does: run the shell's main-thread jobs to see it.
   void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
 
-  // Engine events. A navigation the listener denies does not change the address.
+  // Engine events, raised at once in the engine's order.
   NavigationDecision simulate_navigation_request(const NavigationRequest& request);
-  // A whole successful load of `url`: request, start, commit, address, finish.
+  // A whole navigation the page starts itself (a link, a script): the request, then, when the listener
+  // allows it, the new address, load started, committed, the title when one is given, load finished.
+  // As in the engine, a page that had a title loses it (an empty title) between start and commit.
   void simulate_load(const std::string& url, const std::string& title = "");
+  // A navigation the page starts that fails before it commits: the request, the new address, load
+  // started, the previous address again, load failed, load finished.
   void simulate_load_failure(const std::string& url, LoadError error);
-  void simulate_title(const std::string& title) { listener_.on_title_changed(label(), title); }
+  // The rest of the navigation under way (from navigate, reload, back or forward, whose address change
+  // has been raised already): load started, committed, the title when one is given, load finished.
+  // Nothing when no navigation is under way.
+  void complete_navigation(const std::string& title = "");
+  // The navigation under way fails before it commits: load started, the previous address again, load
+  // failed, load finished.
+  void fail_navigation(LoadError error);
+  // The address changes inside the document (a fragment, history.pushState): no load events.
+  void simulate_address_change(const std::string& url);
+  void simulate_title(const std::string& title);
   void simulate_favicon(const std::optional<std::string>& url) { listener_.on_favicon_changed(label(), url); }
   void simulate_audio(bool playing) { listener_.on_audio_changed(label(), playing); }
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
-  void simulate_address_change(const std::string& url);
-  void simulate_crash() { listener_.on_web_process_crashed(label()); }
+  void simulate_crash();
 
  private:
+  // A navigation that has changed the address but not committed yet.
+  struct Pending {
+    std::string url;
+    std::optional<std::size_t> history_index;  // back or forward: the entry it goes to
+  };
+  void begin_navigation(Pending pending);
+  std::string committed_url() const;
+  void answer_later(std::function<void(Result<Json>)> done);
+
+  SimShell& shell_;
   ContentViewConfig config_;
   ContentViewListener& listener_;
-  std::vector<std::string> history_;
+  std::vector<std::string> history_;  // committed pages, oldest first
   std::size_t position_ = 0;
+  std::string active_url_;            // what current_url shows: a pending navigation's address too
+  std::string title_;
+  std::optional<Pending> pending_;
   bool loading_ = false;
   bool visible_ = false;
   Rect bounds_;

@@ -6,6 +6,7 @@
 namespace qv::platform::sim {
 
 Status SimWindow::show() {
+  assert_on_main_thread(shell_);
   if (!show_failure_.empty()) {
     auto message = std::move(show_failure_);
     show_failure_.clear();
@@ -16,7 +17,69 @@ Status SimWindow::show() {
   return ok_status();
 }
 
+void SimWindow::hide() {
+  assert_on_main_thread(shell_);
+  visible_ = false;
+}
+
+void SimWindow::focus() {
+  assert_on_main_thread(shell_);
+  focused_ = true;
+}
+
+bool SimWindow::is_visible() const {
+  assert_on_main_thread(shell_);
+  return visible_;
+}
+
+bool SimWindow::is_focused() const {
+  assert_on_main_thread(shell_);
+  return focused_;
+}
+
+bool SimWindow::is_maximized() const {
+  assert_on_main_thread(shell_);
+  return maximized_;
+}
+
+Result<bool> SimWindow::is_fullscreen() const {
+  assert_on_main_thread(shell_);
+  return fullscreen_;
+}
+
+void SimWindow::set_title(const std::string& title) {
+  assert_on_main_thread(shell_);
+  config_.title = title;
+}
+
+Size SimWindow::inner_size() const {
+  assert_on_main_thread(shell_);
+  return size_;
+}
+
+void SimWindow::start_dragging() {
+  assert_on_main_thread(shell_);
+  operations_.push_back("start_dragging");
+}
+
+void SimWindow::toggle_maximize() {
+  assert_on_main_thread(shell_);
+  maximized_ = !maximized_;
+  operations_.push_back("toggle_maximize");
+}
+
+void SimWindow::minimize() {
+  assert_on_main_thread(shell_);
+  operations_.push_back("minimize");
+}
+
+void SimWindow::add_event_listener(EventListener listener) {
+  assert_on_main_thread(shell_);
+  listeners_.push_back(std::move(listener));
+}
+
 void SimWindow::close() {
+  assert_on_main_thread(shell_);
   if (closed_) return;
   simulate_event(WindowEventKind::CloseRequested);
   closed_ = true;
@@ -26,14 +89,16 @@ void SimWindow::close() {
 }
 
 Status SimWindow::set_fullscreen(bool fullscreen) {
+  assert_on_main_thread(shell_);
   if (!fullscreen_failure_.empty()) return error(fullscreen_failure_);
   fullscreen_ = fullscreen;
   return ok_status();
 }
 
 void SimWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {
+  assert_on_main_thread(shell_);
   operations_.push_back("evaluate: " + script);
-  done(evaluation_result_);
+  shell_.run_on_main([done = std::move(done), result = evaluation_result_] { done(result); });
 }
 
 void SimWindow::simulate_resize(Size size) {
@@ -53,7 +118,20 @@ SimShell::~SimShell() {
   blocking_jobs().drain_for_testing();
 }
 
-Window* SimShell::window(std::string_view label) { return sim_window(label); }
+Window* SimShell::window(std::string_view label) {
+  assert_on_main_thread(*this);
+  return sim_window(label);
+}
+
+ContentView* SimShell::content_view(std::string_view label) {
+  assert_on_main_thread(*this);
+  return sim_content_view(label);
+}
+
+void SimShell::request_exit() {
+  assert_on_main_thread(*this);
+  exit_requested_ = true;
+}
 
 SimWindow* SimShell::sim_window(std::string_view label) {
   for (auto& window : windows_) {
@@ -63,6 +141,7 @@ SimWindow* SimShell::sim_window(std::string_view label) {
 }
 
 std::vector<Window*> SimShell::windows() {
+  assert_on_main_thread(*this);
   std::vector<Window*> open;
   for (auto& window : windows_) {
     if (!window->closed()) open.push_back(window.get());
@@ -71,18 +150,20 @@ std::vector<Window*> SimShell::windows() {
 }
 
 Result<Window*> SimShell::create_window(const WindowConfig& config) {
+  assert_on_main_thread(*this);
   if (!creation_failure_.empty()) {
     auto message = std::move(creation_failure_);
     creation_failure_.clear();
     return error(message);
   }
   if (sim_window(config.label) != nullptr) return error("a window with label `" + config.label + "` already exists");
-  windows_.push_back(std::make_unique<SimWindow>(config));
+  windows_.push_back(std::make_unique<SimWindow>(*this, config));
   windows_.back()->size_ = Size{config.width, config.height};
   return static_cast<Window*>(windows_.back().get());
 }
 
 Result<ContentView*> SimShell::create_content_view(const ContentViewConfig& config, ContentViewListener& listener) {
+  assert_on_main_thread(*this);
   if (!content_view_failure_.empty()) {
     auto message = std::move(content_view_failure_);
     content_view_failure_.clear();
@@ -90,7 +171,7 @@ Result<ContentView*> SimShell::create_content_view(const ContentViewConfig& conf
   }
   if (sim_window(config.window_label) == nullptr) return error("window unavailable");
   if (sim_content_view(config.label) != nullptr) return error("a web view labelled `" + config.label + "` already exists");
-  content_views_.push_back(std::make_unique<SimContentView>(config, listener));
+  content_views_.push_back(std::make_unique<SimContentView>(*this, config, listener));
   return static_cast<ContentView*>(content_views_.back().get());
 }
 
@@ -108,6 +189,7 @@ std::vector<std::string> SimShell::content_view_labels() const {
 }
 
 void SimShell::destroy_content_view(std::string_view label) {
+  assert_on_main_thread(*this);
   for (auto it = content_views_.begin(); it != content_views_.end(); ++it) {
     if ((*it)->label() == label) {
       destroyed_views_.emplace_back(label);
@@ -118,6 +200,7 @@ void SimShell::destroy_content_view(std::string_view label) {
 }
 
 Status SimShell::move_content_view(std::string_view label, std::string_view window_label) {
+  assert_on_main_thread(*this);
   SimContentView* view = sim_content_view(label);
   if (view == nullptr) return error("unknown web view `" + std::string(label) + "`");
   if (sim_window(window_label) == nullptr) return error("no window labelled `" + std::string(window_label) + "`");
@@ -145,6 +228,7 @@ void SimShell::run_on_main(std::function<void()> job) {
 }
 
 void SimShell::run_pending_main_jobs() {
+  assert_on_main_thread(*this);
   for (;;) {
     std::function<void()> job;
     {

@@ -1,5 +1,8 @@
 // An in-process shell for unit tests: records what the core asks of it and lets a test drive what
-// the real shell would deliver (window events, queued main-thread jobs).
+// the real shell would deliver (window events, queued main-thread jobs). Like the real shell, it
+// queues every main-thread job (the test runs them: run_pending_main_jobs, settle), answers
+// evaluations through those jobs, and ends the process when a main-thread-only method is called from
+// another thread. The thread that creates the shell is its main thread.
 #pragma once
 
 #include <condition_variable>
@@ -16,27 +19,30 @@
 
 namespace qv::platform::sim {
 
+class SimShell;
+
 class SimWindow : public Window {
  public:
-  explicit SimWindow(WindowConfig config) : config_(std::move(config)), visible_(config_.visible) {}
+  SimWindow(SimShell& shell, WindowConfig config) : shell_(shell), config_(std::move(config)), visible_(config_.visible) {}
 
   const std::string& label() const override { return config_.label; }
   Status show() override;
-  void hide() override { visible_ = false; }
-  void focus() override { focused_ = true; }
+  void hide() override;
+  void focus() override;
   void close() override;
-  bool is_visible() const override { return visible_; }
-  bool is_focused() const override { return focused_; }
-  bool is_maximized() const override { return maximized_; }
-  Result<bool> is_fullscreen() const override { return fullscreen_; }
+  bool is_visible() const override;
+  bool is_focused() const override;
+  bool is_maximized() const override;
+  Result<bool> is_fullscreen() const override;
   Status set_fullscreen(bool fullscreen) override;
-  void set_title(const std::string& title) override { config_.title = title; }
-  Size inner_size() const override { return size_; }
-  void start_dragging() override { operations_.push_back("start_dragging"); }
-  void toggle_maximize() override { maximized_ = !maximized_; operations_.push_back("toggle_maximize"); }
-  void minimize() override { operations_.push_back("minimize"); }
+  void set_title(const std::string& title) override;
+  Size inner_size() const override;
+  void start_dragging() override;
+  void toggle_maximize() override;
+  void minimize() override;
+  // The answer arrives through the main loop, as the engine's does.
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
-  void add_event_listener(EventListener listener) override { listeners_.push_back(std::move(listener)); }
+  void add_event_listener(EventListener listener) override;
 
   // Test controls.
   const WindowConfig& config() const { return config_; }
@@ -51,6 +57,7 @@ class SimWindow : public Window {
 
  private:
   friend class SimShell;
+  SimShell& shell_;
   WindowConfig config_;
   bool visible_;
   bool focused_ = false;
@@ -75,13 +82,13 @@ class SimShell : public Shell {
   std::vector<Window*> windows() override;
   Result<Window*> create_window(const WindowConfig& config) override;
   Result<ContentView*> create_content_view(const ContentViewConfig& config, ContentViewListener& listener) override;
-  ContentView* content_view(std::string_view label) override { return sim_content_view(label); }
+  ContentView* content_view(std::string_view label) override;
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
   Status open_uri_with_system(const std::string& uri) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
-  void request_exit() override { exit_requested_ = true; }
+  void request_exit() override;
 
   // Test controls.
   SimWindow* sim_window(std::string_view label);
