@@ -13,6 +13,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
+from startup_memory import bench_startup_memory  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -119,7 +120,7 @@ def bench_tab_load(display):
 
 
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
-              "tab_load": bench_tab_load}
+              "tab_load": bench_tab_load, "startup_memory": bench_startup_memory}
 
 
 def main():
