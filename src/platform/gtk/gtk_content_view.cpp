@@ -85,7 +85,7 @@ void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 }  // namespace
 
 GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
-                               WebKitNetworkSession* session, WebKitWebContext* context)
+                               WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
     : shell_(shell), config_(std::move(config)), listener_(listener) {
   // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -107,7 +107,8 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
-                                       "user-content-manager", content, "settings", settings, nullptr));
+                                       "user-content-manager", content, "settings", settings, "related-view", related,
+                                       nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_object_ref_sink(view_);

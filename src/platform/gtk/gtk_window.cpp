@@ -21,6 +21,20 @@ void on_chrome_pressed(GtkGestureClick* gesture, int, double x, double y, gpoint
   window->last_press.time = gtk_event_controller_get_current_event_time(controller);
 }
 
+// How long a shown window waits for its chrome before it is mapped anyway.
+constexpr guint kRevealTimeoutMs = 3000;
+
+// Resolves once the chrome document's root element holds its view (at once when it has no root).
+constexpr const char* kChromeMountedScript = R"JS(new Promise((resolve) => {
+  const root = document.getElementById('root');
+  const mounted = () => !root || root.childElementCount > 0;
+  if (mounted()) return resolve(true);
+  const observer = new MutationObserver(() => {
+    if (mounted()) { observer.disconnect(); resolve(true); }
+  });
+  observer.observe(root, { childList: true });
+}))JS";
+
 }  // namespace
 
 GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) : shell_(shell), label_(config.label) {
@@ -51,6 +65,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
   g_signal_connect(press, "pressed", G_CALLBACK(on_chrome_pressed), this);
   gtk_widget_add_controller(GTK_WIDGET(chrome_view_), GTK_EVENT_CONTROLLER(press));
+  watch_chrome_start();
 
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
@@ -79,7 +94,43 @@ void GtkBrowserWindow::on_removed() {
   shell_.forget_window(label_);
 }
 
+void GtkBrowserWindow::watch_chrome_start() {
+  g_signal_connect(chrome_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || self->chrome_ready_) return;
+    std::weak_ptr<bool> alive = self->alive_;
+    evaluate_expression(self->chrome_view(), kChromeMountedScript, nullptr, [self, alive](Result<Json>) {
+      if (!alive.expired()) self->on_chrome_ready();
+    });
+  }), this);
+  g_signal_connect(chrome_view_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
+                     static_cast<GtkBrowserWindow*>(data)->on_chrome_ready();
+                     return FALSE;
+                   }), this);
+  g_signal_connect(chrome_view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<GtkBrowserWindow*>(data)->on_chrome_ready();
+                   }), this);
+}
+
+void GtkBrowserWindow::on_chrome_ready() {
+  chrome_ready_ = true;
+  if (reveal_timeout_ != 0) {
+    g_source_remove(reveal_timeout_);
+    reveal_timeout_ = 0;
+  }
+  if (show_pending_) {
+    show_pending_ = false;
+    gtk_window_present(window_);
+  }
+}
+
 GtkBrowserWindow::~GtkBrowserWindow() {
+  *alive_ = false;
+  alive_.reset();
+  if (reveal_timeout_ != 0) g_source_remove(reveal_timeout_);
+  if (chrome_view_ != nullptr) g_signal_handlers_disconnect_by_data(chrome_view_, this);
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_object_unref(window_);
@@ -94,12 +145,31 @@ void GtkBrowserWindow::remember_state() {
 }
 
 Status GtkBrowserWindow::show() {
-  gtk_window_present(window_);
+  if (chrome_ready_) {
+    gtk_window_present(window_);
+    return ok_status();
+  }
+  show_pending_ = true;
+  if (reveal_timeout_ == 0) {
+    reveal_timeout_ = g_timeout_add(kRevealTimeoutMs, +[](gpointer data) -> gboolean {
+      auto* self = static_cast<GtkBrowserWindow*>(data);
+      self->reveal_timeout_ = 0;
+      log_line("quorvane: the chrome of window `" + self->label() + "` is slow to start; showing the window anyway");
+      self->on_chrome_ready();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
   return ok_status();
 }
 
-void GtkBrowserWindow::hide() { gtk_widget_set_visible(GTK_WIDGET(window_), FALSE); }
-void GtkBrowserWindow::focus() { gtk_window_present(window_); }
+void GtkBrowserWindow::hide() {
+  show_pending_ = false;
+  gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+}
+void GtkBrowserWindow::focus() {
+  if (show_pending_) return;  // presented, and so focused, once the chrome is ready
+  gtk_window_present(window_);
+}
 void GtkBrowserWindow::close() {
   // GTK ignores a close request for a window that is not realized (a hidden one); such a window
   // goes through the same close handling and is destroyed directly.
@@ -110,7 +180,7 @@ void GtkBrowserWindow::close() {
   }
   gtk_window_close(window_);
 }
-bool GtkBrowserWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool GtkBrowserWindow::is_visible() const { return show_pending_ || gtk_widget_get_visible(GTK_WIDGET(window_)); }
 bool GtkBrowserWindow::is_focused() const { return gtk_window_is_active(window_); }
 bool GtkBrowserWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
 Result<bool> GtkBrowserWindow::is_fullscreen() const { return static_cast<bool>(gtk_window_is_fullscreen(window_)); }
