@@ -111,6 +111,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       break;
   }
 
+  // The chrome's ready call comes once it has mounted and applied its first answers: its window can show.
+  if (name == "browser_ui_ready") window->on_chrome_ready(true);
+
   CommandRequest request;
   request.name = name;
   request.payload = call.contains("args") ? call["args"] : Json(nullptr);

@@ -57,13 +57,16 @@ class GtkBrowserWindow : public Window {
   void remember_state();
   // The window has gone from the application (destroyed): tell the listeners, then forget it.
   void on_removed();
-  // The chrome has mounted its view (or failed to load, or took too long): a pending show happens now.
-  void on_chrome_ready();
+  // The chrome has reported ready (`responsive`), or failed to load or took too long (not): a pending
+  // show happens now.
+  void on_chrome_ready(bool responsive);
 
   LastPress last_press;
 
  private:
   void watch_chrome_start();
+  void on_chrome_mounted();
+  void paint_backdrop(const std::string& colour);
 
   GtkShell& shell_;
   std::string label_;
@@ -76,6 +79,8 @@ class GtkBrowserWindow : public Window {
   bool chrome_ready_ = false;
   bool show_pending_ = false;
   guint reveal_timeout_ = 0;
+  guint settle_timeout_ = 0;
+  GtkCssProvider* backdrop_css_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
