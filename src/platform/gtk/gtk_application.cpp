@@ -198,6 +198,7 @@ Status GtkShell::move_content_view(std::string_view label, std::string_view wind
   if (view == content_views_.end()) return error("unknown web view `" + std::string(label) + "`");
   auto target = windows_.find(window_label);
   if (target == windows_.end()) return error("no window labelled `" + std::string(window_label) + "`");
+  view->second->flush_pending_show();
   GtkWidget* frame = view->second->frame();
   g_object_ref(frame);
   if (GtkWidget* parent = gtk_widget_get_parent(frame); parent != nullptr && GTK_IS_OVERLAY(parent)) {

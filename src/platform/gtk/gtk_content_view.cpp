@@ -165,6 +165,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
 }
 
 GtkContentView::~GtkContentView() {
+  cancel_pending_show();
   g_signal_handlers_disconnect_by_data(view_, this);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   if (content != nullptr) g_signal_handlers_disconnect_by_data(content, this);
@@ -185,8 +186,14 @@ bool GtkContentView::can_go_back() const { return webkit_web_view_can_go_back(vi
 bool GtkContentView::can_go_forward() const { return webkit_web_view_can_go_forward(view_); }
 std::string GtkContentView::current_url() const { return uri_of(view_); }
 bool GtkContentView::is_loading() const { return webkit_web_view_is_loading(view_); }
-bool GtkContentView::is_visible() const { return gtk_widget_get_visible(frame_); }
-void GtkContentView::focus() { gtk_widget_grab_focus(GTK_WIDGET(view_)); }
+bool GtkContentView::is_visible() const { return wanted_visible_; }
+void GtkContentView::focus() {
+  if (show_tick_ != 0) {
+    focus_on_show_ = true;
+    return;
+  }
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
 void GtkContentView::set_zoom(double zoom) {
   config_.zoom = zoom;
   webkit_web_view_set_zoom_level(view_, zoom);
@@ -203,7 +210,52 @@ void GtkContentView::set_bounds(Rect bounds) {
   gtk_widget_set_size_request(frame_, std::max(0, bounds.width), std::max(0, bounds.height));
 }
 
-void GtkContentView::set_visible(bool visible) { gtk_widget_set_visible(frame_, visible); }
+// A view shown and hidden again before the window's next frame (a restore opens every tab in turn, each
+// one active for a moment) never reaches the screen: the engine never starts drawing its page, and its
+// process stays as small as that of a tab never shown. So a view is shown at the next frame.
+void GtkContentView::set_visible(bool visible) {
+  wanted_visible_ = visible;
+  if (!visible) {
+    cancel_pending_show();
+    gtk_widget_set_visible(frame_, FALSE);
+    return;
+  }
+  if (gtk_widget_get_visible(frame_) || show_tick_ != 0) return;
+  GtkWidget* parent = gtk_widget_get_parent(frame_);
+  if (parent == nullptr || !gtk_widget_get_mapped(parent)) {
+    gtk_widget_set_visible(frame_, TRUE);
+    return;
+  }
+  show_tick_parent_ = parent;
+  show_tick_ = gtk_widget_add_tick_callback(parent, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+    auto* self = static_cast<GtkContentView*>(data);
+    self->show_tick_ = 0;
+    self->show_tick_parent_ = nullptr;
+    self->show_now();
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+}
+
+void GtkContentView::show_now() {
+  gtk_widget_set_visible(frame_, TRUE);
+  if (focus_on_show_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  focus_on_show_ = false;
+}
+
+void GtkContentView::cancel_pending_show() {
+  if (show_tick_ != 0) gtk_widget_remove_tick_callback(show_tick_parent_, show_tick_);
+  show_tick_ = 0;
+  show_tick_parent_ = nullptr;
+  focus_on_show_ = false;
+}
+
+void GtkContentView::flush_pending_show() {
+  if (show_tick_ == 0) return;
+  bool focus = focus_on_show_;
+  cancel_pending_show();
+  focus_on_show_ = focus;
+  show_now();
+}
 
 void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
   evaluate_expression(view_, script, nullptr, std::move(done));

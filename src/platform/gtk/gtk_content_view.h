@@ -43,6 +43,8 @@ class GtkContentView : public ContentView {
   WebKitWebView* web_view() const { return view_; }
   void set_window_label(std::string label) { config_.window_label = std::move(label); }
   ContentViewListener& listener() { return listener_; }
+  // Shows the view now when it waits for the next frame (before it moves to another window).
+  void flush_pending_show();
 
  private:
   GtkShell& shell_;
@@ -51,6 +53,13 @@ class GtkContentView : public ContentView {
   GtkWidget* frame_ = nullptr;
   WebKitWebView* view_ = nullptr;
   Rect bounds_;
+  void show_now();
+  void cancel_pending_show();
+
+  bool wanted_visible_ = false;
+  guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
+  GtkWidget* show_tick_parent_ = nullptr;
+  bool focus_on_show_ = false;
 };
 
 }  // namespace qv::platform::gtk
