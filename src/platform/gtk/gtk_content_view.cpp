@@ -226,11 +226,12 @@ void GtkContentView::set_visible(bool visible) {
     gtk_widget_set_visible(frame_, TRUE);
     return;
   }
-  show_tick_parent_ = parent;
+  // Held while the callback waits: the window may go first, taking its callbacks with it.
+  show_tick_parent_ = GTK_WIDGET(g_object_ref(parent));
   show_tick_ = gtk_widget_add_tick_callback(parent, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
     auto* self = static_cast<GtkContentView*>(data);
     self->show_tick_ = 0;
-    self->show_tick_parent_ = nullptr;
+    g_clear_object(&self->show_tick_parent_);
     self->show_now();
     return G_SOURCE_REMOVE;
   }, this, nullptr);
@@ -245,7 +246,7 @@ void GtkContentView::show_now() {
 void GtkContentView::cancel_pending_show() {
   if (show_tick_ != 0) gtk_widget_remove_tick_callback(show_tick_parent_, show_tick_);
   show_tick_ = 0;
-  show_tick_parent_ = nullptr;
+  g_clear_object(&show_tick_parent_);
   focus_on_show_ = false;
 }
 
