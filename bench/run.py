@@ -15,6 +15,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
+from startup_memory import bench_startup_memory  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -297,7 +298,7 @@ def bench_main_thread_writes(display, tabs=10):
 
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
-              "main_thread_writes": bench_main_thread_writes}
+              "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory}
 
 
 def main():

@@ -3,6 +3,7 @@
 #include "app/first_run_window.h"
 #include "app/run_record.h"
 #include "app/second_launch.h"
+#include "browser/browser_state.h"
 #include "browser/windows.h"
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
@@ -81,6 +82,14 @@ void log_start_up_facts() {
   log_line("[PASSKEY] support: none on this platform (WebKitGTK offers no passkey support)");
 }
 
+// A start that restores the session opens its first tab as soon as the chrome reports ready: the page
+// process for it starts now, while the chrome loads.
+void prepare_first_tab(platform::Shell& shell) {
+  auto& store = shell.state<store::Store>();
+  if (!store::store_bui_complete(store) || store::store_startup(store) != store::StartupBehaviour::Restore) return;
+  shell.prepare_content_view(browser::content_storage_for_window(shell.state<browser::BrowserState>(), "main"));
+}
+
 void start_daily_update_check(platform::Shell& shell) {
   if (shell.state<update::UpdateRuntime>().automatic_check_claimed.exchange(true)) return;
   update::UpdatePolicy policy = store::store_update_policy(shell.state<store::Store>());
@@ -135,6 +144,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   browser::register_main_window(shell, data_folder);
+  prepare_first_tab(shell);
 
   start_daily_update_check(shell);
   page::start_download_ticker(shell);

@@ -114,6 +114,9 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
       break;
   }
 
+  // The chrome's ready call comes once it has mounted and applied its first answers: its window can show.
+  if (name == "browser_ui_ready") window->on_chrome_ready(true);
+
   CommandRequest request;
   request.name = name;
   request.payload = call.contains("args") ? call["args"] : Json(nullptr);
@@ -204,10 +207,17 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The chrome is a light document of flat boxes and text: painted without the engine's GL compositor
+  // its web process needs about half the memory (no GL context, no layer buffers), and it draws the
+  // same picture.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
+  // Every chrome is the application's own trusted page: all of them share one web process, started by
+  // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
+  WebKitWebView* sibling = shell.any_chrome_view();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.chrome_context(), "network-session",
                                             shell.chrome_session(), "user-content-manager", content, "settings",
-                                            settings, nullptr));
+                                            settings, "related-view", sibling, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);

@@ -1,4 +1,5 @@
 #include <glib-unix.h>
+#include <malloc.h>
 #include <sys/random.h>
 
 #include <csignal>
@@ -67,6 +68,7 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {
+  drop_spare_view();
   content_views_.clear();
   windows_.clear();
   for (auto& [folder, session] : persistent_sessions_) g_object_unref(session);
@@ -102,6 +104,13 @@ Result<Window*> GtkShell::create_window(const WindowConfig& config) {
   return created;
 }
 
+WebKitWebView* GtkShell::any_chrome_view() const {
+  for (const auto& [label, window] : windows_) {
+    if (window->chrome_view() != nullptr) return window->chrome_view();
+  }
+  return nullptr;
+}
+
 WebKitNetworkSession* GtkShell::content_session(const ContentStorage& storage) {
   if (storage.ephemeral) {
     if (ephemeral_session_ == nullptr) {
@@ -123,12 +132,58 @@ Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& conf
   auto found = windows_.find(config.window_label);
   if (found == windows_.end()) return error("window unavailable");
   if (content_views_.count(config.label) != 0) return error("a web view labelled `" + config.label + "` already exists");
-  if (content_context_ == nullptr) content_context_ = webkit_web_context_new();
-  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage), content_context_);
+  WebKitWebView* spare = take_spare_view(config.storage);
+  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage), content_context(),
+                                               spare);
+  // The new view holds the spare's page process now; the spare itself is no longer needed.
+  if (spare != nullptr) g_object_unref(spare);
   gtk_overlay_add_overlay(found->second->overlay(), view->frame());
   ContentView* created = view.get();
   content_views_.emplace(config.label, std::move(view));
   return created;
+}
+
+WebKitWebContext* GtkShell::content_context() {
+  if (content_context_ == nullptr) content_context_ = webkit_web_context_new();
+  return content_context_;
+}
+
+// How long a prepared page process waits for its view before it is let go.
+constexpr guint kSpareViewSeconds = 20;
+
+void GtkShell::prepare_content_view(const ContentStorage& storage) {
+  assert_on_main_thread(*this);
+  if (spare_view_ != nullptr) return;
+  spare_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", content_context(), "network-session",
+                                             content_session(storage), nullptr));
+  g_object_ref_sink(spare_view_);
+  spare_storage_ = storage;
+  // The engine starts a page's process with its first load.
+  webkit_web_view_load_uri(spare_view_, "about:blank");
+  spare_timeout_ = g_timeout_add_seconds(kSpareViewSeconds, +[](gpointer data) -> gboolean {
+    auto* shell = static_cast<GtkShell*>(data);
+    shell->spare_timeout_ = 0;
+    shell->drop_spare_view();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+WebKitWebView* GtkShell::take_spare_view(const ContentStorage& storage) {
+  if (spare_view_ == nullptr || !(spare_storage_ == storage)) return nullptr;
+  WebKitWebView* spare = spare_view_;
+  spare_view_ = nullptr;
+  if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
+  spare_timeout_ = 0;
+  return spare;
+}
+
+void GtkShell::drop_spare_view() {
+  if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
+  spare_timeout_ = 0;
+  if (spare_view_ == nullptr) return;
+  webkit_web_view_try_close(spare_view_);
+  g_object_unref(spare_view_);
+  spare_view_ = nullptr;
 }
 
 ContentView* GtkShell::content_view(std::string_view label) {
@@ -149,6 +204,7 @@ Status GtkShell::move_content_view(std::string_view label, std::string_view wind
   if (view == content_views_.end()) return error("unknown web view `" + std::string(label) + "`");
   auto target = windows_.find(window_label);
   if (target == windows_.end()) return error("no window labelled `" + std::string(window_label) + "`");
+  view->second->flush_pending_show();
   GtkWidget* frame = view->second->frame();
   g_object_ref(frame);
   if (GtkWidget* parent = gtk_widget_get_parent(frame); parent != nullptr && GTK_IS_OVERLAY(parent)) {
@@ -284,6 +340,13 @@ int GtkShell::run() {
 }
 
 int run_application(ApplicationConfig config, ApplicationHooks hooks) {
+  // The toolkit's renderer allocates and frees large buffers (textures, pixel copies of the chrome) on
+  // every frame. With the allocator's moving threshold those land in the main heap once the first is
+  // freed, and the heap keeps their pages for good (about 20 MiB after the first page). A fixed
+  // threshold keeps large blocks in their own mappings, which go back to the system when freed.
+  constexpr int kLargeBlock = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+  mallopt(M_TRIM_THRESHOLD, kLargeBlock);
   // Linked into the process once; the shell lives until the process ends.
   static GtkShell* shell = nullptr;
   shell = new GtkShell(std::move(config), std::move(hooks));

@@ -92,7 +92,7 @@ void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
 }  // namespace
 
 GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
-                               WebKitNetworkSession* session, WebKitWebContext* context)
+                               WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
     : shell_(shell), config_(std::move(config)), listener_(listener) {
   // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -114,7 +114,8 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
-                                       "user-content-manager", content, "settings", settings, nullptr));
+                                       "user-content-manager", content, "settings", settings, "related-view", related,
+                                       nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_object_ref_sink(view_);
@@ -173,6 +174,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
 }
 
 GtkContentView::~GtkContentView() {
+  cancel_pending_show();
   g_signal_handlers_disconnect_by_data(view_, this);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   if (content != nullptr) g_signal_handlers_disconnect_by_data(content, this);
@@ -222,10 +224,14 @@ bool GtkContentView::is_loading() const {
 }
 bool GtkContentView::is_visible() const {
   assert_on_main_thread(shell_);
-  return gtk_widget_get_visible(frame_);
+  return wanted_visible_;
 }
 void GtkContentView::focus() {
   assert_on_main_thread(shell_);
+  if (show_tick_ != 0) {
+    focus_on_show_ = true;
+    return;
+  }
   gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 void GtkContentView::set_zoom(double zoom) {
@@ -253,9 +259,53 @@ void GtkContentView::set_bounds(Rect bounds) {
   gtk_widget_set_margin_bottom(frame_, std::max(0, window.height - bounds.y - bounds.height));
 }
 
+// A view shown and hidden again before the window's next frame (a restore opens every tab in turn, each
+// one active for a moment) never reaches the screen: the engine never starts drawing its page, and its
+// process stays as small as that of a tab never shown. So a view is shown at the next frame.
 void GtkContentView::set_visible(bool visible) {
   assert_on_main_thread(shell_);
-  gtk_widget_set_visible(frame_, visible);
+  wanted_visible_ = visible;
+  if (!visible) {
+    cancel_pending_show();
+    gtk_widget_set_visible(frame_, FALSE);
+    return;
+  }
+  if (gtk_widget_get_visible(frame_) || show_tick_ != 0) return;
+  GtkWidget* parent = gtk_widget_get_parent(frame_);
+  if (parent == nullptr || !gtk_widget_get_mapped(parent)) {
+    gtk_widget_set_visible(frame_, TRUE);
+    return;
+  }
+  // Held while the callback waits: the window may go first, taking its callbacks with it.
+  show_tick_parent_ = GTK_WIDGET(g_object_ref(parent));
+  show_tick_ = gtk_widget_add_tick_callback(parent, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+    auto* self = static_cast<GtkContentView*>(data);
+    self->show_tick_ = 0;
+    g_clear_object(&self->show_tick_parent_);
+    self->show_now();
+    return G_SOURCE_REMOVE;
+  }, this, nullptr);
+}
+
+void GtkContentView::show_now() {
+  gtk_widget_set_visible(frame_, TRUE);
+  if (focus_on_show_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+  focus_on_show_ = false;
+}
+
+void GtkContentView::cancel_pending_show() {
+  if (show_tick_ != 0) gtk_widget_remove_tick_callback(show_tick_parent_, show_tick_);
+  show_tick_ = 0;
+  g_clear_object(&show_tick_parent_);
+  focus_on_show_ = false;
+}
+
+void GtkContentView::flush_pending_show() {
+  if (show_tick_ == 0) return;
+  bool focus = focus_on_show_;
+  cancel_pending_show();
+  focus_on_show_ = focus;
+  show_now();
 }
 
 void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {

@@ -15,8 +15,9 @@ class GtkShell;
 
 class GtkContentView : public ContentView {
  public:
+  // `related`, when given, is a view whose page process the new view shares (a prepared one).
   GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener, WebKitNetworkSession* session,
-                 WebKitWebContext* context);
+                 WebKitWebContext* context, WebKitWebView* related = nullptr);
   ~GtkContentView() override;
 
   const std::string& label() const override { return config_.label; }
@@ -48,6 +49,8 @@ class GtkContentView : public ContentView {
   // The address of the last navigation the policy let through, until a load start takes it.
   void set_requested_url(std::string url) { requested_url_ = std::move(url); }
   std::string take_requested_url() { return std::exchange(requested_url_, std::string()); }
+  // Shows the view now when it waits for the next frame (before it moves to another window).
+  void flush_pending_show();
 
  private:
   GtkShell& shell_;
@@ -57,6 +60,13 @@ class GtkContentView : public ContentView {
   WebKitWebView* view_ = nullptr;
   Rect bounds_;
   std::string requested_url_;
+  void show_now();
+  void cancel_pending_show();
+
+  bool wanted_visible_ = false;
+  guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
+  GtkWidget* show_tick_parent_ = nullptr;
+  bool focus_on_show_ = false;
 };
 
 }  // namespace qv::platform::gtk

@@ -63,16 +63,31 @@ class GtkBrowserWindow : public Window {
   void remember_state();
   // The window has gone from the application (destroyed): tell the listeners, then forget it.
   void on_removed();
+  // The chrome has reported ready (`responsive`), or failed to load or took too long (not): a pending
+  // show happens now.
+  void on_chrome_ready(bool responsive);
 
   LastPress last_press;
 
  private:
+  void watch_chrome_start();
+  void on_chrome_mounted();
+  void paint_backdrop(const std::string& colour);
+
   GtkShell& shell_;
   std::string label_;
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   WebKitWebView* chrome_view_ = nullptr;
   std::vector<EventListener> listeners_;
+  // A window is mapped only once its chrome has something to draw, so it never shows an empty frame.
+  // Until then show() leaves the window pending (visible to the program, not yet on screen).
+  bool chrome_ready_ = false;
+  bool show_pending_ = false;
+  guint reveal_timeout_ = 0;
+  guint settle_timeout_ = 0;
+  GtkCssProvider* backdrop_css_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class GtkShell : public Shell {
@@ -87,6 +102,7 @@ class GtkShell : public Shell {
   ContentView* content_view(std::string_view label) override;
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
+  void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
@@ -102,6 +118,8 @@ class GtkShell : public Shell {
   WebKitWebContext* chrome_context() const { return chrome_context_; }
   WebKitNetworkSession* chrome_session() const { return chrome_session_; }
   WindowStateFile& window_state() { return window_state_; }
+  // The chrome view of any open window, or null: new chrome views share its web process.
+  WebKitWebView* any_chrome_view() const;
   void forget_window(const std::string& label);
   void on_last_window_gone();
   void on_window_removed(GtkWindow* window);
@@ -112,6 +130,10 @@ class GtkShell : public Shell {
  private:
   void on_activate();
   WebKitNetworkSession* content_session(const ContentStorage& storage);
+  WebKitWebContext* content_context();
+  // Takes the prepared view when it was made for `storage` (the caller relates its new view to it).
+  WebKitWebView* take_spare_view(const ContentStorage& storage);
+  void drop_spare_view();
   void fire_exit_requested();
 
   ApplicationConfig config_;
@@ -127,6 +149,10 @@ class GtkShell : public Shell {
   WebKitWebContext* content_context_ = nullptr;
   WebKitNetworkSession* ephemeral_session_ = nullptr;
   std::map<std::string, WebKitNetworkSession*> persistent_sessions_;
+  // A web view that loaded nothing but started a page process for the next content view of its storage.
+  WebKitWebView* spare_view_ = nullptr;
+  ContentStorage spare_storage_;
+  guint spare_timeout_ = 0;
   bool activated_ = false;
   bool exit_requested_fired_ = false;
 };

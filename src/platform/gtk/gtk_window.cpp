@@ -44,12 +44,39 @@ gboolean on_chrome_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   return FALSE;
 }
 
+// How long a shown window waits for its chrome before it is mapped anyway.
+constexpr guint kRevealTimeoutMs = 3000;
+// How long a mounted chrome may take to report ready (its first answers, such as a private window's
+// theme, are applied by then) before its window is mapped.
+constexpr guint kSettleTimeoutMs = 250;
+
+// Resolves once the chrome document's root element holds its view (at once when it has no root).
+constexpr const char* kChromeMountedScript = R"JS(new Promise((resolve) => {
+  const root = document.getElementById('root');
+  const mounted = () => !root || root.childElementCount > 0;
+  if (mounted()) return resolve(true);
+  const observer = new MutationObserver(() => {
+    if (mounted()) { observer.disconnect(); resolve(true); }
+  });
+  observer.observe(root, { childList: true });
+}))JS";
+
+// The chrome document's background colour, or null when it has none.
+constexpr const char* kBackdropScript = R"JS((() => {
+  for (const element of [document.body, document.documentElement]) {
+    const colour = element ? getComputedStyle(element).backgroundColor : '';
+    if (colour && colour !== 'transparent' && colour !== 'rgba(0, 0, 0, 0)') return colour;
+  }
+  return null;
+})())JS";
+
 }  // namespace
 
 GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) : shell_(shell), label_(config.label) {
   window_ = GTK_WINDOW(gtk_application_window_new(shell.application()));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), ("quorvane-window-" + label_).c_str());
   gtk_window_set_decorated(window_, config.decorations);
   gtk_window_set_resizable(window_, config.resizable);
   gtk_widget_set_size_request(GTK_WIDGET(window_), config.min_width, config.min_height);
@@ -88,6 +115,11 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   }), this);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
 
+  watch_chrome_start();
+  // The native surface and its renderer are made now, while the chrome loads, rather than when the
+  // window is first mapped.
+  gtk_widget_realize(GTK_WIDGET(window_));
+
   g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
     bool active = gtk_window_is_active(self->gtk_window());
@@ -120,7 +152,87 @@ void GtkBrowserWindow::on_removed() {
   shell_.forget_window(label_);
 }
 
+void GtkBrowserWindow::watch_chrome_start() {
+  g_signal_connect(chrome_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || self->chrome_ready_) return;
+    std::weak_ptr<bool> alive = self->alive_;
+    evaluate_expression(self->chrome_view(), kChromeMountedScript, nullptr, [self, alive](Result<Json>) {
+      if (!alive.expired()) self->on_chrome_mounted();
+    });
+  }), this);
+  g_signal_connect(chrome_view_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
+                     static_cast<GtkBrowserWindow*>(data)->on_chrome_ready(false);
+                     return FALSE;
+                   }), this);
+  g_signal_connect(chrome_view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     static_cast<GtkBrowserWindow*>(data)->on_chrome_ready(false);
+                   }), this);
+}
+
+void GtkBrowserWindow::on_chrome_mounted() {
+  if (chrome_ready_ || settle_timeout_ != 0) return;
+  settle_timeout_ = g_timeout_add(kSettleTimeoutMs, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<GtkBrowserWindow*>(data);
+    self->settle_timeout_ = 0;
+    self->on_chrome_ready(true);
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+// Between the window's mapping and the chrome's first frame the window shows its own background and
+// the chrome view's: both take the chrome document's colour, so that moment looks like the chrome.
+void GtkBrowserWindow::paint_backdrop(const std::string& colour) {
+  GdkRGBA rgba;
+  if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
+  webkit_web_view_set_background_color(chrome_view_, &rgba);
+  char* text = gdk_rgba_to_string(&rgba);
+  std::string css = "#" + std::string(gtk_widget_get_name(GTK_WIDGET(window_))) + " { background-color: " + text + "; }";
+  g_free(text);
+  if (backdrop_css_ == nullptr) {
+    backdrop_css_ = gtk_css_provider_new();
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(backdrop_css_),
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  gtk_css_provider_load_from_data(backdrop_css_, css.c_str(), -1);
+}
+
+void GtkBrowserWindow::on_chrome_ready(bool responsive) {
+  bool first = !chrome_ready_;
+  chrome_ready_ = true;
+  for (guint* source : {&reveal_timeout_, &settle_timeout_}) {
+    if (*source != 0) g_source_remove(*source);
+    *source = 0;
+  }
+  if (!show_pending_) return;
+  // A chrome that failed, or is too slow, shows its window at once: no question goes to its page.
+  if (!responsive) {
+    show_pending_ = false;
+    gtk_window_present(window_);
+    return;
+  }
+  if (!first) return;  // the backdrop is being read already
+  std::weak_ptr<bool> alive = alive_;
+  evaluate_expression(chrome_view_, kBackdropScript, nullptr, [this, alive](Result<Json> backdrop) {
+    if (alive.expired() || !show_pending_) return;
+    show_pending_ = false;
+    if (backdrop && backdrop->is_string()) paint_backdrop(backdrop->get<std::string>());
+    gtk_window_present(window_);
+  });
+}
+
 GtkBrowserWindow::~GtkBrowserWindow() {
+  *alive_ = false;
+  alive_.reset();
+  if (reveal_timeout_ != 0) g_source_remove(reveal_timeout_);
+  if (settle_timeout_ != 0) g_source_remove(settle_timeout_);
+  if (chrome_view_ != nullptr) g_signal_handlers_disconnect_by_data(chrome_view_, this);
+  if (backdrop_css_ != nullptr) {
+    gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(backdrop_css_));
+    g_object_unref(backdrop_css_);
+  }
   if (window_ != nullptr) {
     g_signal_handlers_disconnect_by_data(window_, this);
     g_object_unref(window_);
@@ -136,16 +248,32 @@ void GtkBrowserWindow::remember_state() {
 
 Status GtkBrowserWindow::show() {
   assert_on_main_thread(shell_);
-  gtk_window_present(window_);
+  if (chrome_ready_ && !show_pending_) {
+    gtk_window_present(window_);
+    return ok_status();
+  }
+  if (show_pending_) return ok_status();
+  show_pending_ = true;
+  if (reveal_timeout_ == 0) {
+    reveal_timeout_ = g_timeout_add(kRevealTimeoutMs, +[](gpointer data) -> gboolean {
+      auto* self = static_cast<GtkBrowserWindow*>(data);
+      self->reveal_timeout_ = 0;
+      log_line("quorvane: the chrome of window `" + self->label() + "` is slow to start; showing the window anyway");
+      self->on_chrome_ready(false);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
   return ok_status();
 }
 
 void GtkBrowserWindow::hide() {
   assert_on_main_thread(shell_);
+  show_pending_ = false;
   gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
 }
 void GtkBrowserWindow::focus() {
   assert_on_main_thread(shell_);
+  if (show_pending_) return;  // presented, and so focused, once the chrome is ready
   gtk_window_present(window_);
 }
 void GtkBrowserWindow::close() {
@@ -161,7 +289,7 @@ void GtkBrowserWindow::close() {
 }
 bool GtkBrowserWindow::is_visible() const {
   assert_on_main_thread(shell_);
-  return gtk_widget_get_visible(GTK_WIDGET(window_));
+  return show_pending_ || gtk_widget_get_visible(GTK_WIDGET(window_));
 }
 bool GtkBrowserWindow::is_focused() const {
   assert_on_main_thread(shell_);
