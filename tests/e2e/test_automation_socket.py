@@ -129,6 +129,40 @@ class BadRequests(SharedRunTestCase):
         self.assertIn("automation connection that stopped reading", self.browser.stderr())
 
 
+class LongAddresses(SharedRunTestCase):
+    def test_an_address_over_2_mib_is_refused_and_one_under_it_stalls_nothing(self):
+        too_long = "http://127.0.0.1:9/" + "a" * (2 << 20)
+        begun = time.monotonic()
+        answer = self.browser.invoke("create_tab", {"url": too_long})
+        self.assertLess(time.monotonic() - begun, 2)
+        self.assertEqual(answer["error"], f"address too long: {len(too_long)} bytes (at most 2097152)")
+
+        # While a long address opens, the main loop keeps answering another connection.
+        other = Peer(self.browser.socket_path)
+        other.send('{"id":1,"op":"windows"}\n')
+        other.answer()
+        long_host = "http://" + "a" * ((2 << 20) - 40) + ".example/"
+        self.browser.connection.sendall((json.dumps({"id": 500, "op": "invoke", "window": "main",
+                                                     "command": "create_tab", "args": {"url": long_host}}) + "\n").encode())
+        slowest = 0
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            sent = time.monotonic()
+            other.send('{"id":2,"op":"windows"}\n')
+            other.answer()
+            slowest = max(slowest, time.monotonic() - sent)
+            time.sleep(0.02)
+        other.close()
+        self.assertLess(slowest, 1)
+        created = self.browser.wait_for(lambda: json.loads(self.browser.reader.readline()), what="the new tab")
+        self.assertTrue(created["ok"], str(created)[:300])
+        # The log repeats no address whole.
+        lines = [line for line in self.browser.stderr().splitlines() if line.startswith(("[NAV]", "[LOAD]"))]
+        self.assertTrue(lines)
+        self.assertLessEqual(max(len(line) for line in lines), 1024 + 20)
+        self.assertTrue(any(line.endswith("\u2026") for line in lines))
+
+
 class SocketPath(unittest.TestCase):
     def test_a_file_at_the_socket_path_is_left_alone(self):
         display = Display()
