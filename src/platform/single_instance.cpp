@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -128,6 +129,11 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::send(const HandOver& own, std::chrono::steady_clock::time_point deadline) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
+  // Connecting waits while the holder's queue of connections is full, and sending while it reads
+  // nothing; neither may outlast the deadline.
+  int left = std::max(remaining_ms(deadline), 1);
+  timeval limit{left / 1000, (left % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   sockaddr_un address;
   bool handed = fill_address(socket_path_, address) &&
                 ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && peer_is_our_user(fd) &&

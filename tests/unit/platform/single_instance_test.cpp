@@ -65,6 +65,30 @@ TEST(SingleInstance, AnUnansweringHolderEndsTheStartInsteadOfAllowingASecondInst
   EXPECT_EQ(next.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Unanswered);
 }
 
+TEST(SingleInstance, AHolderWhoseQueueIsFullStillLetsTheStartEndInTime) {
+  qv::testing::TempFolder folder;
+  SingleInstance holder(folder / "instance", "instance");
+  ASSERT_EQ(holder.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Primary);
+  // The holder accepts nothing (it is stuck); peers fill its queue of pending connections.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, holder.socket_path().c_str());
+  std::vector<int> waiting;
+  for (;;) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;
+    }
+    waiting.push_back(fd);
+  }
+  SingleInstance next(folder / "instance", "instance", std::chrono::milliseconds(300));
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(next.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Unanswered);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  for (int fd : waiting) ::close(fd);
+}
+
 // A raw peer of the holder's socket that sends one byte now and then and never a line end.
 class TricklingPeer {
  public:
