@@ -129,6 +129,19 @@ class BadRequests(SharedRunTestCase):
         self.assertIn("automation connection that stopped reading", self.browser.stderr())
 
 
+class ChromeCallsOfTheWrongShape(SharedRunTestCase):
+    def test_a_call_whose_members_are_not_text_is_dropped_and_the_program_stays(self):
+        for call in ("{key: 5, name: 'get_tabs', args: {}}", "{key: 'k', name: ['get_tabs']}",
+                     "{key: null, name: null}", "[1, 2]"):
+            answer = self.browser.eval(
+                "Promise.race([window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify(" + call + "))"
+                ".then((v) => 'answered', () => 'refused'),"
+                " new Promise((done) => setTimeout(() => done('no answer'), 500))])")
+            self.assertTrue(answer["ok"], (call, answer))
+            self.assertIsNone(self.browser.process.poll(), call)
+        self.assertTrue(self.browser.windows()["main"]["visible"])
+
+
 class LongAddresses(SharedRunTestCase):
     def test_an_address_over_2_mib_is_refused_and_one_under_it_stalls_nothing(self):
         too_long = "http://127.0.0.1:9/" + "a" * (2 << 20)
