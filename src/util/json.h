@@ -19,8 +19,9 @@ using Json = nlohmann::ordered_json;
 inline constexpr std::size_t kMaxJsonDepth = 512;
 
 // Parses one JSON document. Refuses a UTF-8 byte-order mark, text after the value, an object
-// with a member named twice and nesting deeper than kMaxJsonDepth. The error names what was wrong ("duplicate field `outcome`", the
-// reader's syntax message, ...).
+// with a member named twice and nesting deeper than kMaxJsonDepth. The error names what was
+// wrong ("duplicate field `outcome`", "nesting deeper than 512 levels", the reader's syntax
+// message, ...); a value it quotes is cut as cut_for_quote does.
 Result<Json> parse_json_strict(std::string_view text);
 
 // Describes a value the way the reading errors quote it: null, boolean `true`, integer `5`,
