@@ -216,6 +216,8 @@ class FuzzSocket(unittest.TestCase):
 
     def keep_small(self, peer, generator):
         """Closes tabs and windows past the caps, and learns the ids the run may name."""
+        # The recorder keeps every event until asked; the run asks, so it does not grow for ever.
+        self.call(peer, b'{"id":0,"op":"events"}', 0)
         windows = self.call(peer, b'{"id":0,"op":"windows"}', 0)["value"]
         extra = [w["label"] for w in windows if w["label"] != "main"]
         for label in extra[MAX_WINDOWS:]:
