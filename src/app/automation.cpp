@@ -1,6 +1,7 @@
 #include "app/automation.h"
 
 #include "app/dispatcher.h"
+#include "util/text.h"
 
 namespace qv::app {
 namespace {
@@ -39,14 +40,34 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
   }
   const Json& request = *parsed;
   Json id = request.contains("id") ? request["id"] : Json(nullptr);
-  std::string op = request.value("op", "");
-  auto text_member = [&](const char* key) { return request.contains(key) && request[key].is_string() ? request[key].get<std::string>() : std::string(); };
+  // A member that must be text, or `fallback` when it is missing.
+  auto text_member = [&](const char* key, std::optional<std::string> fallback = std::nullopt) -> Result<std::string> {
+    auto found = request.find(key);
+    if (found == request.end()) {
+      if (fallback) return *fallback;
+      return error(missing_field(key));
+    }
+    auto text = read_string(*found);
+    if (!text) return error("`" + std::string(key) + "`: " + text.error());
+    return text;
+  };
+  auto op = text_member("op");
+  if (!op) {
+    reply(answer(id, false, op.error()));
+    return;
+  }
 
-  if (op == "invoke") {
+  if (*op == "invoke") {
+    auto command = text_member("command");
+    auto window = text_member("window", "main");
+    if (!command || !window) {
+      reply(answer(id, false, !command ? command.error() : window.error()));
+      return;
+    }
     platform::CommandRequest call;
-    call.name = text_member("command");
+    call.name = std::move(*command);
     call.payload = request.contains("args") ? request["args"] : Json::object();
-    call.window_label = request.contains("window") ? text_member("window") : "main";
+    call.window_label = std::move(*window);
     auto shell = &shell_;
     handle_command_call(shell_, std::move(call), [shell, id, reply](bool ok, Json value) {
       // Asynchronous commands answer from a worker; the socket is served on the main thread.
@@ -54,29 +75,41 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     });
     return;
   }
-  if (op == "eval") {
-    platform::Window* window = shell_.window(request.contains("window") ? text_member("window") : "main");
+  if (*op == "eval") {
+    auto label = text_member("window", "main");
+    auto script = text_member("script");
+    if (!label || !script) {
+      reply(answer(id, false, !label ? label.error() : script.error()));
+      return;
+    }
+    platform::Window* window = shell_.window(*label);
     if (window == nullptr) {
       reply(answer(id, false, "no such window"));
       return;
     }
-    window->evaluate_in_chrome(text_member("script"), [reply, id](Result<Json> result) {
+    window->evaluate_in_chrome(*script, [reply, id](Result<Json> result) {
       reply(result ? answer(id, true, std::move(*result)) : answer(id, false, result.error()));
     });
     return;
   }
-  if (op == "eval_tab") {
-    platform::ContentView* view = shell_.content_view(text_member("tab"));
-    if (view == nullptr) {
-      reply(answer(id, false, "unknown tab id: " + text_member("tab")));
+  if (*op == "eval_tab") {
+    auto tab = text_member("tab");
+    auto script = text_member("script");
+    if (!tab || !script) {
+      reply(answer(id, false, !tab ? tab.error() : script.error()));
       return;
     }
-    view->evaluate(text_member("script"), [reply, id](Result<Json> result) {
+    platform::ContentView* view = shell_.content_view(*tab);
+    if (view == nullptr) {
+      reply(answer(id, false, "unknown tab id: " + cut_for_quote(*tab)));
+      return;
+    }
+    view->evaluate(*script, [reply, id](Result<Json> result) {
       reply(result ? answer(id, true, std::move(*result)) : answer(id, false, result.error()));
     });
     return;
   }
-  if (op == "events") {
+  if (*op == "events") {
     Json events = Json::array();
     {
       std::lock_guard guard(log_->lock);
@@ -88,13 +121,13 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     reply(answer(id, true, std::move(events)));
     return;
   }
-  if (op == "windows") {
+  if (*op == "windows") {
     Json windows = Json::array();
     for (platform::Window* window : shell_.windows()) windows.push_back(window_facts(*window));
     reply(answer(id, true, std::move(windows)));
     return;
   }
-  if (op == "quit") {
+  if (*op == "quit") {
     reply(answer(id, true, nullptr));
     shell_.run_on_main([shell = &shell_] {
       std::vector<std::string> labels;
@@ -105,7 +138,7 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     });
     return;
   }
-  reply(answer(id, false, "unknown op: " + op));
+  reply(answer(id, false, "unknown op: " + cut_for_quote(*op)));
 }
 
 }  // namespace qv::app

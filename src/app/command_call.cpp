@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace qv::app {
 namespace {
 
@@ -35,7 +37,7 @@ std::optional<std::string> check_value(const ArgSpec& spec, const Json& value) {
       auto word = word_of(value);
       if (!word) return invalid_type(value, "a word");
       if (std::find(spec.words.begin(), spec.words.end(), *word) != spec.words.end()) return std::nullopt;
-      std::string text = "unknown variant `" + *word + "`, expected ";
+      std::string text = "unknown variant `" + cut_for_quote(*word) + "`, expected ";
       if (spec.words.size() > 2) text += "one of ";
       for (std::size_t i = 0; i < spec.words.size(); ++i) {
         if (i > 0) text += (spec.words.size() == 2) ? " or " : ", ";

@@ -1,6 +1,7 @@
 #include "app/dispatcher.h"
 
 #include "app/command_table.h"
+#include "util/text.h"
 
 namespace qv::app {
 namespace {
@@ -29,7 +30,7 @@ void run_command(platform::Shell& shell, const CommandEntry& entry, const platfo
 
 }  // namespace
 
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+std::string command_not_found(std::string_view name) { return "Command " + cut_for_quote(name) + " not found"; }
 
 bool dispatch_command(platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
   const CommandEntry* entry = find_command(request.name);

@@ -130,6 +130,11 @@ int run(const ApplicationRunner& runner, std::vector<std::string> arguments) {
                                            "instance");
   auto outcome = instance.claim(platform::HandOver{arguments, working_folder()});
   if (outcome == platform::SingleInstance::Outcome::HandedOver) std::_Exit(0);
+  if (outcome == platform::SingleInstance::Outcome::Unanswered) {
+    // The running instance owns the profile; a second instance beside it would overwrite its files.
+    log_line("quorvane: another instance is running but did not answer; not starting a second one");
+    std::_Exit(1);
+  }
   platform::SingleInstance* serving = outcome == platform::SingleInstance::Outcome::Primary ? &instance : nullptr;
   platform::ApplicationHooks hooks = make_application_hooks(serving, std::move(arguments));
   return runner(make_application_config(app_context), std::move(hooks));

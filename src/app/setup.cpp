@@ -127,7 +127,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   shell.manage(std::make_shared<RunStateHandle>());
   shell.state<RunStateHandle>().fill(previous);
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
-           previous.version.value_or("unknown") + ")");
+           cut_for_quote(previous.version.value_or("unknown")) + ")");
   shell.manage(std::make_shared<ManagedRunState>(
       RunState{run_file, std::string(context::kVersion), previous.version}));
   shell.manage(std::make_shared<update::UpdateRuntime>());

@@ -56,6 +56,12 @@ std::string search_base(store::SearchEngine engine, const SearchHosts& hosts) {
 
 }  // namespace
 
+std::optional<std::string> address_length_error(std::string_view text) {
+  if (text.size() <= kMaxAddressBytes) return std::nullopt;
+  return "address too long: " + std::to_string(text.size()) + " bytes (at most " + std::to_string(kMaxAddressBytes) +
+         ")";
+}
+
 std::optional<std::string_view> strip_internal_scheme(std::string_view text) {
   constexpr std::size_t word = kInternalScheme.size();
   if (text.size() < word + 1 || !equals_ascii_case_insensitive(text.substr(0, word), kInternalScheme)) {

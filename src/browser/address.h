@@ -38,6 +38,13 @@ struct SearchHosts {
   std::string brave = "search.brave.com";
 };
 
+// The longest address a tab takes, in bytes (the common limit of browsers); a longer one is
+// refused before any parsing.
+inline constexpr std::size_t kMaxAddressBytes = 2 * 1024 * 1024;
+
+// None when `text` is within kMaxAddressBytes, else the error that refuses it.
+std::optional<std::string> address_length_error(std::string_view text);
+
 // The text after an internal-scheme prefix: the scheme word in any case, then "//", ":" or "://".
 // None when the text has no such prefix (the word alone is not one).
 std::optional<std::string_view> strip_internal_scheme(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "browser/session.h"
 #include "context/app_context.h"
+#include "util/text.h"
 
 namespace qv::browser {
 
@@ -25,7 +26,7 @@ BrowserWindow& window_record(std::vector<BrowserWindow>& windows, std::string_vi
 
 namespace {
 
-std::string unknown_tab(std::string_view tab_id) { return "unknown tab id: " + std::string(tab_id); }
+std::string unknown_tab(std::string_view tab_id) { return "unknown tab id: " + cut_for_quote(tab_id); }
 
 bool holds_tab(const BrowserWindow& window, std::string_view tab_id) {
   return std::any_of(window.tabs.begin(), window.tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });

@@ -27,6 +27,7 @@ Result<TabPlace> find_tab(BrowserState& state, std::string_view tab_id) {
 }
 
 Result<TabTarget> resolve_text(platform::Shell& shell, std::string_view text) {
+  if (auto too_long = address_length_error(text)) return error(*too_long);
   auto target = resolve_address(parse_address(text), store::store_search_engine(shell.state<store::Store>()));
   if (!target) return error("empty address");
   return std::move(*target);

@@ -72,6 +72,7 @@ std::vector<RestorableTab> restorable_tabs(const std::vector<SessionTab>& saved)
   std::vector<RestorableTab> kept;
   for (const auto& tab : saved) {
     if (kept.size() == kRestoredTabsPerWindow) break;
+    if (address_length_error(tab.url)) continue;
     ParsedAddress parsed = parse_address(tab.url);
     if (std::holds_alternative<SearchAddress>(parsed) || std::holds_alternative<EmptyAddress>(parsed)) continue;
     if (!kept.empty() && kept.back().url == tab.url) continue;

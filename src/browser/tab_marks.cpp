@@ -7,6 +7,7 @@
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
+#include "util/text.h"
 
 namespace qv::browser {
 namespace {
@@ -128,7 +129,7 @@ Status move_tab_within(platform::Shell& shell, std::string_view tab_id, std::siz
   bool moved = state.windows.with([&](std::vector<BrowserWindow>& windows) {
     return reorder_tab(window_record(windows, *window_label).tabs, tab_id, index);
   });
-  if (!moved) return error("unknown tab id: " + std::string(tab_id));
+  if (!moved) return error("unknown tab id: " + cut_for_quote(tab_id));
   sort_tabs_pinned_first(state, *window_label);
   emit_and_save(shell, *window_label);
   return ok_status();

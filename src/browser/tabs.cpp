@@ -184,6 +184,7 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
 
 Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_label, std::string_view address) {
   auto& state = shell.state<BrowserState>();
+  if (auto too_long = address_length_error(address)) return error(*too_long);
   auto target = resolve_address(parse_address(address), store::store_search_engine(shell.state<store::Store>()));
   if (!target) return error("empty address");
   if (!window_exists(shell, window_label)) return error("window unavailable");

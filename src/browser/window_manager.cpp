@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/text.h"
+
 namespace qv::browser {
 
 std::string window_label_for(std::uint64_t number) { return "window-" + std::to_string(number); }
@@ -56,9 +58,9 @@ const Profile* WindowManager::find_profile(std::string_view id) const {
 Result<ProfileId> WindowManager::resolve_profile(std::string_view session, const std::optional<ProfileId>& requested,
                                                  WindowKind kind) {
   if (sessions.empty()) return error("the window manager has no profile yet");
-  if (find_session(session) == nullptr) return error("unknown session `" + std::string(session) + "`");
+  if (find_session(session) == nullptr) return error("unknown session `" + cut_for_quote(session) + "`");
   if (requested) {
-    if (find_profile(*requested) == nullptr) return error("unknown profile `" + *requested + "`");
+    if (find_profile(*requested) == nullptr) return error("unknown profile `" + cut_for_quote(*requested) + "`");
     return *requested;
   }
   const bool is_private = kind == WindowKind::Incognito;

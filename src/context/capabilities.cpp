@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "context/identity.h"
+#include "util/text.h"
 
 namespace qv::context {
 
@@ -22,10 +23,10 @@ bool is_trusted_window_label(std::string_view label) {
   return label == "main" || label == "setup" || label.starts_with("window-");
 }
 
-std::string not_allowed_by_acl(std::string_view name) { return "Command " + std::string(name) + " not allowed by ACL"; }
+std::string not_allowed_by_acl(std::string_view name) { return "Command " + cut_for_quote(name) + " not allowed by ACL"; }
 
 std::string wrong_key_line(std::string_view received_key) {
-  return "quorvane: a command call with the wrong invoke key was dropped (key: " + std::string(received_key) + ")";
+  return "quorvane: a command call with the wrong invoke key was dropped (key: " + cut_for_quote(received_key) + ")";
 }
 
 CallVerdict judge_call(const IncomingCall& call, std::string_view expected_key) {

@@ -6,6 +6,7 @@
 
 #include "mirravel_id/auth_callback.h"
 #include "util/log.h"
+#include "util/text.h"
 #include "util/url/url.h"
 
 namespace qv::page {
@@ -33,7 +34,7 @@ bool is_sign_in_callback(const std::string& address) {
 void open_external_url(platform::Shell& shell, std::string address) {
   shell.blocking_jobs().post([&shell, address = std::move(address)] {
     if (auto opened = shell.open_uri_with_system(address); !opened) {
-      log_line("quorvane: could not open `" + address + "`: " + opened.error());
+      log_line("quorvane: could not open `" + cut_for_quote(address) + "`: " + opened.error());
     }
   });
 }
@@ -41,7 +42,7 @@ void open_external_url(platform::Shell& shell, std::string address) {
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request) {
   auto url = url::parse(request.url);
   if (!url) {
-    log_line("[NAV] refuse " + request.url);
+    log_line("[NAV] refuse " + cut_for_quote(request.url));
     return false;
   }
   const std::string& scheme = url->scheme;
@@ -60,7 +61,7 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
     return false;
   }
   if (one_of(kLoadableSchemes, scheme)) return true;
-  log_line("[NAV] refuse " + url->href());
+  log_line("[NAV] refuse " + cut_for_quote(url->href()));
   return false;
 }
 

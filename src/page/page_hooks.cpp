@@ -10,6 +10,7 @@
 #include "store/store.h"
 #include "store/white_space.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace qv::page {
 namespace {
@@ -25,7 +26,7 @@ std::optional<std::string> window_holding(platform::Shell& shell, const std::str
 
 void on_page_load_started(platform::Shell& shell, const std::string&, const std::string& tab_label,
                           const std::string& url) {
-  log_line("[LOAD] " + url);
+  log_line("[LOAD] " + cut_for_quote(url));
   set_tab_loading(shell, tab_label, true);
   set_tab_url(shell, tab_label, url);
   if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
@@ -90,7 +91,7 @@ platform::NavigationDecision PageHooks::on_navigation_requested(const std::strin
 void PageHooks::on_load_started(const std::string& view_label, const std::string& url) {
   titles_during_load_.erase(view_label);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
-  log_line("[NAV] allow " + url);
+  log_line("[NAV] allow " + cut_for_quote(url));
   if (auto window_label = window_holding(shell_, view_label)) on_page_load_started(shell_, *window_label, view_label, url);
 }
 

@@ -1,5 +1,7 @@
 #include "permissions/site_permissions.h"
 
+#include "util/text.h"
+
 namespace qv::permissions {
 
 Result<SiteDecisions> deserialize_permission_sites(const Json& sites) {
@@ -10,7 +12,7 @@ Result<SiteDecisions> deserialize_permission_sites(const Json& sites) {
     auto& site = decisions[origin];
     for (const auto& [kind_name, state_value] : kinds.items()) {
       auto kind = permission_kind_from_name(kind_name);
-      if (!kind) return error("unknown permission kind `" + kind_name + "`");
+      if (!kind) return error("unknown permission kind `" + cut_for_quote(kind_name) + "`");
       if (!state_value.is_string()) return error(invalid_type(state_value, "a permission state"));
       auto state = permission_state_from_name(state_value.get<std::string>());
       if (!state) return error(unknown_variant(state_value.get<std::string>(), {"ask", "allow", "block"}));

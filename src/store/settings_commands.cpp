@@ -6,6 +6,7 @@
 #include "store/open_tabs_autofill.h"
 #include "store/settings.h"
 #include "store/white_space.h"
+#include "util/text.h"
 
 namespace qv::store {
 namespace {
@@ -58,19 +59,19 @@ Result<Json> get_browser_settings(Store& store) { return settings_view(store); }
 
 Result<Json> set_search_engine(platform::Shell& shell, Store& store, std::string_view engine) {
   auto parsed = search_engine_from_word(engine);
-  if (!parsed) return error("unknown search engine `" + std::string(engine) + "`");
+  if (!parsed) return error("unknown search engine `" + cut_for_quote(engine) + "`");
   return apply_setting(shell, store, [&](SettingsFile& s) { s.search_engine = *parsed; });
 }
 
 Result<Json> set_startup(platform::Shell& shell, Store& store, std::string_view startup) {
   auto parsed = startup_from_word(startup);
-  if (!parsed) return error("unknown startup behaviour `" + std::string(startup) + "`");
+  if (!parsed) return error("unknown startup behaviour `" + cut_for_quote(startup) + "`");
   return apply_setting(shell, store, [&](SettingsFile& s) { s.startup = *parsed; });
 }
 
 Result<Json> set_chrome_behaviour(platform::Shell& shell, Store& store, std::string_view behaviour) {
   auto parsed = chrome_behaviour_from_word(behaviour);
-  if (!parsed) return error("unknown chrome behaviour `" + std::string(behaviour) + "`");
+  if (!parsed) return error("unknown chrome behaviour `" + cut_for_quote(behaviour) + "`");
   return apply_setting(shell, store, [&](SettingsFile& s) { s.chrome_behaviour = *parsed; });
 }
 

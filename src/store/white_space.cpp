@@ -1,7 +1,6 @@
 #include "store/white_space.h"
 
 #include <cstddef>
-#include <vector>
 
 namespace qv::store {
 namespace {
@@ -45,26 +44,22 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
-  // Character boundaries with a flag for each character: white space or not.
-  struct Character {
-    std::size_t start;
-    std::size_t length;
-    bool white;
-  };
-  std::vector<Character> characters;
+  // One pass over the characters (a malformed byte counts as one, never white): the kept part runs
+  // from the first character that is not white space to the end of the last one. Nothing is
+  // allocated, so a long text costs one scan.
+  std::size_t begin = text.size();
+  std::size_t end = 0;
   for (std::size_t i = 0; i < text.size();) {
     auto decoded = decode_at(text, i);
     std::size_t length = decoded.length == 0 ? 1 : decoded.length;
-    characters.push_back({i, length, decoded.length != 0 && is_white_space(decoded.code_point)});
+    bool white = decoded.length != 0 && is_white_space(decoded.code_point);
+    if (!white) {
+      if (begin == text.size()) begin = i;
+      end = i + length;
+    }
     i += length;
   }
-  std::size_t first = 0;
-  while (first < characters.size() && characters[first].white) ++first;
-  std::size_t last = characters.size();
-  while (last > first && characters[last - 1].white) --last;
-  if (first == last) return text.substr(0, 0);
-  std::size_t begin = characters[first].start;
-  std::size_t end = characters[last - 1].start + characters[last - 1].length;
+  if (begin == text.size()) return text.substr(0, 0);
   return text.substr(begin, end - begin);
 }
 

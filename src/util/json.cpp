@@ -3,6 +3,8 @@
 #include <set>
 #include <vector>
 
+#include "util/text.h"
+
 namespace qv {
 namespace {
 
@@ -20,13 +22,14 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
   bool binary(binary_t&) override { return fail("binary values are not JSON"); }
 
   bool start_object(std::size_t) override {
+    if (too_deep()) return false;
     if (!put(Json::object())) return false;
     stack_.push_back(current_);
     keys_.emplace_back();
     return true;
   }
   bool key(string_t& k) override {
-    if (!keys_.back().insert(k).second) return fail("duplicate field `" + k + "`");
+    if (!keys_.back().insert(k).second) return fail("duplicate field `" + cut_for_quote(k) + "`");
     pending_key_ = k;
     return true;
   }
@@ -36,6 +39,7 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
   bool start_array(std::size_t) override {
+    if (too_deep()) return false;
     if (!put(Json::array())) return false;
     stack_.push_back(current_);
     keys_.emplace_back();
@@ -47,7 +51,8 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    if (error_.empty()) error_ = ex.what();
+    // The reader's message repeats the token it stopped at, which may be a huge string.
+    if (error_.empty()) error_ = cut_for_quote(ex.what());
     return false;
   }
 
@@ -67,6 +72,13 @@ class StrictBuilder : public nlohmann::json_sax<Json> {
       parent->push_back(std::move(value));
       current_ = &parent->back();
     }
+    return true;
+  }
+  // Copying, comparing and writing a value recurse once per level, so a deeper document could
+  // exhaust the stack later; it is refused here, before any value of it is built.
+  bool too_deep() {
+    if (stack_.size() < kMaxJsonDepth) return false;
+    fail("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     return true;
   }
   bool fail(std::string message) {
@@ -96,7 +108,7 @@ Result<Json> parse_json_strict(std::string_view text) {
     parsed = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                              /*strict=*/true, /*ignore_comments=*/false);
   } catch (const std::exception& ex) {
-    return error(ex.what());
+    return error(cut_for_quote(ex.what()));
   }
   if (!parsed) return error(builder.error().empty() ? "invalid JSON" : builder.error());
   return root;
@@ -109,7 +121,8 @@ std::string describe_json_value(const Json& value) {
     case Json::value_t::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
     case Json::value_t::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::string: return "string " + value.dump();
+    case Json::value_t::string:
+      return "string " + Json(cut_for_quote(value.get_ref<const std::string&>())).dump(-1, ' ', false, Json::error_handler_t::replace);
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";
@@ -127,7 +140,7 @@ std::string invalid_value(const Json& value, std::string_view expected) {
 std::string missing_field(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
 
 std::string unknown_variant(std::string_view word, std::initializer_list<std::string_view> accepted) {
-  std::string text = "unknown variant `" + std::string(word) + "`, expected ";
+  std::string text = "unknown variant `" + cut_for_quote(word) + "`, expected ";
   std::vector<std::string_view> names(accepted);
   if (names.size() == 2) return text + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
   if (names.size() > 2) text += "one of ";

@@ -14,9 +14,14 @@ namespace qv {
 
 using Json = nlohmann::ordered_json;
 
-// Parses one JSON document. Refuses a UTF-8 byte-order mark, text after the value and an object
-// with a member named twice. The error names what was wrong ("duplicate field `outcome`", the
-// reader's syntax message, ...).
+// The deepest nesting of arrays and objects a document may have; far above any profile file or
+// message the program writes or reads.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses one JSON document. Refuses a UTF-8 byte-order mark, text after the value, an object
+// with a member named twice and nesting deeper than kMaxJsonDepth. The error names what was
+// wrong ("duplicate field `outcome`", "nesting deeper than 512 levels", the reader's syntax
+// message, ...); a value it quotes is cut as cut_for_quote does.
 Result<Json> parse_json_strict(std::string_view text);
 
 // Describes a value the way the reading errors quote it: null, boolean `true`, integer `5`,

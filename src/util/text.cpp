@@ -38,6 +38,14 @@ std::string take_chars(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, i));
 }
 
+std::string cut_for_quote(std::string_view value) {
+  // A value of no more bytes than the limit has no more characters either.
+  if (value.size() <= kQuotedValueLimit) return std::string(value);
+  std::string cut = take_chars(value, kQuotedValueLimit);
+  if (cut.size() == value.size()) return cut;
+  return cut + "\u2026";
+}
+
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     std::size_t length = sequence_length(text, i);

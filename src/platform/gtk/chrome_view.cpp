@@ -93,8 +93,13 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     return TRUE;
   }
   Json call = std::move(*parsed);
-  std::string received_key = call.value("key", std::string());
-  std::string name = call.value("name", std::string());
+  // A member of another type reads as empty text: the key then fails and the name finds no command.
+  auto text_member = [&call](const char* key) {
+    auto found = call.find(key);
+    return found != call.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  std::string received_key = text_member("key");
+  std::string name = text_member("name");
   const char* address = webkit_web_view_get_uri(window->chrome_view());
   std::string page_address = address != nullptr ? address : "";
 

@@ -96,6 +96,11 @@ TEST(ResolveAddress, CarriesInternalAndNotFoundAndGivesNothingForBlank) {
   EXPECT_EQ(resolve_address(parse_address("   "), SearchEngine::Bing), std::nullopt);
 }
 
+TEST(AddressLength, TheLimitItselfIsAllowed) {
+  EXPECT_FALSE(address_length_error(std::string(kMaxAddressBytes, 'a')));
+  EXPECT_TRUE(address_length_error(std::string(kMaxAddressBytes + 1, 'a')));
+}
+
 TEST(TargetAddress, WritesInternalFormsWithoutColon) {
   EXPECT_EQ(target_address(InternalTarget{InternalRoute::NewTab}), "quorvane//newtab");
   EXPECT_EQ(target_address(NotFoundTarget{"foo"}), "quorvane//foo");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/address.h"
 #include "browser/closed_tabs.h"
+#include "browser/navigation.h"
 #include "tabs_fixture.h"
 
 namespace qv::browser {
@@ -165,6 +167,21 @@ TEST_F(TabLifecycle, CreateTabKeepsThePredecessorVisitOffTheView) {
   EXPECT_EQ(created->url, "quorvane//newtab");
   EXPECT_TRUE(created->active);
   EXPECT_EQ(tab(created->id).predecessor_visit, 42u);
+}
+
+TEST_F(TabLifecycle, AnAddressOverTheLimitIsRefusedBeforeAnyTabOrLoad) {
+  std::string too_long = "https://a.example/" + std::string(kMaxAddressBytes, 'a');
+  auto created = create_tab(shell, "main", too_long, std::nullopt);
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error(), "address too long: " + std::to_string(too_long.size()) + " bytes (at most 2097152)");
+  EXPECT_TRUE(strip("main").empty());
+
+  auto opened = create_tab(shell, "main", std::string("https://a.example/"), std::nullopt);
+  ASSERT_TRUE(opened.ok());
+  auto navigated = navigate_tab_to(shell, opened->id, too_long);
+  ASSERT_FALSE(navigated.ok());
+  EXPECT_EQ(tab(opened->id).url, "https://a.example/");
+  EXPECT_EQ(tab(opened->id).history.size(), 1u);
 }
 
 TEST_F(TabLifecycle, MinimalChromeWindowsTakeNoNewTabs) {

@@ -107,6 +107,8 @@ TEST_F(LoadStore, UnreadableSettingsAreKeptAsideBeforeBeingRewrittenWithDefaults
   const std::pair<const char*, std::string> cases[] = {
       {"does not parse", R"({"bui_complete": false, "search_engine": )"},
       {"names a member twice", R"({"search_engine": "bing", "search_engine": "brave", "bui_complete": false})"},
+      {"nests deeper than any profile file", R"({"bui_complete": false, "x": )" + std::string(100000, '[') +
+                                                 std::string(100000, ']') + "}"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);

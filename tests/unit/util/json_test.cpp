@@ -37,6 +37,54 @@ TEST(StrictJson, ReaderMessagesQuoteTheValue) {
   EXPECT_EQ(unknown_variant("x", {"a", "b", "c"}), "unknown variant `x`, expected one of `a`, `b`, `c`");
 }
 
+std::string nested(std::size_t depth, char open, char close) {
+  return std::string(depth, open) + std::string(depth, close);
+}
+
+TEST(StrictJson, RefusesNestingDeeperThanTheLimit) {
+  EXPECT_TRUE(parse_json_strict(nested(kMaxJsonDepth, '[', ']')).ok());
+  std::string objects;
+  for (std::size_t i = 0; i < kMaxJsonDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kMaxJsonDepth, '}');
+  EXPECT_TRUE(parse_json_strict(objects).ok());
+
+  for (const std::string& deep : {nested(kMaxJsonDepth + 1, '[', ']'), "{\"a\":" + nested(kMaxJsonDepth, '[', ']') + "}",
+                                  nested(100000, '[', ']'), std::string(100000, '[')}) {
+    auto parsed = parse_json_strict(deep);
+    ASSERT_FALSE(parsed.ok()) << deep.size();
+    EXPECT_EQ(parsed.error(), "nesting deeper than 512 levels");
+  }
+}
+
+TEST(StrictJson, ErrorsCutAHugeQuotedValue) {
+  std::string huge(3 * kQuotedValueLimit, 'x');
+  std::string cut = std::string(kQuotedValueLimit, 'x') + "\u2026";
+  EXPECT_EQ(read_u64(Json(huge)).error(), "invalid type: string \"" + cut + "\", expected u64");
+  EXPECT_EQ(unknown_variant(huge, {"a", "b"}), "unknown variant `" + cut + "`, expected `a` or `b`");
+  EXPECT_EQ(parse_json_strict("{\"" + huge + "\":1,\"" + huge + "\":2}").error(), "duplicate field `" + cut + "`");
+  // A syntax error repeats the token it stopped at; the message stays short.
+  EXPECT_LE(parse_json_strict("[\"" + huge + "\n\"]").error().size(), kQuotedValueLimit + 3);
+}
+
+TEST(Text, CutForQuoteKeepsShortValuesAndCutsLongOnesByCharacter) {
+  std::string limit_ascii(kQuotedValueLimit, 'a');
+  std::string limit_wide;
+  for (std::size_t i = 0; i < kQuotedValueLimit; ++i) limit_wide += "\u00e9";
+  struct Case {
+    std::string value;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"tab-1", "tab-1"},
+      {limit_ascii, limit_ascii},
+      {limit_wide, limit_wide},  // twice the limit in bytes, but not in characters
+      {limit_ascii + "b", limit_ascii + "\u2026"},
+      {limit_wide + "\u65e5\u672c", limit_wide + "\u2026"},
+      {std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u672c", std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_for_quote(c.value), c.expected) << c.value.size();
+}
+
 TEST(Text, TakeCharsCountsCharactersNotBytes) {
   EXPECT_EQ(take_chars("héllo", 2), "hé");
   EXPECT_EQ(take_chars("日本語", 2), "日本");
