@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "context/data_folder.h"
 #include "util/atomic_write.h"
-#include "util/environment.h"
 
 namespace qv::browser {
 namespace {
@@ -152,7 +152,7 @@ Result<SessionFile> read_session_file(std::string_view text) {
 
 std::filesystem::path session_file_path(BrowserState& state) {
   auto folder = state.window_manager.with([](const WindowManager& manager) { return manager.data_folder; });
-  return folder.value_or(data_dir()) / kSessionFileName;
+  return folder.value_or(context::data_dir()) / kSessionFileName;
 }
 
 void save_session(BrowserState& state) {
@@ -164,7 +164,7 @@ void save_session(BrowserState& state) {
     for (const auto& window : manager.registered) {
       if (kind_keeps_session(window.kind)) saved_labels.insert(window.label);
     }
-    path = manager.data_folder.value_or(data_dir()) / kSessionFileName;
+    path = manager.data_folder.value_or(context::data_dir()) / kSessionFileName;
   });
 
   std::vector<SessionWindow> windows;

@@ -1,7 +1,7 @@
 #include "browser/tab_view.h"
 
 #include "browser/address.h"
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::browser {
 namespace {
@@ -35,7 +35,7 @@ TabView tab_view_of(const BrowserTab& tab) {
 bool looks_like_pdf(std::string_view text) {
   std::size_t cut = text.find_first_of("?#");
   if (cut == 0) return false;
-  std::string_view part = store::trim_white_space(text.substr(0, cut));
+  std::string_view part = trim_white_space(text.substr(0, cut));
   if (part.size() < 4) return false;
   std::string_view ending = part.substr(part.size() - 4);
   static constexpr std::string_view kPdf = ".pdf";

@@ -5,11 +5,12 @@
 #include "browser/session.h"
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
+#include "page/page_scripts.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
 #include "store/store.h"
-#include "store/white_space.h"
 #include "util/log.h"
+#include "util/white_space.h"
 
 namespace qv::page {
 namespace {
@@ -63,7 +64,7 @@ void on_page_load_finished(platform::Shell& shell, const std::string& window_lab
 }
 
 void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title) {
-  if (store::is_blank(title)) return;
+  if (is_blank(title)) return;
   std::string address;
   bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.title == title) return false;
@@ -80,6 +81,8 @@ void on_title_changed(platform::Shell& shell, const std::string& tab_label, cons
   emit_tabs_changed_for_tab(shell, tab_label);
   browser::save_session(shell);
 }
+
+std::vector<std::string> PageHooks::page_scripts(bool private_window) const { return page_scripts_for(private_window); }
 
 platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
                                                                 const platform::NavigationRequest& request) {

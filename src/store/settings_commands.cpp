@@ -5,7 +5,7 @@
 
 #include "store/open_tabs_autofill.h"
 #include "store/settings.h"
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::store {
 namespace {

@@ -1,9 +1,9 @@
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 #include <cstddef>
 #include <vector>
 
-namespace qv::store {
+namespace qv {
 namespace {
 
 struct Decoded {
@@ -68,4 +68,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace qv::store
+}  // namespace qv
