@@ -4,11 +4,6 @@
 #include "util/white_space.h"
 
 namespace qv::browser {
-namespace {
-
-Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
-}  // namespace
 
 TabView tab_view_of(const BrowserTab& tab) {
   TabView view;
@@ -90,15 +85,15 @@ Json tab_view_json(const TabView& view) {
   object["active"] = view.active;
   object["loading"] = view.loading;
   object["target"] = tab_target_json(view.target);
-  object["favicon"] = optional_text(view.favicon);
+  object["favicon"] = json_or_null(view.favicon);
   object["pdf"] = view.pdf;
   object["pinned"] = view.pinned;
   object["audio"] = view.audio;
   object["muted"] = view.muted;
   object["autofill"] = std::move(autofill);
-  object["group_id"] = optional_text(view.group_id);
-  object["group_name"] = optional_text(view.group_name);
-  object["group_color"] = optional_text(view.group_color);
+  object["group_id"] = json_or_null(view.group_id);
+  object["group_name"] = json_or_null(view.group_name);
+  object["group_color"] = json_or_null(view.group_color);
   object["group_collapsed"] = view.group_collapsed;
   return object;
 }

@@ -35,7 +35,7 @@ Json settings_view(Store& store) {
   view["startup"] = std::string(startup_word(store_startup(store)));
   view["chromeBehaviour"] = std::string(chrome_behaviour_word(store_chrome_behaviour(store)));
   auto homepage = store_homepage(store);
-  view["homepage"] = homepage ? Json(*homepage) : Json(nullptr);
+  view["homepage"] = json_or_null(homepage);
   view["defaultZoom"] = store_default_zoom(store);
   view["newTabRecents"] = store_new_tab_recents(store);
   view["showBookmarksBar"] = store_show_bookmarks_bar(store);
