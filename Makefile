@@ -1,6 +1,7 @@
 # make run   - installs what is missing, builds, and starts the browser
 # make test  - installs what is missing, builds, and runs every test
 # make build - builds build/quorvane
+# make format-check - checks the C++ layout against .clang-format (scripts/check_format)
 
 BUILD_DIR ?= build
 TSAN_BUILD_DIR ?= build-tsan
@@ -8,7 +9,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DQV_WERROR=ON
 
-.PHONY: all bootstrap chrome build run test unit-test tsan-test chrome-test e2e-test bench clean
+.PHONY: all bootstrap chrome build run test format-check unit-test tsan-test chrome-test e2e-test bench clean
 
 all: build
 
@@ -24,6 +25,9 @@ build: chrome
 
 run: build
 	$(BUILD_DIR)/quorvane
+
+format-check: bootstrap
+	scripts/check_format
 
 unit-test: build
 	scripts/with_secret_service ctest --test-dir $(BUILD_DIR) -j$(JOBS) --output-on-failure
@@ -44,7 +48,9 @@ chrome-test: chrome
 e2e-test: build
 	python3 tests/e2e/run.py
 
-test: unit-test tsan-test chrome-test e2e-test
+# The layout check runs first, so a badly laid out file stops the run before the long suites.
+test: format-check
+	$(MAKE) unit-test tsan-test chrome-test e2e-test
 
 bench: build
 	for b in $(BUILD_DIR)/qv_*_bench; do $$b --benchmark_repetitions=10 --benchmark_report_aggregates_only=true; done

@@ -30,8 +30,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& run = *static_cast<Run*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
   run.times.push_back(static_cast<double>(g_get_monotonic_time() - run.started) / 1000.0);
-  g_idle_add([](gpointer data) -> gboolean {
-    load_next(*static_cast<Run*>(data));
+  g_idle_add([](gpointer next) -> gboolean {
+    load_next(*static_cast<Run*>(next));
     return G_SOURCE_REMOVE;
   }, &run);
 }

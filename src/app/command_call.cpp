@@ -14,8 +14,8 @@ std::optional<std::string> word_of(const Json& value) {
   return std::nullopt;
 }
 
-std::optional<std::string> check_value(const ArgSpec& spec, const Json& value) {
-  switch (spec.kind) {
+std::optional<std::string> check_value(const ArgumentRule& rule, const Json& value) {
+  switch (rule.kind) {
     case ArgKind::Text:
     case ArgKind::OptionalText:
       if (auto read = read_string(value); !read) return read.error();
@@ -36,12 +36,12 @@ std::optional<std::string> check_value(const ArgSpec& spec, const Json& value) {
     case ArgKind::Word: {
       auto word = word_of(value);
       if (!word) return invalid_type(value, "a word");
-      if (std::find(spec.words.begin(), spec.words.end(), *word) != spec.words.end()) return std::nullopt;
+      if (std::find(rule.words.begin(), rule.words.end(), *word) != rule.words.end()) return std::nullopt;
       std::string text = "unknown variant `" + cut_for_quote(*word) + "`, expected ";
-      if (spec.words.size() > 2) text += "one of ";
-      for (std::size_t i = 0; i < spec.words.size(); ++i) {
-        if (i > 0) text += (spec.words.size() == 2) ? " or " : ", ";
-        text += "`" + std::string(spec.words[i]) + "`";
+      if (rule.words.size() > 2) text += "one of ";
+      for (std::size_t i = 0; i < rule.words.size(); ++i) {
+        if (i > 0) text += (rule.words.size() == 2) ? " or " : ", ";
+        text += "`" + std::string(rule.words[i]) + "`";
       }
       return text;
     }
@@ -51,26 +51,26 @@ std::optional<std::string> check_value(const ArgSpec& spec, const Json& value) {
 
 }  // namespace
 
-std::optional<std::string> check_argument(std::string_view command, const ArgSpec& spec, const Json& payload,
+std::optional<std::string> check_argument(std::string_view command, const ArgumentRule& rule, const Json& payload,
                                           bool bytes_payload) {
   auto refuse = [&](const std::string& reason) {
-    return "invalid args `" + std::string(spec.key) + "` for command `" + std::string(command) + "`: " + reason;
+    return "invalid args `" + std::string(rule.key) + "` for command `" + std::string(command) + "`: " + reason;
   };
   if (bytes_payload) {
-    return refuse("command " + std::string(command) + " expected a value for key " + std::string(spec.key) +
+    return refuse("command " + std::string(command) + " expected a value for key " + std::string(rule.key) +
                   " but the IPC call used a bytes payload");
   }
   const Json* value = nullptr;
   if (payload.is_object()) {
-    auto found = payload.find(std::string(spec.key));
+    auto found = payload.find(std::string(rule.key));
     if (found != payload.end()) value = &*found;
   }
-  bool optional = spec.kind == ArgKind::OptionalText || spec.kind == ArgKind::OptionalU64;
+  bool optional = rule.kind == ArgKind::OptionalText || rule.kind == ArgKind::OptionalU64;
   if (value == nullptr || (optional && value->is_null())) {
     if (optional) return std::nullopt;
-    return refuse("command " + std::string(command) + " missing required key " + std::string(spec.key));
+    return refuse("command " + std::string(command) + " missing required key " + std::string(rule.key));
   }
-  if (auto reason = check_value(spec, *value)) return refuse(*reason);
+  if (auto reason = check_value(rule, *value)) return refuse(*reason);
   return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace qv::app {
 
 enum class ArgKind { Text, OptionalText, Flag, U64, OptionalU64, Index, Number, Word };
 
-struct ArgSpec {
+struct ArgumentRule {
   std::string_view key;
   ArgKind kind;
   std::span<const std::string_view> words = {};  // the accepted words of a Word argument
@@ -57,7 +57,7 @@ class CommandCall {
 };
 
 // Checks one argument of `payload` by its kind. Answers the refusal text of the call, or nothing.
-std::optional<std::string> check_argument(std::string_view command, const ArgSpec& spec, const Json& payload,
+std::optional<std::string> check_argument(std::string_view command, const ArgumentRule& rule, const Json& payload,
                                           bool bytes_payload);
 
 }  // namespace qv::app

@@ -18,11 +18,11 @@ struct CommandEntry {
   std::string_view name;
   int owner;
   CommandMode mode;
-  std::array<ArgSpec, 5> args;
+  std::array<ArgumentRule, 5> args;
   std::size_t arg_count;
   CommandHandler handler = nullptr;  // null while the command's work is not built yet
 
-  std::span<const ArgSpec> arguments() const { return {args.data(), arg_count}; }
+  std::span<const ArgumentRule> arguments() const { return {args.data(), arg_count}; }
 };
 
 std::span<const CommandEntry> command_table();

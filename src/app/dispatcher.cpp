@@ -9,8 +9,8 @@ namespace {
 // Reads the arguments in their order, then runs the handler; answers exactly once.
 void run_command(platform::Shell& shell, const CommandEntry& entry, const platform::CommandRequest& request,
                  const platform::CommandReply& reply) {
-  for (const ArgSpec& spec : entry.arguments()) {
-    if (auto refusal = check_argument(entry.name, spec, request.payload, request.bytes_payload)) {
+  for (const ArgumentRule& rule : entry.arguments()) {
+    if (auto refusal = check_argument(entry.name, rule, request.payload, request.bytes_payload)) {
       reply(false, Json(*refusal));
       return;
     }

@@ -13,10 +13,12 @@
 #include "app/second_launch.h"
 #include "app/setup.h"
 #include "browser/browser_state.h"
+#include "browser/open_tabs_autofill.h"
 #include "page/page_hooks.h"
 #include "context/app_context.h"
 #include "context/assets.h"
 #include "context/capabilities.h"
+#include "context/data_folder.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -78,7 +80,8 @@ platform::ApplicationConfig make_application_config(const context::AppContext& a
   };
   config.refusal_text = [](const std::string& name) { return context::not_allowed_by_acl(name); };
   config.wrong_key_line = [](const std::string& key) { return context::wrong_key_line(key); };
-  config.window_state_file = data_dir() / ".window-state.json";
+  config.data_folder = context::data_dir();
+  config.window_state_file = config.data_folder / ".window-state.json";
   if (auto path = env_var("QUORVANE_AUTOMATION")) config.automation_socket = *path;
   return config;
 }
@@ -91,7 +94,8 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     shell.manage(std::make_shared<browser::BrowserState>());
-    shell.manage(std::make_shared<page::PageHooks>(shell));
+    browser::place_open_tabs_autofill(shell);
+    shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();

@@ -6,7 +6,7 @@ Json previous_run(const RunStateHandle& handle) {
   PreviousRun previous = read_previous_run(handle);
   Json answer = Json::object();
   write_run_outcome_field(answer, previous.outcome);
-  answer["version"] = previous.version ? Json(*previous.version) : Json(nullptr);
+  answer["version"] = json_or_null(previous.version);
   return answer;
 }
 

@@ -45,8 +45,8 @@ void write_run_outcome_field(Json& object, RunOutcome outcome) { object["outcome
 std::string serialize_run_file(const RunFile& record) {
   Json object = Json::object();
   write_run_outcome_field(object, record.outcome);
-  object["version"] = record.version ? Json(*record.version) : Json(nullptr);
-  object["started_version"] = record.started_version ? Json(*record.started_version) : Json(nullptr);
+  object["version"] = json_or_null(record.version);
+  object["started_version"] = json_or_null(record.started_version);
   return to_compact_text(object);
 }
 

@@ -5,6 +5,7 @@
 #include "app/second_launch.h"
 #include "browser/browser_state.h"
 #include "browser/windows.h"
+#include "context/data_folder.h"
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
 #include "page/download_ticker.h"
@@ -100,7 +101,7 @@ void start_daily_update_check(platform::Shell& shell) {
 
 SetupPaths setup_paths_from_environment() {
   SetupPaths paths;
-  paths.data_folder = data_dir();
+  paths.data_folder = context::data_dir();
   paths.data_home = data_home().value_or(std::filesystem::path());
   paths.config_home = config_home().value_or(std::filesystem::path());
   paths.executable = platform::current_executable();

@@ -1,6 +1,6 @@
 #include "browser/address.h"
 
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::browser {
 namespace {
@@ -74,7 +74,7 @@ std::optional<std::string_view> strip_internal_scheme(std::string_view text) {
 }
 
 ParsedAddress parse_address(std::string_view text) {
-  std::string_view trimmed = store::trim_white_space(text);
+  std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return EmptyAddress{};
   if (auto rest = strip_internal_scheme(trimmed)) return internal_address(*rest);
   bool web_like = (trimmed.size() > 6 && trimmed.starts_with("http://")) ||

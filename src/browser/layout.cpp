@@ -78,9 +78,9 @@ void relayout_window(platform::Shell& shell, std::string_view window_label) {
   auto& state = shell.state<BrowserState>();
   ContentBounds bounds = content_bounds(*window, state, window_label);
   auto labels = state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    std::vector<std::string> labels;
-    for (const auto& tab : window_record(windows, window_label).tabs) labels.push_back(tab.label);
-    return labels;
+    std::vector<std::string> tab_labels;
+    for (const auto& tab : window_record(windows, window_label).tabs) tab_labels.push_back(tab.label);
+    return tab_labels;
   });
   for (const auto& label : labels) {
     if (platform::ContentView* view = shell.content_view(label)) apply_content_bounds(*view, bounds);

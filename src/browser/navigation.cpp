@@ -5,7 +5,7 @@
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
-#include "page/tab_updates.h"
+#include "store/history.h"
 #include "store/settings.h"
 
 namespace qv::browser {
@@ -72,7 +72,7 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
   const std::string address = target_address(target);
   // Read before the windows lock is taken, so that lock is never held together with the history's.
   std::optional<std::uint64_t> latest_visit;
-  if (record_navigation) latest_visit = page::latest_visit_of_tab(shell.state<store::Store>(), tab_id);
+  if (record_navigation) latest_visit = store::latest_visit_of_tab(shell.state<store::Store>(), tab_id);
 
   struct Applied {
     Status status = ok_status();

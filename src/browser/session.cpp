@@ -2,24 +2,22 @@
 
 #include <set>
 
+#include "context/data_folder.h"
 #include "util/atomic_write.h"
-#include "util/environment.h"
 
 namespace qv::browser {
 namespace {
 
-Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
 Json session_tab_json(const SessionTab& tab) {
   Json object = Json::object();
   object["url"] = tab.url;
-  object["title"] = optional_text(tab.title);
+  object["title"] = json_or_null(tab.title);
   object["active"] = tab.active;
   object["pinned"] = tab.pinned;
   object["muted"] = tab.muted;
-  object["group_id"] = optional_text(tab.group_id);
-  object["group_name"] = optional_text(tab.group_name);
-  object["group_color"] = optional_text(tab.group_color);
+  object["group_id"] = json_or_null(tab.group_id);
+  object["group_name"] = json_or_null(tab.group_name);
+  object["group_color"] = json_or_null(tab.group_color);
   object["group_collapsed"] = tab.group_collapsed;
   return object;
 }
@@ -77,22 +75,11 @@ Result<SessionTab> read_session_tab(const Json& value) {
   return tab;
 }
 
-Result<std::vector<SessionTab>> read_session_tabs(const Json& value) {
-  if (!value.is_array()) return error(invalid_type(value, "a sequence"));
-  std::vector<SessionTab> tabs;
-  for (const auto& entry : value) {
-    auto tab = read_session_tab(entry);
-    if (!tab) return error(tab.error());
-    tabs.push_back(std::move(*tab));
-  }
-  return tabs;
-}
-
 Result<SessionWindow> read_session_window(const Json& value) {
   if (!value.is_object()) return error(invalid_type(value, "struct SessionWindow"));
   auto found = value.find("tabs");
   if (found == value.end()) return error(missing_field("tabs"));
-  auto tabs = read_session_tabs(*found);
+  auto tabs = read_records<SessionTab>(*found, read_session_tab);
   if (!tabs) return error(tabs.error());
   return SessionWindow{std::move(*tabs)};
 }
@@ -135,15 +122,12 @@ Result<SessionFile> read_session_file(std::string_view text) {
   if (!root.is_object()) return error(invalid_type(root, "struct SessionFile"));
   SessionFile file;
   if (auto found = root.find("windows"); found != root.end()) {
-    if (!found->is_array()) return error(invalid_type(*found, "a sequence"));
-    for (const auto& entry : *found) {
-      auto window = read_session_window(entry);
-      if (!window) return error(window.error());
-      file.windows.push_back(std::move(*window));
-    }
+    auto windows = read_records<SessionWindow>(*found, read_session_window);
+    if (!windows) return error(windows.error());
+    file.windows = std::move(*windows);
   }
   if (auto found = root.find("tabs"); found != root.end()) {
-    auto tabs = read_session_tabs(*found);
+    auto tabs = read_records<SessionTab>(*found, read_session_tab);
     if (!tabs) return error(tabs.error());
     file.tabs = std::move(*tabs);
   }
@@ -152,7 +136,7 @@ Result<SessionFile> read_session_file(std::string_view text) {
 
 std::filesystem::path session_file_path(BrowserState& state) {
   auto folder = state.window_manager.with([](const WindowManager& manager) { return manager.data_folder; });
-  return folder.value_or(data_dir()) / kSessionFileName;
+  return folder.value_or(context::data_dir()) / kSessionFileName;
 }
 
 void save_session(BrowserState& state) {
@@ -164,7 +148,7 @@ void save_session(BrowserState& state) {
     for (const auto& window : manager.registered) {
       if (kind_keeps_session(window.kind)) saved_labels.insert(window.label);
     }
-    path = manager.data_folder.value_or(data_dir()) / kSessionFileName;
+    path = manager.data_folder.value_or(context::data_dir()) / kSessionFileName;
   });
 
   std::vector<SessionWindow> windows;

@@ -1,14 +1,9 @@
 #include "browser/tab_view.h"
 
 #include "browser/address.h"
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::browser {
-namespace {
-
-Json optional_text(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
-
-}  // namespace
 
 TabView tab_view_of(const BrowserTab& tab) {
   TabView view;
@@ -35,7 +30,7 @@ TabView tab_view_of(const BrowserTab& tab) {
 bool looks_like_pdf(std::string_view text) {
   std::size_t cut = text.find_first_of("?#");
   if (cut == 0) return false;
-  std::string_view part = store::trim_white_space(text.substr(0, cut));
+  std::string_view part = trim_white_space(text.substr(0, cut));
   if (part.size() < 4) return false;
   std::string_view ending = part.substr(part.size() - 4);
   static constexpr std::string_view kPdf = ".pdf";
@@ -90,15 +85,15 @@ Json tab_view_json(const TabView& view) {
   object["active"] = view.active;
   object["loading"] = view.loading;
   object["target"] = tab_target_json(view.target);
-  object["favicon"] = optional_text(view.favicon);
+  object["favicon"] = json_or_null(view.favicon);
   object["pdf"] = view.pdf;
   object["pinned"] = view.pinned;
   object["audio"] = view.audio;
   object["muted"] = view.muted;
   object["autofill"] = std::move(autofill);
-  object["group_id"] = optional_text(view.group_id);
-  object["group_name"] = optional_text(view.group_name);
-  object["group_color"] = optional_text(view.group_color);
+  object["group_id"] = json_or_null(view.group_id);
+  object["group_name"] = json_or_null(view.group_name);
+  object["group_color"] = json_or_null(view.group_color);
   object["group_collapsed"] = view.group_collapsed;
   return object;
 }

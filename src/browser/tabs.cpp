@@ -6,9 +6,8 @@
 #include "browser/layout.h"
 #include "browser/main_thread.h"
 #include "browser/session.h"
+#include "browser/tab_page_hooks.h"
 #include "browser/tab_view.h"
-#include "page/page_hooks.h"
-#include "page/page_scripts.h"
 #include "store/settings.h"
 #include "util/time.h"
 
@@ -166,14 +165,15 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.muted = settings.muted;
   config.private_window = settings.private_window;
   config.url = address.href();
-  config.page_scripts = page::page_scripts_for(settings.private_window);
+  auto& page_hooks = shell.state<TabPageHooks>();
+  config.page_scripts = page_hooks.page_scripts(settings.private_window);
 
-  auto built = run_on_main_and_wait(shell, [&shell, config]() -> Result<ViewBuild> {
+  auto built = run_on_main_and_wait(shell, [&shell, &page_hooks, config]() -> Result<ViewBuild> {
     if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
     platform::Window* window = shell.window(config.window_label);
     if (window == nullptr) return error("window unavailable");
     ContentBounds bounds = content_bounds(*window, shell.state<BrowserState>(), config.window_label);
-    auto created = shell.create_content_view(config, shell.state<page::PageHooks>());
+    auto created = shell.create_content_view(config, page_hooks);
     if (!created) return error(created.error());
     apply_content_bounds(**created, bounds);
     return ViewBuild::Built;

@@ -133,9 +133,9 @@ double zoom_window(platform::Shell& shell, std::string_view window_label, ZoomDi
     return record.zoom;
   });
   auto labels = state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    std::vector<std::string> labels;
-    for (const auto& tab : window_record(windows, window_label).tabs) labels.push_back(tab.label);
-    return labels;
+    std::vector<std::string> tab_labels;
+    for (const auto& tab : window_record(windows, window_label).tabs) tab_labels.push_back(tab.label);
+    return tab_labels;
   });
   auto apply = [&shell, labels = std::move(labels), zoom] {
     for (const auto& label : labels) {

@@ -5,12 +5,13 @@
 #include "browser/session.h"
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
+#include "page/page_scripts.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
 #include "store/store.h"
-#include "store/white_space.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/white_space.h"
 
 namespace qv::page {
 namespace {
@@ -64,7 +65,7 @@ void on_page_load_finished(platform::Shell& shell, const std::string& window_lab
 }
 
 void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title) {
-  if (store::is_blank(title)) return;
+  if (is_blank(title)) return;
   std::string address;
   bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.title == title) return false;
@@ -81,6 +82,8 @@ void on_title_changed(platform::Shell& shell, const std::string& tab_label, cons
   emit_tabs_changed_for_tab(shell, tab_label);
   browser::save_session(shell);
 }
+
+std::vector<std::string> PageHooks::page_scripts(bool private_window) const { return page_scripts_for(private_window); }
 
 platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
                                                                 const platform::NavigationRequest& request) {
@@ -128,7 +131,7 @@ void PageHooks::on_address_changed(const std::string& view_label, const std::str
 void PageHooks::on_title_changed(const std::string& view_label, const std::string& title) {
   page::on_title_changed(shell_, view_label, title);
   platform::ContentView* view = shell_.content_view(view_label);
-  if (view != nullptr && view->is_loading() && !store::is_blank(title)) titles_during_load_[view_label] = title;
+  if (view != nullptr && view->is_loading() && !is_blank(title)) titles_during_load_[view_label] = title;
 }
 
 void PageHooks::on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) {

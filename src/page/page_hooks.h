@@ -6,15 +6,19 @@
 #include <map>
 #include <string>
 
+#include "browser/tab_page_hooks.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
 namespace qv::page {
 
-// Managed: placed with the application, handed to Shell::create_content_view for every tab.
-class PageHooks : public platform::ContentViewListener {
+// Managed as browser::TabPageHooks: placed with the application, handed to Shell::create_content_view
+// for every tab.
+class PageHooks : public browser::TabPageHooks {
  public:
   explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
+
+  std::vector<std::string> page_scripts(bool private_window) const override;
 
   platform::NavigationDecision on_navigation_requested(const std::string& view_label,
                                                        const platform::NavigationRequest& request) override;

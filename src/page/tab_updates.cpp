@@ -3,9 +3,7 @@
 #include "browser/browser_state.h"
 #include "browser/session.h"
 #include "browser/tab_view.h"
-#include "store/history.h"
-#include "store/store.h"
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::page {
 namespace {
@@ -46,7 +44,7 @@ void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool lo
 }
 
 void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::string& url) {
-  std::string_view trimmed = store::trim_white_space(url);
+  std::string_view trimmed = trim_white_space(url);
   if (trimmed.empty() || equals_ignoring_ascii_case(trimmed, "about:blank")) return;
   bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     auto* web = std::get_if<browser::WebTarget>(&tab.target);
@@ -61,7 +59,7 @@ void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::
 }
 
 void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon) {
-  if (store::trim_white_space(favicon).empty()) return;
+  if (trim_white_space(favicon).empty()) return;
   bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.favicon == favicon) return false;
     tab.favicon = favicon;
@@ -77,15 +75,6 @@ void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool play
     return true;
   });
   if (changed) emit_tabs_changed_for_tab(shell, tab_label);
-}
-
-std::optional<std::uint64_t> latest_visit_of_tab(store::Store& store, std::string_view tab_label) {
-  return store.history.with([&](store::HistoryFile& history) -> std::optional<std::uint64_t> {
-    for (auto entry = history.entries.rbegin(); entry != history.entries.rend(); ++entry) {
-      if (entry->tab_id == tab_label && entry->visit_id != 0) return entry->visit_id;
-    }
-    return std::nullopt;
-  });
 }
 
 }  // namespace qv::page

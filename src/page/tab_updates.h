@@ -10,10 +10,6 @@
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 
-namespace qv::store {
-class Store;
-}
-
 namespace qv::page {
 
 // Runs `change(BrowserTab&)` on the first tab, over all windows in order, whose web-view label is
@@ -37,6 +33,5 @@ void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::
 void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon);
 void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool playing);
 void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_label);
-std::optional<std::uint64_t> latest_visit_of_tab(store::Store& store, std::string_view tab_label);
 
 }  // namespace qv::page

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "store/white_space.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/white_space.h"
 
 namespace qv::store {
 namespace {

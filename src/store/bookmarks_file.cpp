@@ -9,13 +9,34 @@
 namespace qv::store {
 namespace {
 
-Json folder_ref_json(const FolderRef& ref) { return ref ? Json(*ref) : Json(nullptr); }
-
 // none sorts before every identifier.
 bool ref_less(const FolderRef& a, const FolderRef& b) {
   if (!a) return b.has_value();
   if (!b) return false;
   return *a < *b;
+}
+
+Result<Bookmark> read_bookmark(const Json& value) {
+  FieldReader reader(value, "struct Bookmark");
+  Bookmark bookmark;
+  bookmark.id = reader.u64("id");
+  bookmark.url = reader.text("url");
+  bookmark.title = reader.text("title");
+  bookmark.added_at = reader.u64("added_at");
+  bookmark.folder = reader.optional_u64("folder");
+  bookmark.position = reader.u64_or("position", 0);
+  return finish(reader, std::move(bookmark));
+}
+
+Result<BookmarkFolder> read_bookmark_folder(const Json& value) {
+  FieldReader reader(value, "struct BookmarkFolder");
+  BookmarkFolder folder;
+  folder.id = reader.u64("id");
+  folder.name = reader.text("name");
+  folder.parent = reader.optional_u64("parent");
+  folder.added_at = reader.u64("added_at");
+  folder.position = reader.u64_or("position", 0);
+  return finish(reader, std::move(folder));
 }
 
 }  // namespace
@@ -24,35 +45,9 @@ Result<BookmarksFile> read_bookmarks_file(const Json& value) {
   FieldReader file(value, "struct BookmarksFile");
   BookmarksFile bookmarks;
   bookmarks.next_id = file.u64("next_id");
-  if (const Json* items = file.array("items")) {
-    for (const Json& item : *items) {
-      FieldReader reader(item, "struct Bookmark");
-      Bookmark bookmark;
-      bookmark.id = reader.u64("id");
-      bookmark.url = reader.text("url");
-      bookmark.title = reader.text("title");
-      bookmark.added_at = reader.u64("added_at");
-      bookmark.folder = reader.optional_u64("folder");
-      bookmark.position = reader.u64_or("position", 0);
-      if (!reader.ok()) return error(reader.failure());
-      bookmarks.items.push_back(std::move(bookmark));
-    }
-  }
-  if (file.ok() && file.member("folders") != nullptr) {
-    if (const Json* folders = file.array("folders")) {
-      for (const Json& item : *folders) {
-        FieldReader reader(item, "struct BookmarkFolder");
-        BookmarkFolder folder;
-        folder.id = reader.u64("id");
-        folder.name = reader.text("name");
-        folder.parent = reader.optional_u64("parent");
-        folder.added_at = reader.u64("added_at");
-        folder.position = reader.u64_or("position", 0);
-        if (!reader.ok()) return error(reader.failure());
-        bookmarks.folders.push_back(std::move(folder));
-      }
-    }
-  }
+  bookmarks.items = file.records<Bookmark>("items", read_bookmark);
+  // Older files have no folders.
+  if (file.member("folders") != nullptr) bookmarks.folders = file.records<BookmarkFolder>("folders", read_bookmark_folder);
   return finish(file, std::move(bookmarks));
 }
 
@@ -62,7 +57,7 @@ Json bookmark_json(const Bookmark& bookmark) {
   object["url"] = bookmark.url;
   object["title"] = bookmark.title;
   object["added_at"] = bookmark.added_at;
-  object["folder"] = folder_ref_json(bookmark.folder);
+  object["folder"] = json_or_null(bookmark.folder);
   object["position"] = bookmark.position;
   return object;
 }
@@ -71,7 +66,7 @@ Json folder_json(const BookmarkFolder& folder) {
   Json object = Json::object();
   object["id"] = folder.id;
   object["name"] = folder.name;
-  object["parent"] = folder_ref_json(folder.parent);
+  object["parent"] = json_or_null(folder.parent);
   object["added_at"] = folder.added_at;
   object["position"] = folder.position;
   return object;

@@ -4,23 +4,26 @@
 
 namespace qv::store {
 
+namespace {
+
+Result<ClosedTab> read_closed_tab(const Json& value) {
+  FieldReader reader(value, "struct ClosedTab");
+  ClosedTab tab;
+  tab.url = reader.text("url");
+  tab.title = reader.text("title");
+  tab.index = reader.u64("index");
+  tab.closed_at = reader.u64("closed_at");
+  tab.favicon = reader.optional_text("favicon");
+  tab.pinned = reader.boolean_or("pinned", false);
+  return finish(reader, std::move(tab));
+}
+
+}  // namespace
+
 Result<ClosedTabsFile> read_closed_tabs_file(const Json& value) {
   FieldReader file(value, "struct ClosedTabsFile");
   ClosedTabsFile closed;
-  if (const Json* items = file.array("items")) {
-    for (const Json& item : *items) {
-      FieldReader reader(item, "struct ClosedTab");
-      ClosedTab tab;
-      tab.url = reader.text("url");
-      tab.title = reader.text("title");
-      tab.index = reader.u64("index");
-      tab.closed_at = reader.u64("closed_at");
-      tab.favicon = reader.optional_text("favicon");
-      tab.pinned = reader.boolean_or("pinned", false);
-      if (!reader.ok()) return error(reader.failure());
-      closed.items.push_back(std::move(tab));
-    }
-  }
+  closed.items = file.records<ClosedTab>("items", read_closed_tab);
   return finish(file, std::move(closed));
 }
 
@@ -30,7 +33,7 @@ Json closed_tab_json(const ClosedTab& tab) {
   object["title"] = tab.title;
   object["index"] = tab.index;
   object["closed_at"] = tab.closed_at;
-  object["favicon"] = tab.favicon ? Json(*tab.favicon) : Json(nullptr);
+  object["favicon"] = json_or_null(tab.favicon);
   object["pinned"] = tab.pinned;
   return object;
 }

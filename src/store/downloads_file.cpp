@@ -9,7 +9,32 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kStateWords = {"running", "paused", "cancelled", "done", "failed"};
 
-Json optional_json(const std::optional<std::uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+Result<Download> read_download(const Json& value) {
+  FieldReader reader(value, "struct Download");
+  Download download;
+  download.id = reader.u64("id");
+  download.url = reader.text("url");
+  download.fileName = reader.text("fileName");
+  download.path = reader.text("path");
+  download.startedAt = reader.u64("startedAt");
+  download.finishedAt = reader.optional_u64("finishedAt");
+  auto word = reader.text("state");
+  download.received = reader.optional_u64("received");
+  download.total = reader.optional_u64("total");
+  download.speed = reader.optional_u64("speed");
+  download.failure = reader.optional_text("failure");
+  if (!reader.ok()) return error(reader.failure());
+  bool known = false;
+  for (std::size_t i = 0; i < kStateWords.size(); ++i) {
+    if (kStateWords[i] == word) {
+      download.state = static_cast<DownloadState>(i);
+      known = true;
+    }
+  }
+  if (!known) return error(unknown_variant(word, {"running", "paused", "cancelled", "done", "failed"}));
+  return download;
+}
 
 }  // namespace
 
@@ -19,35 +44,7 @@ Result<DownloadsFile> read_downloads_file(const Json& value) {
   FieldReader file(value, "struct DownloadsFile");
   DownloadsFile downloads;
   downloads.next_id = file.u64("next_id");
-  if (const Json* items = file.array("items")) {
-    for (const Json& item : *items) {
-      FieldReader reader(item, "struct Download");
-      Download download;
-      download.id = reader.u64("id");
-      download.url = reader.text("url");
-      download.fileName = reader.text("fileName");
-      download.path = reader.text("path");
-      download.startedAt = reader.u64("startedAt");
-      download.finishedAt = reader.optional_u64("finishedAt");
-      auto word = reader.text("state");
-      download.received = reader.optional_u64("received");
-      download.total = reader.optional_u64("total");
-      download.speed = reader.optional_u64("speed");
-      download.failure = reader.optional_text("failure");
-      if (!reader.ok()) return error(reader.failure());
-      bool known = false;
-      for (std::size_t i = 0; i < kStateWords.size(); ++i) {
-        if (kStateWords[i] == word) {
-          download.state = static_cast<DownloadState>(i);
-          known = true;
-        }
-      }
-      if (!known) {
-        return error(unknown_variant(word, {"running", "paused", "cancelled", "done", "failed"}));
-      }
-      downloads.items.push_back(std::move(download));
-    }
-  }
+  downloads.items = file.records<Download>("items", read_download);
   return finish(file, std::move(downloads));
 }
 
@@ -69,12 +66,12 @@ Json download_json(const Download& download) {
   object["fileName"] = download.fileName;
   object["path"] = download.path;
   object["startedAt"] = download.startedAt;
-  object["finishedAt"] = optional_json(download.finishedAt);
+  object["finishedAt"] = json_or_null(download.finishedAt);
   object["state"] = std::string(download_state_word(download.state));
-  object["received"] = optional_json(download.received);
-  object["total"] = optional_json(download.total);
-  object["speed"] = optional_json(download.speed);
-  object["failure"] = download.failure ? Json(*download.failure) : Json(nullptr);
+  object["received"] = json_or_null(download.received);
+  object["total"] = json_or_null(download.total);
+  object["speed"] = json_or_null(download.speed);
+  object["failure"] = json_or_null(download.failure);
   return object;
 }
 

@@ -104,14 +104,4 @@ bool FieldReader::boolean_or(std::string_view key, bool fallback) {
   return *read;
 }
 
-const Json* FieldReader::array(std::string_view key) {
-  const Json* value = required(key);
-  if (value == nullptr) return nullptr;
-  if (!value->is_array()) {
-    fail(invalid_type(*value, "a sequence"));
-    return nullptr;
-  }
-  return value;
-}
-
 }  // namespace qv::store

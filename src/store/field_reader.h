@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "util/json.h"
 #include "util/result.h"
@@ -35,7 +37,20 @@ class FieldReader {
   std::uint64_t u64_or(std::string_view key, std::uint64_t fallback);      // missing: fallback; null fails
   std::optional<std::uint64_t> optional_u64(std::string_view key);         // missing or null: none
   bool boolean_or(std::string_view key, bool fallback);                     // missing: fallback; null fails
-  const Json* array(std::string_view key);                                  // required array
+
+  // The required array member `key`, every element read by `read_one` (const Json& -> Result<T>); an
+  // element that fails fails the record. Empty after a failure.
+  template <class T, class ReadOne>
+  std::vector<T> records(std::string_view key, ReadOne&& read_one) {
+    const Json* value = required(key);
+    if (value == nullptr) return {};
+    auto read = read_records<T>(*value, std::forward<ReadOne>(read_one));
+    if (!read) {
+      fail(read.error());
+      return {};
+    }
+    return std::move(*read);
+  }
 
  private:
   const Json* object_ = nullptr;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "store/white_space.h"
 #include "util/time.h"
+#include "util/white_space.h"
 
 namespace qv::store {
 namespace {
@@ -97,6 +97,15 @@ void record_visit(Store& store, std::string_view window_label, std::string_view 
     return std::pair(history.entries, store.next_generation(ProfileFile::History));
   });
   save_history(store, std::move(copy), generation);
+}
+
+std::optional<std::uint64_t> latest_visit_of_tab(Store& store, std::string_view tab_label) {
+  return store.history.with([&](HistoryFile& history) -> std::optional<std::uint64_t> {
+    for (auto entry = history.entries.rbegin(); entry != history.entries.rend(); ++entry) {
+      if (entry->tab_id == tab_label && entry->visit_id != 0) return entry->visit_id;
+    }
+    return std::nullopt;
+  });
 }
 
 void update_visit_title(Store& store, std::string_view url, std::string_view title) {

@@ -36,6 +36,10 @@ void record_visit_in(std::vector<HistoryEntry>& entries, std::string_view window
 void record_visit(Store& store, std::string_view window_label, std::string_view tab_label, std::string_view url,
                   std::optional<std::uint64_t> opener_visit);
 
+// The visit identifier of the newest entry recorded in the tab `tab_label` that has one; none without
+// such an entry. Takes the history lock for the read.
+std::optional<std::uint64_t> latest_visit_of_tab(Store& store, std::string_view tab_label);
+
 // Gives the newest entry with exactly this url the title, and saves when it changed. No entry: nothing.
 void update_visit_title(Store& store, std::string_view url, std::string_view title);
 

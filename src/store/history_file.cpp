@@ -5,26 +5,28 @@
 
 namespace qv::store {
 
+namespace {
+
+Result<HistoryEntry> read_history_entry(const Json& value) {
+  FieldReader reader(value, "struct HistoryEntry");
+  HistoryEntry entry;
+  entry.url = reader.text("url");
+  entry.title = reader.text("title");
+  entry.visited_at = reader.u64("visited_at");
+  entry.visit_id = reader.u64_or("visit_id", 0);
+  entry.journey_id = reader.u64_or("journey_id", 0);
+  entry.predecessor_id = reader.optional_u64("predecessor_id");
+  entry.window_id = reader.text_or("window_id", "");
+  entry.tab_id = reader.text_or("tab_id", "");
+  return finish(reader, std::move(entry));
+}
+
+}  // namespace
+
 Result<HistoryFile> read_history_file(const Json& value) {
   FieldReader file(value, "struct HistoryFile");
   HistoryFile history;
-  if (const Json* entries = file.array("entries")) {
-    history.entries.reserve(entries->size());
-    for (const Json& item : *entries) {
-      FieldReader reader(item, "struct HistoryEntry");
-      HistoryEntry entry;
-      entry.url = reader.text("url");
-      entry.title = reader.text("title");
-      entry.visited_at = reader.u64("visited_at");
-      entry.visit_id = reader.u64_or("visit_id", 0);
-      entry.journey_id = reader.u64_or("journey_id", 0);
-      entry.predecessor_id = reader.optional_u64("predecessor_id");
-      entry.window_id = reader.text_or("window_id", "");
-      entry.tab_id = reader.text_or("tab_id", "");
-      if (!reader.ok()) return error(reader.failure());
-      history.entries.push_back(std::move(entry));
-    }
-  }
+  history.entries = file.records<HistoryEntry>("entries", read_history_entry);
   return finish(file, std::move(history));
 }
 
@@ -35,7 +37,7 @@ Json history_entry_json(const HistoryEntry& entry) {
   object["visited_at"] = entry.visited_at;
   object["visit_id"] = entry.visit_id;
   object["journey_id"] = entry.journey_id;
-  object["predecessor_id"] = entry.predecessor_id ? Json(*entry.predecessor_id) : Json(nullptr);
+  object["predecessor_id"] = json_or_null(entry.predecessor_id);
   object["window_id"] = entry.window_id;
   object["tab_id"] = entry.tab_id;
   return object;

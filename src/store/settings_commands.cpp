@@ -5,8 +5,8 @@
 
 #include "store/open_tabs_autofill.h"
 #include "store/settings.h"
-#include "store/white_space.h"
 #include "util/text.h"
+#include "util/white_space.h"
 
 namespace qv::store {
 namespace {
@@ -36,7 +36,7 @@ Json settings_view(Store& store) {
   view["startup"] = std::string(startup_word(store_startup(store)));
   view["chromeBehaviour"] = std::string(chrome_behaviour_word(store_chrome_behaviour(store)));
   auto homepage = store_homepage(store);
-  view["homepage"] = homepage ? Json(*homepage) : Json(nullptr);
+  view["homepage"] = json_or_null(homepage);
   view["defaultZoom"] = store_default_zoom(store);
   view["newTabRecents"] = store_new_tab_recents(store);
   view["showBookmarksBar"] = store_show_bookmarks_bar(store);

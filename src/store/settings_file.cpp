@@ -40,7 +40,6 @@ void read_word(FieldReader& reader, std::string_view key, const std::array<std::
   reader.fail(message);
 }
 
-Json optional_text_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 }  // namespace
 
@@ -90,18 +89,18 @@ Result<SettingsFile> read_settings_file(const Json& value) {
 std::string settings_file_text(const SettingsFile& settings) {
   Json object = Json::object();
   object["bui_complete"] = settings.bui_complete;
-  object["download_dir"] = optional_text_json(settings.download_dir);
+  object["download_dir"] = json_or_null(settings.download_dir);
   object["search_engine"] = std::string(search_engine_word(settings.search_engine));
   object["startup"] = std::string(startup_word(settings.startup));
   object["chrome_behaviour"] = std::string(chrome_behaviour_word(settings.chrome_behaviour));
-  object["homepage"] = optional_text_json(settings.homepage);
+  object["homepage"] = json_or_null(settings.homepage);
   object["default_zoom"] = std::isfinite(settings.default_zoom) ? Json(settings.default_zoom) : Json(nullptr);
   object["new_tab_recents"] = settings.new_tab_recents;
   object["show_bookmarks_bar"] = settings.show_bookmarks_bar;
   object["memory_saver"] = settings.memory_saver;
   object["energy_saver"] = settings.energy_saver;
   object["autofill"] = settings.autofill;
-  object["whats_new_seen"] = optional_text_json(settings.whats_new_seen);
+  object["whats_new_seen"] = json_or_null(settings.whats_new_seen);
   object["update"] = update::write_update_policy(settings.update);
   return to_pretty_text(object);
 }

@@ -113,15 +113,14 @@ Result<UpdatePolicy> read_update_policy(const Json& value) {
 }
 
 Json write_update_policy(const UpdatePolicy& policy) {
-  auto optional_text = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
   Json object = Json::object();
   object["auto_check"] = policy.auto_check;
   object["channel"] = std::string(channel_word(policy.channel));
-  object["last_checked"] = policy.last_checked ? Json(*policy.last_checked) : Json(nullptr);
+  object["last_checked"] = json_or_null(policy.last_checked);
   object["skipped_version"] = version_json(policy.skipped_version);
   object["installed_version"] = version_json(policy.installed_version);
-  object["installed_sha256"] = optional_text(policy.installed_sha256);
-  object["device_id"] = optional_text(policy.device_id);
+  object["installed_sha256"] = json_or_null(policy.installed_sha256);
+  object["device_id"] = json_or_null(policy.device_id);
   return object;
 }
 

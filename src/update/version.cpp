@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 namespace qv::update {
 namespace {
@@ -35,7 +35,7 @@ std::strong_ordering Version::operator<=>(const Version& other) const {
 }
 
 std::optional<Version> parse_version(std::string_view text) {
-  text = store::trim_white_space(text);
+  text = trim_white_space(text);
   if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
   if (auto plus = text.find('+'); plus != std::string_view::npos) text = text.substr(0, plus);
 

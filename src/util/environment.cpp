@@ -7,12 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "context/identity.h"
-
 namespace qv {
 
 namespace {
-using context::kApplicationIdentifier;
 
 std::optional<std::filesystem::path> xdg_home(const char* variable, const char* fallback) {
   if (auto value = env_var(variable); value && value->front() == '/') return std::filesystem::path(*value);
@@ -30,11 +27,6 @@ std::optional<std::string> env_var(const char* name) {
 std::optional<std::filesystem::path> data_home() { return xdg_home("XDG_DATA_HOME", ".local/share"); }
 std::optional<std::filesystem::path> config_home() { return xdg_home("XDG_CONFIG_HOME", ".config"); }
 std::optional<std::filesystem::path> cache_home() { return xdg_home("XDG_CACHE_HOME", ".cache"); }
-
-std::filesystem::path data_dir() {
-  if (auto home = data_home()) return *home / kApplicationIdentifier;
-  return ".";
-}
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   // Only a regular file is read: a folder or a pipe in its place counts as unreadable (and opening

@@ -17,10 +17,6 @@ std::optional<std::filesystem::path> config_home();
 // $XDG_CACHE_HOME, else $HOME/.cache.
 std::optional<std::filesystem::path> cache_home();
 
-// The data folder: the data home joined with the application identifier, "." when no home can be
-// found. Every profile file, the run record and the window state live here.
-std::filesystem::path data_dir();
-
 // Reads a whole regular file; none when it cannot be read (missing, no access, a folder or anything
 // else that is not a regular file).
 std::optional<std::string> read_file(const std::filesystem::path& path);

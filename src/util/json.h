@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "util/result.h"
 
@@ -44,6 +46,28 @@ Result<std::uint64_t> read_u64(const Json& value);
 Result<double> read_f64(const Json& value);
 // A non-negative integer that fits the machine word (size_t).
 Result<std::size_t> read_index(const Json& value);
+
+// `value` as JSON, or null when there is none.
+template <class T>
+Json json_or_null(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// Reads the JSON array `value` element by element with `read_one` (const Json& -> Result<T>), in order.
+// Not an array fails with "invalid type: {}, expected a sequence"; otherwise the first element that
+// fails gives its error.
+template <class T, class ReadOne>
+Result<std::vector<T>> read_records(const Json& value, ReadOne&& read_one) {
+  if (!value.is_array()) return error(invalid_type(value, "a sequence"));
+  std::vector<T> records;
+  records.reserve(value.size());
+  for (const Json& element : value) {
+    Result<T> record = read_one(element);
+    if (!record) return error(record.error());
+    records.push_back(std::move(*record));
+  }
+  return records;
+}
 
 // Compact text, no white space (Json::dump() with defaults keeps UTF-8 as is).
 std::string to_compact_text(const Json& value);

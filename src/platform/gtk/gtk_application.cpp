@@ -295,7 +295,7 @@ void GtkShell::on_activate() {
 
   chrome_context_ = webkit_web_context_new();
   register_app_scheme(*this, chrome_context_);
-  auto data_folder = data_dir();
+  const auto& data_folder = config_.data_folder;
   auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
   chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
   install_window_icon(config_, cache_folder / "icons");

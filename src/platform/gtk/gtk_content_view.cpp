@@ -95,18 +95,18 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
                                WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
     : shell_(shell), config_(std::move(config)), listener_(listener) {
   // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "quorvanePage", "quorvane-page");
+  WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content_manager, "quorvanePage", "quorvane-page");
   for (const auto& source : config_.page_scripts) {
     if (source.empty()) continue;
     WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "quorvane-page",
                                                                 nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content_manager, script);
     webkit_user_script_unref(script);
   }
 
-  g_signal_connect(content, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
+  g_signal_connect(content_manager, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -114,9 +114,9 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
-                                       "user-content-manager", content, "settings", settings, "related-view", related,
+                                       "user-content-manager", content_manager, "settings", settings, "related-view", related,
                                        nullptr));
-  g_object_unref(content);
+  g_object_unref(content_manager);
   g_object_unref(settings);
   g_object_ref_sink(view_);
   webkit_web_view_set_zoom_level(view_, config_.zoom);
@@ -137,9 +137,9 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   }), this);
   g_signal_connect(view_, "notify::favicon", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
     auto* content = self(data);
-    WebKitNetworkSession* session = webkit_web_view_get_network_session(content->web_view());
+    WebKitNetworkSession* view_session = webkit_web_view_get_network_session(content->web_view());
     WebKitFaviconDatabase* favicons =
-        webkit_website_data_manager_get_favicon_database(webkit_network_session_get_website_data_manager(session));
+        webkit_website_data_manager_get_favicon_database(webkit_network_session_get_website_data_manager(view_session));
     std::optional<std::string> favicon;
     if (favicons != nullptr) {
       char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());

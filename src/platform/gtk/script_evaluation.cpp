@@ -11,13 +11,13 @@ void evaluate_expression(WebKitWebView* view, const std::string& script, const c
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(Result<Json>)>> done(static_cast<std::function<void(Result<Json>)>*>(data));
+        std::unique_ptr<std::function<void(Result<Json>)>> finish(static_cast<std::function<void(Result<Json>)>*>(data));
         GError* failure = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
         if (value == nullptr) {
           std::string message = failure != nullptr ? failure->message : "evaluation failed";
           if (failure != nullptr) g_error_free(failure);
-          (*done)(error(message));
+          (*finish)(error(message));
           return;
         }
         char* text = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
@@ -27,7 +27,7 @@ void evaluate_expression(WebKitWebView* view, const std::string& script, const c
           g_free(text);
         }
         g_object_unref(value);
-        (*done)(std::move(json));
+        (*finish)(std::move(json));
       },
       callback);
 }

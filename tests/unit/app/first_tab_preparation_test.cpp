@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PreparationCase{"RestoringStart", R"({"bui_complete":true})", true},
                       PreparationCase{"NewTabStart", R"({"bui_complete":true,"startup":"newTab"})", false},
                       PreparationCase{"FirstRun", nullptr, false}),
-    [](const ::testing::TestParamInfo<PreparationCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PreparationCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qv::app

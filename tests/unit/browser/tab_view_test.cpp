@@ -122,9 +122,9 @@ TEST_F(BrowserTest, WindowWithoutRecordGetsOneAndAnEmptyStrip) {
   EXPECT_EQ(to_compact_text(events[0].payload), "[]");
   EXPECT_EQ(to_compact_text(get_tabs(state, "window-8")), "[]");
   auto labels = state.windows.with([](std::vector<BrowserWindow>& windows) {
-    std::vector<std::string> labels;
-    for (const auto& window : windows) labels.push_back(window.label);
-    return labels;
+    std::vector<std::string> window_labels;
+    for (const auto& window : windows) window_labels.push_back(window.label);
+    return window_labels;
   });
   EXPECT_EQ(labels, (std::vector<std::string>{"window-9", "window-8"}));
 }

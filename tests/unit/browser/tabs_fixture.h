@@ -20,7 +20,7 @@ class TabsTest : public BrowserTest {
   void SetUp() override {
     BrowserTest::SetUp();
     shell.manage(store::load_store(data_folder()));
-    shell.manage(std::make_shared<page::PageHooks>(shell));
+    shell.manage<TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     set_clock_for_testing([this] { return clock.load(); });
   }
   void TearDown() override {

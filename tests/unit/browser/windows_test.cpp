@@ -187,9 +187,9 @@ TEST_F(BrowserTest, ClosingAWindowForgetsItReleasesItsViewsAndSavesWithoutIt) {
   EXPECT_EQ(shell.destroyed_content_views(), (std::vector<std::string>{"tab-2", "tab-3"}));
   EXPECT_EQ(shell.content_view_labels(), std::vector<std::string>{"tab-1"});
   auto labels = state.windows.with([](std::vector<BrowserWindow>& windows) {
-    std::vector<std::string> labels;
-    for (const auto& window : windows) labels.push_back(window.label);
-    return labels;
+    std::vector<std::string> window_labels;
+    for (const auto& window : windows) window_labels.push_back(window.label);
+    return window_labels;
   });
   EXPECT_EQ(labels, std::vector<std::string>{"main"});
   EXPECT_EQ(state.staged_tabs.with([](std::vector<StagedTabs>& s) { return s.size(); }), 0u);

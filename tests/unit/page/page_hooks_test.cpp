@@ -328,7 +328,7 @@ TEST_F(PageHooksTest, EventsForATabWhoseWindowHasClosedAreDropped) {
   shell.settle();
 
   // Events still on their way for the view, as the engine may deliver them after the close.
-  auto& hooks = shell.state<PageHooks>();
+  auto& hooks = static_cast<PageHooks&>(shell.state<browser::TabPageHooks>());
   shell.clear_emitted_events();
   hooks.on_address_changed(page.label, "https://b.example/");
   hooks.on_load_started(page.label, "https://b.example/");

@@ -5,7 +5,6 @@
 #include <limits>
 #include <thread>
 
-#include "browser/browser_state.h"
 #include "support/quiet_listener.h"
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
@@ -21,7 +20,6 @@ class SettingsCommands : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store_ = load_store(folder());
-    shell_.manage(std::make_shared<browser::BrowserState>());
   }
   Store& store() { return *store_; }
   void settle() const override { store_->flush_saves(); }
@@ -198,46 +196,6 @@ TEST_F(FirstRun, CalledFromMainNeverClosesMain) {
   auto* main = shell().sim_window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->is_visible());
-}
-
-}  // namespace
-}  // namespace qv::store
-
-namespace qv::store {
-namespace {
-
-class AutofillReach : public store_testing::ProfileFolderTest {};
-
-TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnounced) {
-  platform::sim::SimShell shell;
-  auto state = std::make_shared<browser::BrowserState>();
-  shell.manage(state);
-  auto store = load_store(folder());
-  qv::testing::QuietListener listener;
-  for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
-  // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view); window-3: tab-3.
-  state->windows.with([](std::vector<browser::BrowserWindow>& windows) {
-    auto& main = browser::window_record(windows, "main");
-    main.tabs.push_back({.id = "tab-1", .label = "tab-1", .autofill = {{"email", "email", "login"}}});
-    main.tabs.push_back({.id = "tab-2", .label = "tab-2"});
-    browser::window_record(windows, "window-3").tabs.push_back({.id = "tab-3", .label = "tab-3"});
-  });
-  for (auto [tab, window] : {std::pair{"tab-1", "main"}, std::pair{"tab-3", "window-3"}}) {
-    ASSERT_TRUE(shell.create_content_view({.label = tab, .window_label = window}, listener).ok());
-  }
-
-  ASSERT_TRUE(set_autofill(shell, *store, false).ok());
-
-  const std::string sent = "evaluate in page scripts window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(false)";
-  for (const char* tab : {"tab-1", "tab-3"}) {
-    EXPECT_EQ(shell.sim_content_view(tab)->operations(), std::vector<std::string>{sent}) << tab;
-  }
-  std::vector<std::string> tabs_changed;
-  for (const auto& event : shell.emitted_events()) {
-    if (event.event == "tabs-changed") tabs_changed.push_back(event.target);
-  }
-  EXPECT_EQ(tabs_changed, std::vector<std::string>{"main"});
-  EXPECT_TRUE(state->windows.copy()[0].tabs[0].autofill.empty());
 }
 
 }  // namespace

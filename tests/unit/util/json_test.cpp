@@ -85,6 +85,22 @@ TEST(Text, CutForQuoteKeepsShortValuesAndCutsLongOnesByCharacter) {
   for (const auto& c : cases) EXPECT_EQ(cut_for_quote(c.value), c.expected) << c.value.size();
 }
 
+TEST(StrictJson, ReadRecordsKeepsOrderAndGivesTheFirstFailure) {
+  auto read_small = [](const Json& value) -> Result<std::uint64_t> {
+    auto number = read_u64(value);
+    if (number && *number > 9) return error("too big: " + std::to_string(*number));
+    return number;
+  };
+  auto read = [&](const char* text) { return read_records<std::uint64_t>(*parse_json_strict(text), read_small); };
+  ASSERT_TRUE(read("[3, 1, 2]").ok());
+  EXPECT_EQ(*read("[3, 1, 2]"), (std::vector<std::uint64_t>{3, 1, 2}));
+  EXPECT_TRUE(read("[]")->empty());
+  EXPECT_EQ(read("[1, 12, 40]").error(), "too big: 12");
+  EXPECT_EQ(read("[1, \"2\"]").error(), "invalid type: string \"2\", expected u64");
+  EXPECT_EQ(read("{\"a\": 1}").error(), "invalid type: map, expected a sequence");
+  EXPECT_EQ(read("null").error(), "invalid type: null, expected a sequence");
+}
+
 TEST(Text, TakeCharsCountsCharactersNotBytes) {
   EXPECT_EQ(take_chars("héllo", 2), "hé");
   EXPECT_EQ(take_chars("日本語", 2), "日本");

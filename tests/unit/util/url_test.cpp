@@ -16,9 +16,9 @@ namespace {
 // (libidn2 covers all of them; see idna.cpp for what it cannot do beyond this data).
 
 nlohmann::json load_conformance_cases() {
-  std::ifstream file(QV_SHARED_DIR "/testdata/wpt-url/urltestdata.json");
+  std::ifstream file(QV_SOURCE_DIR "/tests/unit/util/data/urltestdata.json");
   if (!file) {
-    ADD_FAILURE() << "cannot open " QV_SHARED_DIR "/testdata/wpt-url/urltestdata.json";
+    ADD_FAILURE() << "cannot open " QV_SOURCE_DIR "/tests/unit/util/data/urltestdata.json";
     return nlohmann::json::array();
   }
   std::stringstream text;

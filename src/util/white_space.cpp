@@ -1,8 +1,8 @@
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 #include <cstddef>
 
-namespace qv::store {
+namespace qv {
 namespace {
 
 struct Decoded {
@@ -63,4 +63,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace qv::store
+}  // namespace qv

@@ -1,10 +1,10 @@
-#include "store/white_space.h"
+#include "util/white_space.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace qv::store {
+namespace qv {
 namespace {
 
 TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceAndKeepsMalformedBytes) {
@@ -26,4 +26,4 @@ TEST(TrimWhiteSpace, TrimsUnicodeWhiteSpaceAndKeepsMalformedBytes) {
 }
 
 }  // namespace
-}  // namespace qv::store
+}  // namespace qv

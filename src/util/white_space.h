@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace qv::store {
+namespace qv {
 
 // Whether `code_point` has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
@@ -14,4 +14,4 @@ std::string_view trim_white_space(std::string_view text);
 // Empty, or nothing but White_Space.
 inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-}  // namespace qv::store
+}  // namespace qv

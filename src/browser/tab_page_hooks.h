@@ -1,0 +1,19 @@
+// What the page layer gives every tab's content web view: the listener its engine events go to and the
+// scripts its documents get. That layer sits above this one, so it places its hooks as managed state
+// under this type when the application starts, and the tab code builds every view with them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/content_view.h"
+
+namespace qv::browser {
+
+class TabPageHooks : public platform::ContentViewListener {
+ public:
+  // The scripts a tab's documents get at creation, in injection order; an empty one is not injected.
+  virtual std::vector<std::string> page_scripts(bool private_window) const = 0;
+};
+
+}  // namespace qv::browser

@@ -1,0 +1,52 @@
+#include "browser/open_tabs_autofill.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "browser/browser_state.h"
+#include "platform/sim/sim_shell.h"
+#include "store/profile_folder.h"
+#include "store/settings_commands.h"
+#include "support/quiet_listener.h"
+
+namespace qv::browser {
+namespace {
+
+class AutofillReach : public store::store_testing::ProfileFolderTest {};
+
+TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnounced) {
+  platform::sim::SimShell shell;
+  auto state = std::make_shared<BrowserState>();
+  shell.manage(state);
+  place_open_tabs_autofill(shell);
+  auto store = store::load_store(folder());
+  qv::testing::QuietListener listener;
+  for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
+  // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view); window-3: tab-3.
+  state->windows.with([](std::vector<BrowserWindow>& windows) {
+    auto& main = window_record(windows, "main");
+    main.tabs.push_back({.id = "tab-1", .label = "tab-1", .autofill = {{"email", "email", "login"}}});
+    main.tabs.push_back({.id = "tab-2", .label = "tab-2"});
+    window_record(windows, "window-3").tabs.push_back({.id = "tab-3", .label = "tab-3"});
+  });
+  for (auto [tab, window] : {std::pair{"tab-1", "main"}, std::pair{"tab-3", "window-3"}}) {
+    ASSERT_TRUE(shell.create_content_view({.label = tab, .window_label = window}, listener).ok());
+  }
+
+  ASSERT_TRUE(store::set_autofill(shell, *store, false).ok());
+
+  const std::string sent = "evaluate in page scripts window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(false)";
+  for (const char* tab : {"tab-1", "tab-3"}) {
+    EXPECT_EQ(shell.sim_content_view(tab)->operations(), std::vector<std::string>{sent}) << tab;
+  }
+  std::vector<std::string> tabs_changed;
+  for (const auto& event : shell.emitted_events()) {
+    if (event.event == "tabs-changed") tabs_changed.push_back(event.target);
+  }
+  EXPECT_EQ(tabs_changed, std::vector<std::string>{"main"});
+  EXPECT_TRUE(state->windows.copy()[0].tabs[0].autofill.empty());
+}
+
+}  // namespace
+}  // namespace qv::browser
