@@ -220,9 +220,13 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   // Every chrome is the application's own trusted page: all of them share one web process, started by
   // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
   WebKitWebView* sibling = shell.any_chrome_view();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.chrome_context(), "network-session",
-                                            shell.chrome_session(), "user-content-manager", content, "settings",
-                                            settings, "related-view", sibling, nullptr));
+  // A related view takes its web context and network session from its sibling.
+  auto* view = sibling != nullptr
+                   ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sibling, "user-content-manager",
+                                                  content, "settings", settings, nullptr))
+                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell.chrome_context(),
+                                                  "network-session", shell.chrome_session(), "user-content-manager",
+                                                  content, "settings", settings, nullptr));
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);

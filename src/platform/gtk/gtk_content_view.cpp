@@ -113,9 +113,12 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
-                                       "user-content-manager", content_manager, "settings", settings, "related-view", related,
-                                       nullptr));
+  // A related view takes its web context and network session from the view it is related to.
+  view_ = related != nullptr
+              ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                             content_manager, "settings", settings, nullptr))
+              : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
+                                             "user-content-manager", content_manager, "settings", settings, nullptr));
   g_object_unref(content_manager);
   g_object_unref(settings);
   g_object_ref_sink(view_);
