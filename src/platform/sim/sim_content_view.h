@@ -37,6 +37,11 @@ class SimContentView : public ContentView {
   const std::vector<std::string>& operations() const { return operations_; }
   void set_window_label(std::string label) { config_.window_label = std::move(label); }
   void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
+  // Answers evaluations in the page scripts' world instead of the fixed result: it gets the script and
+  // the callback, and may answer at once, keep the callback to answer later, or never answer.
+  using PageScriptResponder =
+      std::function<void(const std::string& script, std::function<void(Result<Json>)> done)>;
+  void set_page_script_responder(PageScriptResponder responder) { page_script_responder_ = std::move(responder); }
 
   // Engine events. A navigation the listener denies does not change the address.
   NavigationDecision simulate_navigation_request(const NavigationRequest& request);
@@ -59,6 +64,7 @@ class SimContentView : public ContentView {
   bool visible_ = false;
   Rect bounds_;
   Result<Json> evaluation_result_ = Json(nullptr);
+  PageScriptResponder page_script_responder_;
   std::vector<std::string> operations_;
 };
 
