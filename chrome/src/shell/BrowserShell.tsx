@@ -5,7 +5,14 @@ import { use_whats_new_state } from '../account/use_whats_new_state';
 import { internal_address } from '../address/internal_address';
 import { permission_summary } from '../address/site_permission_summary';
 import { use_address_edit } from '../address/use_address_edit';
-import { add_bookmark, create_tab, get_closed_tabs, get_open_tabs, remove_bookmark } from '../bridge/chrome_command_bridge';
+import {
+  add_bookmark,
+  create_tab,
+  get_closed_tabs,
+  get_open_tabs,
+  remove_bookmark,
+  set_find_height,
+} from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { ClosedTab, FindState, OpenTabEntry, PopupRequest } from '../bridge/native_types';
 import { window_label } from '../bridge/platform';
@@ -20,13 +27,14 @@ import { AddressBar } from '../toolbar/AddressBar';
 import { Toolbar } from '../toolbar/Toolbar';
 import { TrafficLights } from '../toolbar/TrafficLights';
 import { WindowControls } from '../toolbar/WindowControls';
+import { FindBar } from '../find/FindBar';
+import { use_find_state } from '../find/use_find_state';
 import { ContentFrame } from './ContentFrame';
 import { CrashBanner } from './CrashBanner';
 import { popup_address } from './popup_address';
 import { use_browser_keys } from './use_browser_keys';
 import { use_chrome_height_report } from './use_chrome_height_report';
 import { use_crash_notice } from './use_crash_notice';
-import { use_find_state } from './use_find_state';
 import { use_first_paint_mark } from './use_first_paint_mark';
 import { use_permissions } from './use_permissions';
 import { use_profile_data } from './use_profile_data';
@@ -67,6 +75,9 @@ export function BrowserShell() {
   const { drag, update: update_drag } = use_tab_drag();
   const edit = use_address_edit(active_tab?.id ?? null, active_url);
   const find = use_find_state(active_id);
+  const report_find_height = useCallback((height: number) => {
+    set_find_height(height).catch(log_failure('set_find_height failed:'));
+  }, []);
   use_initial_tabs(apply_list);
 
   const open_route = useCallback((route: string) => {
@@ -217,6 +228,9 @@ export function BrowserShell() {
           <div className="content-ring" aria-hidden="true" />
         </section>
       </div>
+      <FindBar open={find.open} query={find.query} result={find.state} focusToken={find.focus_token}
+        onQueryChange={find.set_query} onNext={find.next} onPrevious={find.previous} onClose={find.close_find}
+        onHeightChange={report_find_height} />
     </main>
   );
 }
