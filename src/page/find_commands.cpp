@@ -1,5 +1,7 @@
 #include "page/find_commands.h"
 
+#include <utility>
+
 #include "browser/browser_state.h"
 #include "browser/main_thread.h"
 
@@ -82,8 +84,16 @@ FindState apply_engine_result(const std::optional<EngineResult>& answer, const s
 }
 
 FindState run_find_op(platform::Shell& shell, std::string_view window_label, const FindOp& op) {
+  return run_find_op_with(shell, window_label, [&op](const FindState&) { return op; });
+}
+
+FindState run_find_op_with(platform::Shell& shell, std::string_view window_label,
+                           const std::function<FindOp(const FindState&)>& make_op) {
   auto& state = shell.state<browser::BrowserState>();
-  std::uint64_t sequence = state.windows.with([&](Windows& windows) { return ++find_of(windows, window_label).issued; });
+  auto [sequence, op] = state.windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    return std::pair{++find.issued, make_op(find)};
+  });
 
   auto tab = active_tab_webview(state, window_label);
   if (!tab || !view_exists(shell, tab->webview_label)) {
@@ -152,7 +162,7 @@ FindState find_status(platform::Shell& shell, std::string_view window_label) {
   if (!now.open) return now;
   auto tab = active_tab_webview(state, window_label);
   if (tab && now.searched_tab == tab->tab_id) return stored();
-  return run_find_op(shell, window_label, search_of(now));
+  return run_find_op_with(shell, window_label, search_of);
 }
 
 void find_after_load(platform::Shell& shell, std::string_view window_label) {
@@ -164,14 +174,12 @@ void find_after_load(platform::Shell& shell, std::string_view window_label) {
     return find;
   });
   if (!open || open->query.empty()) return;
-  shell.workers().post([&shell, window = std::string(window_label), query = open->query, case_sensitive = open->case_sensitive] {
-    refresh_find_after_load(shell, window, query, case_sensitive);
-  });
+  shell.workers().post([&shell, window = std::string(window_label)] { refresh_find_after_load(shell, window); });
 }
 
-void refresh_find_after_load(platform::Shell& shell, const std::string& window_label, const std::string& query,
-                             bool case_sensitive) {
-  FindState after = run_find_op(shell, window_label, FindOp::search(query, case_sensitive));
+void refresh_find_after_load(platform::Shell& shell, const std::string& window_label) {
+  // The query is read when the search starts: one typed while the page loaded is not undone.
+  FindState after = run_find_op_with(shell, window_label, search_of);
   shell.emit_to(window_label, "find-changed", write_find_state(after));
 }
 

@@ -3,6 +3,7 @@
 // commands, and the search that runs again after a page of the window finished loading.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ browser::FindState apply_engine_result(const std::optional<EngineResult>& answer
 // Runs `op` on the engine of the window's active tab at this moment and answers the window's state
 // afterwards. Call from a worker.
 browser::FindState run_find_op(platform::Shell& shell, std::string_view window_label, const FindOp& op);
+// The same with the operation made from the window's state when the operation is numbered, under
+// the same lock (a search for the stored query searches the query stored then).
+browser::FindState run_find_op_with(platform::Shell& shell, std::string_view window_label,
+                                    const std::function<FindOp(const browser::FindState&)>& make_op);
 
 // The commands, each for the calling window; call from a worker.
 browser::FindState find_open(platform::Shell& shell, std::string_view window_label,
@@ -43,8 +48,7 @@ browser::FindState find_status(platform::Shell& shell, std::string_view window_l
 // The page-load hook's step when a load finished in any tab of the window: while the bar is open the
 // counts are dropped, and a non-empty query is searched again on a worker (refresh_find_after_load).
 void find_after_load(platform::Shell& shell, std::string_view window_label);
-// Searches the window's active tab for `query` and sends "find-changed" to that window alone.
-void refresh_find_after_load(platform::Shell& shell, const std::string& window_label, const std::string& query,
-                             bool case_sensitive);
+// Searches the window's active tab for the stored query and sends "find-changed" to that window alone.
+void refresh_find_after_load(platform::Shell& shell, const std::string& window_label);
 
 }  // namespace qv::page

@@ -64,7 +64,7 @@ describe('the find bar', () => {
     const bridge = install_fake_bridge('main', {
       find_open: found(0, 0, { query: '' }),
       find_status: found(0, 0, { query: '' }),
-      find_search: (args) => found(args.query === 'hello' ? 17 : 0, 1, { query: String(args.query) }),
+      find_search: (args: Record<string, unknown>) => found(args.query === 'hello' ? 17 : 0, 1, { query: String(args.query) }),
     });
     render(<FindStandIn />);
     fireEvent.click(screen.getByText('open'));

@@ -40,7 +40,7 @@
   var query = '';
   var caseSensitive = false;
   // Drawing.
-  var painted = new Set();       // documents whose highlight registry holds our names
+  var painted = new Map();       // document -> the highlights registered in it under our names
   var styleEl = null;            // the style element of the engine's own document
   var ourStyles = new WeakSet(); // every style element the engine made, to recognise its own mutations
   var madeStyles = [];           // the ones still to take out of their documents on "clear"
@@ -275,8 +275,13 @@
   }
 
   function clearPaint() {
-    painted.forEach(function (doc) {
+    painted.forEach(function (highlights, doc) {
       try {
+        // Emptying a highlight repaints what it covered; deleting it from the registry alone leaves
+        // the old marks on the screen until something else repaints them.
+        highlights.forEach(function (highlight) {
+          highlight.clear();
+        });
         var registry = doc.defaultView.CSS.highlights;
         registry.delete(HL_MATCH);
         registry.delete(HL_ACTIVE);
@@ -333,15 +338,17 @@
         return;
       }
       ensureStyle(doc);
-      painted.add(doc);
       var all = new view.Highlight();
       for (var j = 0; j < list.length; j++) all.add(list[j]);
       view.CSS.highlights.set(HL_MATCH, all);
+      var registered = [all];
       if (holdsCurrent) {
         var one = new view.Highlight(current);
         one.priority = 1;
         view.CSS.highlights.set(HL_ACTIVE, one);
+        registered.push(one);
       }
+      painted.set(doc, registered);
     });
   }
 
