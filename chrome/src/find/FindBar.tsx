@@ -27,7 +27,12 @@ export function FindBar({ open, query, result, focusToken, onQueryChange, onNext
   const field = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
-    if (!dock.present || dock.closing) return;
+    if (!dock.present) return;
+    if (dock.closing) {
+      // A closing bar keeps no focus, so the next key reaches the window's own handling.
+      if (field.current === document.activeElement) field.current?.blur();
+      return;
+    }
     field.current?.focus();
     field.current?.select();
   }, [dock.present, dock.closing, focusToken]);
