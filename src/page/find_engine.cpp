@@ -1,16 +1,9 @@
 #include "page/find_engine.h"
 
-#include <array>
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <limits>
 #include <memory>
-
-#include "browser/main_thread.h"
-#include "page/page_script_texts.h"
-#include "util/crypto/random.h"
-#include "util/log.h"
 
 namespace qv::page {
 namespace {
@@ -20,18 +13,6 @@ std::atomic<std::int64_t> answer_wait_override_ms{0};
 std::chrono::milliseconds answer_wait() {
   std::int64_t override_ms = answer_wait_override_ms.load();
   return override_ms > 0 ? std::chrono::milliseconds(override_ms) : kFindAnswerWait;
-}
-
-std::string make_find_token() {
-  std::array<std::uint8_t, 16> bytes{};
-  if (!crypto::fill_random(bytes)) fatal("the system's random source failed");
-  std::string token = "__quorvane_find_";
-  char digits[3];
-  for (std::uint8_t byte : bytes) {
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned>(byte));
-    token += digits;
-  }
-  return token;
 }
 
 std::string_view op_word(FindOp::Kind kind) {
@@ -79,28 +60,6 @@ std::optional<Result<Json>> recv_script_answer(std::future<Result<Json>>& answer
 }
 
 }  // namespace
-
-const std::string& find_token() {
-  static const std::string token = make_find_token();
-  return token;
-}
-
-std::string json_quote(std::string_view text) {
-  try {
-    return Json(std::string(text)).dump();
-  } catch (const Json::exception&) {
-    return "\"\"";
-  }
-}
-
-const std::string& find_script_text() {
-  static const std::string script = [] {
-    std::string text(kFindScript);
-    replace_all(text, "__TOKEN__", json_quote(find_token()));
-    return text;
-  }();
-  return script;
-}
 
 std::string write_find_op(const FindOp& op) {
   Json request = Json::object();

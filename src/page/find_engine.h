@@ -9,22 +9,11 @@
 #include <string_view>
 
 #include "browser/browser_state.h"
+#include "page/find_script.h"
 #include "platform/shell.h"
 #include "util/json.h"
 
 namespace qv::page {
-
-// "__quorvane_find_" and 32 lowercase hexadecimal digits from the system's random source; made on the
-// first call and the same for the life of the process. It names the engine's window property in the
-// page scripts' world. Never logged, shown or stored.
-const std::string& find_token();
-
-// `text` as a JSON string literal, quotation marks included; "\"\"" when it cannot be written (text
-// that is not UTF-8).
-std::string json_quote(std::string_view text);
-
-// The find script as every document gets it, its token filled in.
-const std::string& find_script_text();
 
 // One operation for the engine.
 struct FindOp {

@@ -1,6 +1,6 @@
 #include "page/page_scripts.h"
 
-#include "page/find_engine.h"
+#include "page/find_script.h"
 
 namespace qv::page {
 
