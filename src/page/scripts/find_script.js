@@ -33,6 +33,7 @@
   var text = '';
   var parts = [];   // {node, start} per indexed text node, in document order
   var frames = [];  // frame elements found while indexing, still to be read
+  var folded = null; // the index's text folded for searches that ignore case, made on first need
   var dirty = true;
   // The last search.
   var ranges = [];
@@ -157,6 +158,7 @@
       if (doc) length = collect(doc, chunks, length);
     }
     text = chunks.join('');
+    folded = null;
     dirty = false;
   }
 
@@ -415,7 +417,7 @@
     var needle = query;
     var map = null;
     if (!caseSensitive) {
-      var folded = fold(text);
+      if (!folded) folded = fold(text);
       haystack = folded.text;
       map = folded.map;
       needle = fold(query).text;
