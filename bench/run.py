@@ -247,6 +247,72 @@ def stall_run(display, run, tabs, busy):
         home.cleanup()
         server.close()
 
+
+FIND_WORD = "lantern"
+
+
+def big_text_page(megabytes=5):
+    """About `megabytes` MB of paragraphs of plain words; FIND_WORD is one word in 2,000."""
+    import random
+
+    rng = random.Random(7)
+    words = ["river", "stone", "window", "quiet", "harbour", "signal", "meadow", "copper", "thread", "orbit"]
+    paragraphs = []
+    size = 0
+    while size < megabytes * 1_000_000:
+        text = " ".join(FIND_WORD if rng.random() < 0.0005 else rng.choice(words) for _ in range(120))
+        paragraphs.append(f"<p>{text}</p>")
+        size += len(text) + 7
+    return "<!doctype html><title>Big text</title><body>" + "\n".join(paragraphs) + "</body>"
+
+
+FIND_SCRIPT = """(async () => {
+  const bridge = window.__QUORVANE__;
+  const times = [];
+  let answer = null;
+  for (let i = 0; i < 11; i++) {
+    const start = performance.now();
+    answer = await bridge.invoke('find_search', { query: %s, caseSensitive: false });
+    times.push(performance.now() - start);
+    await bridge.invoke('find_search', { query: '', caseSensitive: false });
+  }
+  const first = times[0];
+  const rest = times.slice(1).sort((a, b) => a - b);
+  return { first, median: rest[5], count: answer.match_count };
+})()"""
+
+
+def bench_find(display):
+    import pages
+    from pages import PageServer
+
+    pages.PAGES["/big-text.html"] = big_text_page()
+    server = PageServer()
+    home = Home()
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        url = server.url("/big-text.html")
+        tab_id = browser.value("create_tab", {"url": url})["id"]
+        browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in browser.value("get_tabs")),
+                         timeout=60, what="the big page")
+        ours = browser.eval(FIND_SCRIPT % json.dumps(FIND_WORD))["value"]
+        browser.quit()
+        out = subprocess.run([str(REPO / "build" / "qv_find_controller_count"), url, FIND_WORD, "11"],
+                             env=home.env(display), capture_output=True, text=True, timeout=300).stdout.split()
+        count, engine = int(out[0]), float(out[1])
+        size = len(pages.PAGES["/big-text.html"]) / 1e6
+        print(f"find_search to answer, {size:.1f} MB text page, '{FIND_WORD}' ({ours['count']} matches): "
+              f"first {ours['first']:.0f} ms (index built), then median {ours['median']:.0f} ms; "
+              f"WebKit find controller count_matches ({count} matches): median {engine:.0f} ms; "
+              f"ratio {ours['median'] / engine:.2f} (first search {ours['first'] / engine:.2f})")
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+        server.close()
+
+
 def bench_main_thread_writes(display, tabs=10):
     """The file writes the GTK main thread makes while 10 tabs load and then navigate: strace attached to
     the main thread alone (its thread id is the process id) counts every fsync and rename it makes and
@@ -298,7 +364,8 @@ def bench_main_thread_writes(display, tabs=10):
 
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
-              "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory}
+              "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory,
+              "find": bench_find}
 
 
 def main():

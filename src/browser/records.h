@@ -102,11 +102,16 @@ enum class FindSupport : std::uint8_t { Supported = 0, Unsupported = 1, Unavaila
 struct FindState {
   std::string query;
   bool case_sensitive = false;
-  std::uint32_t match_count = 0;
-  std::uint32_t current_match = 0;
+  std::int32_t match_count = 0;
+  std::int32_t current_match = 0;  // from 1; 0 when there is none
   bool open = false;
   FindSupport support = FindSupport::Unsupported;
-  std::optional<std::string> note;
+  // The tab whose engine gave the last supported answer; none after any other outcome.
+  std::optional<std::string> searched_tab;
+  // Engine operations are numbered as they start; the state holds the outcome of `applied`, and an
+  // answer of an operation older than that is dropped, so a slow old answer never wins.
+  std::uint64_t issued = 0;
+  std::uint64_t applied = 0;
 };
 
 // One window's tab strip, layout sizes and zoom. A record is created with these defaults the first

@@ -3,6 +3,7 @@
 #include "browser/browser_state.h"
 #include "browser/navigation.h"
 #include "browser/session.h"
+#include "page/find_commands.h"
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
 #include "page/page_scripts.h"
@@ -62,6 +63,8 @@ void on_page_load_finished(platform::Shell& shell, const std::string& window_lab
     });
     store::record_visit(shell.state<store::Store>(), window_label, tab_label, url, opener);
   }
+  // An open find bar searches the window's active tab again, whichever of its tabs loaded.
+  find_after_load(shell, window_label);
 }
 
 void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title) {

@@ -16,6 +16,7 @@ import {
   remove_bookmark,
   reopen_tab,
   reset_site_permissions,
+  set_find_height,
   set_panel_width,
   set_site_permission,
 } from '../bridge/chrome_command_bridge';
@@ -39,13 +40,14 @@ import { AddressBar } from '../toolbar/AddressBar';
 import { Toolbar } from '../toolbar/Toolbar';
 import { TrafficLights } from '../toolbar/TrafficLights';
 import { WindowControls } from '../toolbar/WindowControls';
+import { FindBar } from '../find/FindBar';
+import { use_find_state } from '../find/use_find_state';
 import { ContentFrame } from './ContentFrame';
 import { CrashBanner } from './CrashBanner';
 import { popup_address } from './popup_address';
 import { use_browser_keys } from './use_browser_keys';
 import { use_chrome_height_report } from './use_chrome_height_report';
 import { use_crash_notice } from './use_crash_notice';
-import { use_find_state } from './use_find_state';
 import { use_first_paint_mark } from './use_first_paint_mark';
 import { use_permissions } from './use_permissions';
 import { use_profile_data } from './use_profile_data';
@@ -86,6 +88,9 @@ export function BrowserShell() {
   const { drag, update: update_drag } = use_tab_drag();
   const edit = use_address_edit(active_tab?.id ?? null, active_url);
   const find = use_find_state(active_id);
+  const report_find_height = useCallback((height: number) => {
+    set_find_height(height).catch(log_failure('set_find_height failed:'));
+  }, []);
   use_initial_tabs(apply_list);
 
   const open_route = useCallback((route: string) => {
@@ -283,6 +288,9 @@ export function BrowserShell() {
         <SidePanel sections={sections} open={side_panel_open} on_close={() => set_side_panel_open(false)}
           on_width={report_panel_width} />
       </div>
+      <FindBar open={find.open} query={find.query} result={find.state} focusToken={find.focus_token}
+        onQueryChange={find.set_query} onNext={find.next} onPrevious={find.previous} onClose={find.close_find}
+        onHeightChange={report_find_height} />
     </main>
   );
 }

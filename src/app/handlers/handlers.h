@@ -77,4 +77,13 @@ Result<Json> rename_bookmark_folder(CommandCall& call);
 Result<Json> delete_bookmark_folder(CommandCall& call);
 Result<Json> move_bookmark_folder(CommandCall& call);
 
+// Find in page (find_handlers.cpp).
+Result<Json> find_open(CommandCall& call);
+Result<Json> find_search(CommandCall& call);
+Result<Json> find_next(CommandCall& call);
+Result<Json> find_previous(CommandCall& call);
+Result<Json> find_refresh(CommandCall& call);
+Result<Json> find_close(CommandCall& call);
+Result<Json> find_status(CommandCall& call);
+
 }  // namespace qv::app::handlers

@@ -106,6 +106,10 @@ void SimContentView::evaluate(const std::string& script, std::function<void(Resu
 void SimContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
   assert_on_main_thread(shell_);
   operations_.push_back("evaluate in page scripts " + script);
+  if (page_script_responder_) {
+    page_script_responder_(script, std::move(done));
+    return;
+  }
   answer_later(std::move(done));
 }
 

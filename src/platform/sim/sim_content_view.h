@@ -44,6 +44,11 @@ class SimContentView : public ContentView {
   // The answer that evaluations give (default: null). It arrives through the main loop, as the
   // engine's does: run the shell's main-thread jobs to see it.
   void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
+  // Answers evaluations in the page scripts' world instead of the fixed result: it gets the script and
+  // the callback, and may answer at once, keep the callback to answer later, or never answer.
+  using PageScriptResponder =
+      std::function<void(const std::string& script, std::function<void(Result<Json>)> done)>;
+  void set_page_script_responder(PageScriptResponder responder) { page_script_responder_ = std::move(responder); }
 
   // Engine events, raised at once in the engine's order.
   NavigationDecision simulate_navigation_request(const NavigationRequest& request);
@@ -91,6 +96,7 @@ class SimContentView : public ContentView {
   bool visible_ = false;
   Rect bounds_;
   Result<Json> evaluation_result_ = Json(nullptr);
+  PageScriptResponder page_script_responder_;
   std::vector<std::string> operations_;
 };
 

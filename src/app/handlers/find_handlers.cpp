@@ -1,0 +1,31 @@
+#include "app/handlers/handlers.h"
+#include "page/find_commands.h"
+
+namespace qv::app::handlers {
+
+Result<Json> find_open(CommandCall& call) {
+  return page::write_find_state(page::find_open(call.shell(), call.window_label(), call.optional_text("query")));
+}
+
+Result<Json> find_search(CommandCall& call) {
+  return page::write_find_state(
+      page::find_search(call.shell(), call.window_label(), call.text("query"), call.flag("caseSensitive")));
+}
+
+Result<Json> find_next(CommandCall& call) { return page::write_find_state(page::find_next(call.shell(), call.window_label())); }
+
+Result<Json> find_previous(CommandCall& call) {
+  return page::write_find_state(page::find_previous(call.shell(), call.window_label()));
+}
+
+Result<Json> find_refresh(CommandCall& call) {
+  return page::write_find_state(page::find_refresh(call.shell(), call.window_label()));
+}
+
+Result<Json> find_close(CommandCall& call) { return page::write_find_state(page::find_close(call.shell(), call.window_label())); }
+
+Result<Json> find_status(CommandCall& call) {
+  return page::write_find_state(page::find_status(call.shell(), call.window_label()));
+}
+
+}  // namespace qv::app::handlers

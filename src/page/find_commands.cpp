@@ -1,0 +1,186 @@
+#include "page/find_commands.h"
+
+#include <utility>
+
+#include "browser/browser_state.h"
+#include "browser/main_thread.h"
+
+namespace qv::page {
+namespace {
+
+using browser::BrowserWindow;
+using browser::FindState;
+using browser::FindSupport;
+using Windows = std::vector<BrowserWindow>;
+
+FindState& find_of(Windows& windows, std::string_view window_label) {
+  return browser::window_record(windows, window_label).find;
+}
+
+// Applies an outcome to the window's state unless a newer operation's outcome is already there;
+// answers the state either way.
+template <class Change>
+FindState settle_outcome(browser::BrowserState& state, std::string_view window_label, std::uint64_t sequence,
+                         Change change) {
+  return state.windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    if (sequence < find.applied) return find;
+    find.applied = sequence;
+    return change(find);
+  });
+}
+
+// Drops the counts as a new outcome of their own: answers of operations started before it are dropped.
+void drop_counts(FindState& find) {
+  find.match_count = 0;
+  find.current_match = 0;
+  find.searched_tab.reset();
+  find.applied = ++find.issued;
+}
+
+bool view_exists(platform::Shell& shell, const std::string& webview_label) {
+  return browser::run_on_main_and_wait(shell, [&shell, webview_label] {
+           return shell.content_view(webview_label) != nullptr;
+         }).value_or(false);
+}
+
+FindOp search_of(const FindState& find) { return FindOp::search(find.query, find.case_sensitive); }
+
+}  // namespace
+
+std::string_view find_support_word(FindSupport support) {
+  switch (support) {
+    case FindSupport::Supported: return "supported";
+    case FindSupport::Unsupported: return "unsupported";
+    case FindSupport::Unavailable: return "unavailable";
+  }
+  return "unsupported";
+}
+
+Json write_find_state(const FindState& state) {
+  Json json = Json::object();
+  json["support"] = find_support_word(state.support);
+  json["query"] = state.query;
+  json["case_sensitive"] = state.case_sensitive;
+  json["match_count"] = state.match_count;
+  json["current_match"] = state.current_match;
+  json["open"] = state.open;
+  return json;
+}
+
+FindState apply_engine_result(const std::optional<EngineResult>& answer, const std::string& tab_id, FindState& state) {
+  if (answer && answer->supported) {
+    state.support = FindSupport::Supported;
+    state.match_count = answer->match_count;
+    state.current_match = answer->current_match;
+    state.searched_tab = tab_id;
+  } else {
+    state.support = FindSupport::Unavailable;
+    state.match_count = 0;
+    state.current_match = 0;
+    state.searched_tab.reset();
+  }
+  return state;
+}
+
+FindState run_find_op(platform::Shell& shell, std::string_view window_label, const FindOp& op) {
+  return run_find_op_with(shell, window_label, [&op](const FindState&) { return op; });
+}
+
+FindState run_find_op_with(platform::Shell& shell, std::string_view window_label,
+                           const std::function<FindOp(const FindState&)>& make_op) {
+  auto& state = shell.state<browser::BrowserState>();
+  auto [sequence, op] = state.windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    return std::pair{++find.issued, make_op(find)};
+  });
+
+  auto tab = active_tab_webview(state, window_label);
+  if (!tab || !view_exists(shell, tab->webview_label)) {
+    return settle_outcome(state, window_label, sequence, [](FindState& find) {
+      find.support = FindSupport::Unsupported;
+      find.match_count = 0;
+      find.current_match = 0;
+      find.searched_tab.reset();
+      return find;
+    });
+  }
+  // No lock is held while the page works.
+  auto answer = ask_find_engine(shell, tab->webview_label, op);
+  return settle_outcome(state, window_label, sequence,
+                        [&](FindState& find) { return apply_engine_result(answer, tab->tab_id, find); });
+}
+
+FindState find_open(platform::Shell& shell, std::string_view window_label, const std::optional<std::string>& query) {
+  FindState opened = shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    find.open = true;
+    if (query) find.query = *query;
+    return find;
+  });
+  return run_find_op(shell, window_label, search_of(opened));
+}
+
+FindState find_search(platform::Shell& shell, std::string_view window_label, const std::string& query,
+                      bool case_sensitive) {
+  shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    find.open = true;
+    find.query = query;
+    find.case_sensitive = case_sensitive;
+  });
+  return run_find_op(shell, window_label, FindOp::search(query, case_sensitive));
+}
+
+FindState find_next(platform::Shell& shell, std::string_view window_label) {
+  return run_find_op(shell, window_label, FindOp::next());
+}
+
+FindState find_previous(platform::Shell& shell, std::string_view window_label) {
+  return run_find_op(shell, window_label, FindOp::previous());
+}
+
+FindState find_refresh(platform::Shell& shell, std::string_view window_label) {
+  return run_find_op(shell, window_label, FindOp::refresh());
+}
+
+FindState find_close(platform::Shell& shell, std::string_view window_label) {
+  run_find_op(shell, window_label, FindOp::clear());
+  return shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+    FindState& find = find_of(windows, window_label);
+    find.query.clear();
+    find.open = false;
+    drop_counts(find);
+    return find;
+  });
+}
+
+FindState find_status(platform::Shell& shell, std::string_view window_label) {
+  auto& state = shell.state<browser::BrowserState>();
+  auto stored = [&] { return state.windows.with([&](Windows& windows) { return find_of(windows, window_label); }); };
+  FindState now = stored();
+  if (!now.open) return now;
+  auto tab = active_tab_webview(state, window_label);
+  if (tab && now.searched_tab == tab->tab_id) return stored();
+  return run_find_op_with(shell, window_label, search_of);
+}
+
+void find_after_load(platform::Shell& shell, std::string_view window_label) {
+  auto& state = shell.state<browser::BrowserState>();
+  auto open = state.windows.with([&](Windows& windows) -> std::optional<FindState> {
+    FindState& find = find_of(windows, window_label);
+    if (!find.open) return std::nullopt;
+    drop_counts(find);
+    return find;
+  });
+  if (!open || open->query.empty()) return;
+  shell.workers().post([&shell, window = std::string(window_label)] { refresh_find_after_load(shell, window); });
+}
+
+void refresh_find_after_load(platform::Shell& shell, const std::string& window_label) {
+  // The query is read when the search starts: one typed while the page loaded is not undone.
+  FindState after = run_find_op_with(shell, window_label, search_of);
+  shell.emit_to(window_label, "find-changed", write_find_state(after));
+}
+
+}  // namespace qv::page

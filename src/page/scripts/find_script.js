@@ -1,0 +1,500 @@
+// Find in page, inside the page. Runs at the creation of every document of a tab, in the program's
+// isolated script world: the page shares the document but never sees this script, its engine or its
+// token. The native side reaches the engine through the window property named by the token and calls
+// its one method, run, with an operation; run answers {supported, match_count, current_match}.
+//
+// The index (the document's readable text flattened into one string, with the text node of every
+// offset) is built on demand and only marked stale by mutations. Matches are drawn through the page's
+// custom highlight registry, so the page's own nodes are never changed.
+(function () {
+  'use strict';
+
+  var TOKEN = __TOKEN__;
+  if (Object.prototype.hasOwnProperty.call(window, TOKEN)) return;
+
+  var MAX_MATCHES = 5000;
+  var HL_MATCH = 'quorvane-find-match';
+  var HL_ACTIVE = 'quorvane-find-active';
+  var STYLE_ID = 'quorvane-find-style';
+  var STYLE_TEXT =
+    '::highlight(' + HL_MATCH + '){background-color:rgba(255,213,0,.45);}' +
+    '::highlight(' + HL_ACTIVE + '){background-color:#ff6d00;color:#ffffff;}';
+  // Elements whose content is never page text.
+  var SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT', 'OPTION', 'TITLE', 'HEAD',
+    'META', 'LINK', 'SVG', 'CANVAS']);
+  // Elements that start a new line in the flattened text; a line feed cannot be typed into the find
+  // field, so a block boundary is a match barrier.
+  var BLOCK = new Set(['ADDRESS', 'ARTICLE', 'ASIDE', 'BLOCKQUOTE', 'DD', 'DIV', 'DL', 'DT', 'FIELDSET',
+    'FIGCAPTION', 'FIGURE', 'FOOTER', 'FORM', 'H1', 'H2', 'H3', 'H4', 'H5', 'H6', 'HEADER', 'HR', 'LI', 'MAIN',
+    'NAV', 'OL', 'P', 'PRE', 'SECTION', 'TABLE', 'TBODY', 'TD', 'TFOOT', 'TH', 'THEAD', 'TR', 'UL']);
+  var OBSERVE = { childList: true, characterData: true, subtree: true };
+
+  // The index.
+  var text = '';
+  var parts = [];   // {node, start} per indexed text node, in document order
+  var frames = [];  // frame elements found while indexing, still to be read
+  var folded = null; // the index's text folded for searches that ignore case, made on first need
+  var dirty = true;
+  // The last search.
+  var ranges = [];
+  var active = -1;
+  var query = '';
+  var caseSensitive = false;
+  // Drawing.
+  var painted = new Map();       // document -> the highlights registered in it under our names
+  var styleEl = null;            // the style element of the engine's own document
+  var ourStyles = new WeakSet(); // every style element the engine made, to recognise its own mutations
+  var madeStyles = [];           // the ones still to take out of their documents on "clear"
+  var watchedFrames = new WeakSet();
+  var observer = null;
+
+  function isOwnChange(record) {
+    var added = record.addedNodes;
+    var removed = record.removedNodes;
+    if (added.length === 0 && removed.length === 0) {
+      return !!record.target && record.target.id === STYLE_ID;
+    }
+    for (var i = 0; i < added.length; i++) {
+      if (!ourStyles.has(added[i])) return false;
+    }
+    for (var j = 0; j < removed.length; j++) {
+      if (!ourStyles.has(removed[j])) return false;
+    }
+    return true;
+  }
+
+  function onMutations(records) {
+    if (styleEl && !styleEl.isConnected) styleEl = null;
+    for (var i = 0; i < records.length; i++) {
+      if (!isOwnChange(records[i])) {
+        dirty = true;
+        return;
+      }
+    }
+  }
+
+  function watch() {
+    if (observer || typeof MutationObserver !== 'function' || !document.documentElement) return;
+    observer = new MutationObserver(onMutations);
+    observer.observe(document.documentElement, OBSERVE);
+  }
+
+  function boot() {
+    watch();
+    styleEl = document.getElementById(STYLE_ID);
+    // What the parser added before the observer existed is read again by the next search.
+    dirty = true;
+  }
+
+  function observeFrameDocument(frame) {
+    try {
+      var doc = frame.contentDocument;
+      if (doc && observer) observer.observe(doc, OBSERVE);
+    } catch (e) {
+      // A cross-origin frame: never reached.
+    }
+  }
+
+  function watchFrame(frame) {
+    if (watchedFrames.has(frame)) return;
+    watchedFrames.add(frame);
+    try {
+      frame.addEventListener('load', function () {
+        dirty = true;
+        observeFrameDocument(frame);
+      });
+    } catch (e) {
+      return;
+    }
+    observeFrameDocument(frame);
+  }
+
+  // Appends the readable text of one document to the index.
+  function collect(doc, chunks, length) {
+    var root = doc.body || doc.documentElement;
+    if (!root) return length;
+    var stack = [root];
+    while (stack.length > 0) {
+      var node = stack.pop();
+      if (node.nodeType === 3) {
+        var value = node.nodeValue;
+        if (value) {
+          parts.push({ node: node, start: length });
+          chunks.push(value);
+          length += value.length;
+        }
+        continue;
+      }
+      if (node.nodeType !== 1) continue;
+      var tag = String(node.tagName).toUpperCase();
+      if (SKIP.has(tag) || node.hidden === true || node.getAttribute('aria-hidden') === 'true') continue;
+      if (tag === 'IFRAME') {
+        frames.push(node);
+        watchFrame(node);
+        continue;
+      }
+      if (BLOCK.has(tag)) {
+        chunks.push('\n');
+        length += 1;
+      }
+      for (var child = node.lastChild; child; child = child.previousSibling) stack.push(child);
+    }
+    return length;
+  }
+
+  function rebuild() {
+    parts = [];
+    frames = [];
+    var chunks = [];
+    var length = collect(document, chunks, 0);
+    // Frames found on the way are appended, so frames inside frames are read in the same pass.
+    for (var i = 0; i < frames.length; i++) {
+      var doc = null;
+      try {
+        doc = frames[i].contentDocument;
+      } catch (e) {
+        doc = null;
+      }
+      if (doc) length = collect(doc, chunks, length);
+    }
+    text = chunks.join('');
+    folded = null;
+    dirty = false;
+  }
+
+  // Where each unit of a folded text came from. Folding changes the length only at the few code
+  // points whose lower case has another length ("İ" gives two units); `shifts` records those, and
+  // every other position maps across unchanged relative to the last shift before it.
+  function FoldMap(shifts) {
+    this.shifts = shifts;  // {folded, foldedLength, input, inputLength}, in order
+  }
+
+  FoldMap.prototype.at = function (position) {
+    var shifts = this.shifts;
+    var low = 0;
+    var high = shifts.length - 1;
+    var found = -1;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (shifts[middle].folded <= position) {
+        found = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    if (found < 0) return position;
+    var shift = shifts[found];
+    if (position < shift.folded + shift.foldedLength) return shift.input;
+    return shift.input + shift.inputLength + (position - shift.folded - shift.foldedLength);
+  };
+
+  var lowerCache = new Map();
+
+  function lowerOf(piece) {
+    var lower = lowerCache.get(piece);
+    if (lower === undefined) {
+      lower = piece.toLowerCase();
+      lowerCache.set(piece, lower);
+    }
+    return lower;
+  }
+
+  // Lower-cases `input` one code point at a time (never by context, so every "Σ" becomes "σ").
+  // Stretches of ASCII are lowered whole, which is the same for them.
+  function fold(input) {
+    var out = [];
+    var shifts = [];
+    var foldedLength = 0;
+    var runStart = 0;
+    var i = 0;
+    var n = input.length;
+    while (i < n) {
+      var unit = input.charCodeAt(i);
+      if (unit < 0x80) {
+        i += 1;
+        continue;
+      }
+      if (i > runStart) {
+        out.push(input.slice(runStart, i).toLowerCase());
+        foldedLength += i - runStart;
+      }
+      var next = i + 1 < n ? input.charCodeAt(i + 1) : 0;
+      var size = unit >= 0xd800 && unit <= 0xdbff && next >= 0xdc00 && next <= 0xdfff ? 2 : 1;
+      var piece = input.substr(i, size);
+      var lower = lowerOf(piece);
+      if (lower.length !== size) {
+        shifts.push({ folded: foldedLength, foldedLength: lower.length, input: i, inputLength: size });
+      }
+      out.push(lower);
+      foldedLength += lower.length;
+      i += size;
+      runStart = i;
+    }
+    if (n > runStart) out.push(input.slice(runStart, n).toLowerCase());
+    return { text: out.join(''), map: new FoldMap(shifts) };
+  }
+
+  function locate(offset) {
+    var low = 0;
+    var high = parts.length - 1;
+    var found = 0;
+    while (low <= high) {
+      var middle = (low + high) >> 1;
+      if (parts[middle].start <= offset) {
+        found = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    return parts[found];
+  }
+
+  // The document range of the folded (or plain) match [from, to), or null.
+  function toRange(from, to, map) {
+    if (parts.length === 0) return null;
+    var first = map ? map.at(from) : from;
+    var last = map ? map.at(to - 1) : to - 1;
+    if (!(first >= 0 && first < text.length) || !(last >= 0 && last < text.length)) return null;
+    var end = last + (text.codePointAt(last) > 0xffff ? 2 : 1);
+    // The end is placed in the node of the last matched unit, so a match that ends where a node ends
+    // never reaches into the next node (which may belong to another document).
+    var startPart = locate(first);
+    var endPart = locate(last);
+    try {
+      var range = startPart.node.ownerDocument.createRange();
+      range.setStart(startPart.node, first - startPart.start);
+      range.setEnd(endPart.node, end - endPart.start);
+      return range;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function ownerOf(range) {
+    return range.startContainer.ownerDocument;
+  }
+
+  function clearPaint() {
+    painted.forEach(function (highlights, doc) {
+      try {
+        // Emptying a highlight repaints what it covered; deleting it from the registry alone leaves
+        // the old marks on the screen until something else repaints them.
+        highlights.forEach(function (highlight) {
+          highlight.clear();
+        });
+        var registry = doc.defaultView.CSS.highlights;
+        registry.delete(HL_MATCH);
+        registry.delete(HL_ACTIVE);
+      } catch (e) {
+        // The document has gone.
+      }
+    });
+    painted.clear();
+  }
+
+  function ensureStyle(doc) {
+    var place = doc.head || doc.documentElement;
+    if (!place) return;
+    var element = doc.getElementById(STYLE_ID);
+    if (!element) {
+      element = doc.createElement('style');
+      element.id = STYLE_ID;
+      element.textContent = STYLE_TEXT;
+      ourStyles.add(element);
+      madeStyles.push(element);
+      place.appendChild(element);
+    }
+    if (doc === document) styleEl = element;
+  }
+
+  function paint() {
+    clearPaint();
+    var current = active >= 0 ? ranges[active] : null;
+    var groups = new Map();
+    for (var i = 0; i < ranges.length; i++) {
+      var doc = ownerOf(ranges[i]);
+      var list = groups.get(doc);
+      if (!list) {
+        list = [];
+        groups.set(doc, list);
+      }
+      list.push(ranges[i]);
+    }
+    groups.forEach(function (list, doc) {
+      var view = doc.defaultView;
+      var holdsCurrent = current !== null && ownerOf(current) === doc;
+      if (!view || !view.CSS || !view.CSS.highlights || typeof view.Highlight !== 'function') {
+        // Without the highlight facility the page is never changed to show matches: the current one
+        // becomes the selection instead.
+        if (holdsCurrent && view) {
+          try {
+            var selection = view.getSelection();
+            selection.removeAllRanges();
+            selection.addRange(current);
+          } catch (e) {
+            // Nothing to show.
+          }
+        }
+        return;
+      }
+      ensureStyle(doc);
+      var all = new view.Highlight();
+      for (var j = 0; j < list.length; j++) all.add(list[j]);
+      view.CSS.highlights.set(HL_MATCH, all);
+      var registered = [all];
+      if (holdsCurrent) {
+        var one = new view.Highlight(current);
+        one.priority = 1;
+        view.CSS.highlights.set(HL_ACTIVE, one);
+        registered.push(one);
+      }
+      painted.set(doc, registered);
+    });
+  }
+
+  function viewSize(view, doc) {
+    var root = doc.documentElement;
+    return {
+      height: view.innerHeight || (root ? root.clientHeight : 0),
+      width: view.innerWidth || (root ? root.clientWidth : 0),
+    };
+  }
+
+  function inside(rect, size) {
+    return rect.top >= 0 && rect.bottom <= size.height && rect.left >= 0 && rect.right <= size.width;
+  }
+
+  function reveal() {
+    if (active < 0) return;
+    var range = ranges[active];
+    var rect = range.getBoundingClientRect();
+    if (rect.width === 0 && rect.height === 0) return;
+    var doc = ownerOf(range);
+    var view = doc.defaultView;
+    if (!view) return;
+    var size = viewSize(view, doc);
+    if (!inside(rect, size)) {
+      view.scrollBy({ top: rect.top - size.height / 2 + rect.height / 2, left: 0, behavior: 'auto' });
+    }
+    if (view === window) return;
+    // A match in a frame: the frame itself is brought into view when it is not wholly shown, also
+    // when the match already lay inside the frame's own view.
+    try {
+      var frame = view.frameElement;
+      var outer = frame.ownerDocument;
+      if (!inside(frame.getBoundingClientRect(), viewSize(outer.defaultView, outer))) {
+        frame.scrollIntoView({ block: 'center', inline: 'nearest' });
+      }
+    } catch (e) {
+      // The frame has gone.
+    }
+  }
+
+  function report() {
+    return {
+      supported: true,
+      match_count: ranges.length,
+      current_match: ranges.length > 0 ? active + 1 : 0,
+    };
+  }
+
+  function search(nextQuery, nextCaseSensitive) {
+    query = typeof nextQuery === 'string' ? nextQuery : '';
+    caseSensitive = nextCaseSensitive === true;
+    ranges = [];
+    active = -1;
+    if (query === '') {
+      clearPaint();
+      return report();
+    }
+    // A search while the document still loads starts the observer early, so that what the parser
+    // adds afterwards marks the index stale.
+    watch();
+    if (dirty) rebuild();
+    var haystack = text;
+    var needle = query;
+    var map = null;
+    if (!caseSensitive) {
+      if (!folded) folded = fold(text);
+      haystack = folded.text;
+      map = folded.map;
+      needle = fold(query).text;
+    }
+    if (needle === '') {
+      clearPaint();
+      return report();
+    }
+    var position = 0;
+    while (ranges.length < MAX_MATCHES) {
+      var found = haystack.indexOf(needle, position);
+      if (found < 0) break;
+      var range = toRange(found, found + needle.length, map);
+      if (range) ranges.push(range);
+      position = found + needle.length;
+    }
+    active = ranges.length > 0 ? 0 : -1;
+    paint();
+    reveal();
+    return report();
+  }
+
+  function step(delta) {
+    if (ranges.length === 0) return report();
+    active = (active + delta + ranges.length) % ranges.length;
+    paint();
+    reveal();
+    return report();
+  }
+
+  function clear() {
+    ranges = [];
+    active = -1;
+    query = '';
+    clearPaint();
+    for (var i = 0; i < madeStyles.length; i++) {
+      var element = madeStyles[i];
+      if (element.parentNode) element.parentNode.removeChild(element);
+    }
+    madeStyles = [];
+    styleEl = null;
+    return report();
+  }
+
+  function run(command) {
+    try {
+      if (!command || typeof command.op !== 'string') return report();
+      switch (command.op) {
+        case 'search':
+          return search(command.query, command.caseSensitive);
+        case 'next':
+          return step(1);
+        case 'previous':
+          return step(-1);
+        case 'refresh':
+          dirty = true;
+          return search(query, caseSensitive);
+        case 'clear':
+          return clear();
+        default:
+          return report();
+      }
+    } catch (e) {
+      return { supported: false, match_count: 0, current_match: 0 };
+    }
+  }
+
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', boot, { once: true });
+  } else {
+    boot();
+  }
+
+  Object.defineProperty(window, TOKEN, {
+    value: Object.freeze({ run: run }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();

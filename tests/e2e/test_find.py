@@ -1,0 +1,276 @@
+"""Find in page in real pages: the engine's matching, drawing and scrolling, and the find bar on the
+real keyboard over a long real document."""
+
+import html.parser
+import os
+import shutil
+import subprocess
+import time
+from pathlib import Path
+
+import pages
+from harness import ProgramTestCase
+from pages import PageServer
+
+FIXTURES = Path(__file__).resolve().parent / "fixtures"
+
+# Text that is never page text: script, style, textarea, select and option, hidden and aria-hidden
+# elements, inline SVG. A page script also replaces the built-ins a find script might lean on; the
+# engine lives in its own script world and never sees them.
+TABLE_PAGE = """<!doctype html><title>Table</title>
+<style>.zebra { color: teal }</style>
+<script>
+  var zebra = "zebra in a script";
+  String.prototype.indexOf = function () { throw new Error("broken by the page"); };
+  String.prototype.toLowerCase = function () { return "broken"; };
+  Array.prototype.push = function () { throw new Error("broken by the page"); };
+  Document.prototype.createRange = function () { throw new Error("broken by the page"); };
+</script>
+<body>
+<p>aaaa</p>
+<p>x&#x1F600;ab&#x1F600;y</p>
+<p>one zebra to see</p>
+<textarea>zebra</textarea>
+<select><option>zebra</option></select>
+<div hidden>zebra</div>
+<div aria-hidden="true">zebra</div>
+<svg width="10" height="10"><text>zebra</text></svg>
+<noscript>zebra</noscript>
+</body>"""
+
+FRAMES_PAGE = """<!doctype html><title>Frames</title><body style="margin:0">
+<div style="height:3000px">top</div>
+<iframe id="same" src="/find/inner.html" style="width:400px;height:200px"></iframe>
+<iframe id="cross" src="{cross}" style="width:400px;height:200px"></iframe>
+</body>"""
+
+PAGES = {
+    "/find/table.html": TABLE_PAGE,
+    "/find/dotted.html": "<!doctype html><title>Dotted</title><body><p>K\u0130m</p></body>",
+    "/find/astral.html": "<!doctype html><title>Astral</title><body><p>x&#x1F600;ab&#x1F600;y</p></body>",
+    "/find/many.html": "<!doctype html><title>Many</title><body><p>" + "ab " * 6000 + "</p></body>",
+    "/find/inner.html": "<!doctype html><title>Inner</title><body><p>a quokka in the frame</p></body>",
+    "/find/busy.html": "<!doctype html><title>Busy</title><body><p>zebra</p><script>"
+                       "addEventListener('load', () => setTimeout(() => { const end = Date.now() + 6000;"
+                       " while (Date.now() < end) {} }, 300));</script></body>",
+    "/find/fs.html": (FIXTURES / "fs.html").read_text(encoding="utf-8"),
+}
+
+# The find script's own rules, written again independently: the readable text of a document.
+SKIPPED = {"script", "style", "noscript", "template", "textarea", "select", "option", "title", "head", "meta",
+           "link", "svg", "canvas"}
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"}
+
+
+class ReadableText(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.text = []
+        self.stack = []  # one flag per open element: whether its content is skipped
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        skipped = bool(self.stack and self.stack[-1]) or tag in SKIPPED or "hidden" in attrs or \
+            attrs.get("aria-hidden") == "true"
+        if tag not in VOID:
+            self.stack.append(skipped)
+
+    def handle_endtag(self, tag):
+        if tag not in VOID and self.stack:
+            self.stack.pop()
+
+    def handle_data(self, data):
+        if not (self.stack and self.stack[-1]):
+            self.text.append(data)
+
+
+def current_mark_pixels(path):
+    """The pixels of the current match's orange in a screenshot."""
+    out = subprocess.run(["convert", str(path), "-fuzz", "2%", "-fill", "black", "+opaque", "#ff6d00", "-fill", "white",
+                          "-opaque", "#ff6d00", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                         check=True, capture_output=True, text=True).stdout
+    return int(out.strip())
+
+
+def readable_count(document, word):
+    reader = ReadableText()
+    reader.feed(document)
+    return "".join(reader.text).lower().count(word.lower())
+
+
+class Find(ProgramTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        pages.PAGES.update(PAGES)
+        cls.server = PageServer()
+        pages.PAGES["/find/frames.html"] = FRAMES_PAGE.format(
+            cross=f"http://localhost:{cls.server.port}/find/inner.html")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        super().tearDownClass()
+
+    def start(self):
+        browser = super().start()
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        return browser
+
+    def open_page(self, browser, path, title):
+        tab_id = browser.value("create_tab", {"url": self.server.url(path)})["id"]
+        browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] and t["title"] == title
+                                     for t in browser.value("get_tabs")), what=f"{path} loaded")
+        return tab_id
+
+    def search(self, browser, query, case_sensitive=False):
+        return browser.value("find_search", {"query": query, "caseSensitive": case_sensitive})
+
+    def page(self, browser, tab_id, script):
+        answer = browser.request("eval_tab", tab=tab_id, script=script)
+        self.assertTrue(answer["ok"], answer)
+        return answer["value"]
+
+    def active_text(self, browser, tab_id, frame=None):
+        where = f"document.getElementById('{frame}').contentWindow" if frame else "window"
+        return self.page(browser, tab_id, f"(() => {{ const h = {where}.CSS.highlights.get('quorvane-find-active');"
+                                          " return h ? [...h].map(r => r.toString()) : null; })()")
+
+    def test_the_engine_matches_draws_and_clears_by_its_rules(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/find/table.html", "Table")
+        body_before = self.page(browser, tab_id, "document.documentElement.outerHTML")
+
+        cases = [
+            ("aa", 2),      # matches never overlap
+            ("zebra", 1),   # only the paragraph: nothing hidden, scripted, styled or in form controls
+            ("ZEBRA", 1),
+            ("\U0001F600", 2),
+        ]
+        for query, count in cases:
+            with self.subTest(query=query):
+                state = self.search(browser, query)
+                self.assertEqual((state["support"], state["match_count"], state["current_match"]),
+                                 ("supported", count, 1))
+        self.assertEqual(self.search(browser, "ZEBRA", case_sensitive=True)["match_count"], 0)
+        self.assertEqual(browser.value("find_next")["current_match"], 0)
+
+        # Text the page adds after a search is found by the next one.
+        self.assertEqual(self.search(browser, "zebra")["match_count"], 1)
+        self.page(browser, tab_id, "document.body.insertAdjacentHTML('beforeend', '<p>late zebra</p>'), 1")
+        self.assertEqual(self.search(browser, "zebra")["match_count"], 2)
+        self.page(browser, tab_id, "document.body.lastElementChild.remove(), 1")
+
+        # The page sees no engine property, and closing leaves its document as it was. (The page's
+        # world reads the highlight registry as it stood at its first look, so each check below looks
+        # once per document.)
+        names = self.page(browser, tab_id, "Object.getOwnPropertyNames(window).filter(n => n.includes('quorvane'))")
+        self.assertEqual(names, [])
+        self.assertEqual(self.page(browser, tab_id, "!!document.getElementById('quorvane-find-style')"), True)
+        closed = browser.value("find_close")
+        self.assertEqual((closed["open"], closed["match_count"]), (False, 0))
+        self.assertEqual(self.page(browser, tab_id, "CSS.highlights.size"), 0)
+        self.assertEqual(self.page(browser, tab_id, "document.documentElement.outerHTML"), body_before)
+
+        # "İ" lower-cases to two units; the mark still covers the whole character.
+        dotted = self.open_page(browser, "/find/dotted.html", "Dotted")
+        self.assertEqual(self.search(browser, "i")["match_count"], 1)
+        self.assertEqual(self.active_text(browser, dotted), ["\u0130"])
+        # Characters beyond the basic plane are drawn exactly: both halves, and nothing of them
+        # beside a match.
+        for query, drawn in (("ab", "ab"), ("\U0001F600", "\U0001F600")):
+            astral = self.open_page(browser, "/find/astral.html", "Astral")
+            self.assertEqual(self.search(browser, query)["current_match"], 1)
+            self.assertEqual(self.active_text(browser, astral), [drawn])
+
+        self.open_page(browser, "/find/many.html", "Many")
+        self.assertEqual(self.search(browser, "ab")["match_count"], 5000)
+        self.assertEqual(browser.value("find_previous")["current_match"], 5000)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_same_origin_frame_is_searched_and_brought_into_view_a_cross_origin_one_is_not(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/find/frames.html", "Frames")
+        browser.wait_for(lambda: self.page(browser, tab_id, "document.getElementById('same').contentDocument"
+                                                            ".readyState") == "complete", what="the frame")
+        self.assertEqual(self.page(browser, tab_id, "scrollY"), 0)
+        state = self.search(browser, "quokka")
+        self.assertEqual(state["match_count"], 1)
+        self.assertEqual(self.active_text(browser, tab_id, frame="same"), ["quokka"])
+        frame_box = self.page(browser, tab_id, "(() => { const r = document.getElementById('same')"
+                                               ".getBoundingClientRect(); return [r.top, r.bottom, innerHeight]; })()")
+        self.assertGreaterEqual(frame_box[0], 0)
+        self.assertLessEqual(frame_box[1], frame_box[2])
+        # The same words in the cross-origin frame are never read.
+        self.assertEqual(self.page(browser, tab_id, "document.querySelectorAll('iframe').length"), 2)
+        self.assertEqual(self.search(browser, "frame")["match_count"], 1)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_page_that_does_not_answer_is_reported_and_searched_again(self):
+        browser = self.start()
+        self.open_page(browser, "/find/busy.html", "Busy")
+        time.sleep(0.6)
+        began = time.monotonic()
+        state = self.search(browser, "zebra")
+        self.assertEqual((state["support"], state["match_count"]), ("unavailable", 0))
+        self.assertLess(time.monotonic() - began, 4)
+        browser.wait_for(lambda: browser.value("find_status")["support"] == "supported", timeout=20,
+                         what="the page answering again")
+        self.assertEqual(browser.value("find_status")["match_count"], 1)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_the_find_bar_on_the_real_keyboard(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/find/fs.html", "File system | Node.js v20.20.2 Documentation")
+        word = "symlink"
+        expected = readable_count(PAGES["/find/fs.html"], word)
+        self.assertGreater(expected, 2)
+
+        window_id = max(self.display.xdotool("search", "--name", "^Quorvane$").split(), key=lambda wid: int(
+            dict(line.split("=") for line in self.display.xdotool("getwindowgeometry", "--shell", wid).split())["WIDTH"]))
+        self.display.xdotool("windowactivate", "--sync", window_id)
+        # The chrome takes the keys: a click on the address gives it the focus, and Escape leaves the
+        # address field again (a key pressed in the page reaches the chrome by another road).
+        spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
+                            " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
+        self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", "1")
+        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
+                         what="the address field focused")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: browser.eval("document.activeElement === document.body")["value"],
+                         what="the address field left")
+        self.display.xdotool("key", "ctrl+f")
+        count = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
+        browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
+                         what="the find field focused")
+        self.display.xdotool("type", "--delay", "40", word)
+        browser.wait_for(lambda: browser.eval(count)["value"] == f"1 / {expected}", what=f"1 / {expected}")
+        top = self.page(browser, tab_id, "scrollY")
+
+        self.display.xdotool("key", "Return")
+        browser.wait_for(lambda: browser.eval(count)["value"] == f"2 / {expected}", what=f"2 / {expected}")
+        box = self.page(browser, tab_id, "(() => { const r = [...CSS.highlights.get('quorvane-find-active')][0]"
+                                         ".getBoundingClientRect(); return [r.top, r.bottom, innerHeight, scrollY]; })()")
+        self.assertGreaterEqual(box[0], 0)
+        self.assertLessEqual(box[1], box[2])
+        self.assertNotEqual(box[3], top)
+        # The page leaves room for the bar under it.
+        bounds = self.page(browser, tab_id, "innerHeight")
+        self.assertEqual(self.page(browser, tab_id,
+                                   "[...CSS.highlights.get('quorvane-find-match')].length"), expected)
+        time.sleep(0.6)
+        shot = self.display.screenshot(self.home.root / "find.png")
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, Path(os.environ["QUORVANE_KEEP_SHOTS"]) / "find.png")
+        self.assertGreater(current_mark_pixels(shot), 100)
+
+        self.display.xdotool("key", "shift+Return")
+        browser.wait_for(lambda: browser.eval(count)["value"] == f"1 / {expected}", what="back to 1")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: browser.eval("document.querySelector('.findbar-dock') === null")["value"],
+                         what="the bar gone")
+        time.sleep(0.6)
+        self.assertEqual(current_mark_pixels(self.display.screenshot(self.home.root / "closed.png")), 0)
+        browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") > bounds, what="the page regaining the room")
+        self.assertEqual(browser.quit(), 0)
