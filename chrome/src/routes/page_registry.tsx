@@ -6,6 +6,8 @@ import { is_registered_route, type InternalRoute } from '../address/internal_add
 import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
+import { HistoryPage } from '../history/HistoryPage';
+import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
 
 export interface PageRegistryEntry {
@@ -26,6 +28,8 @@ function pending_view(facts: EntryFacts): ComponentType<PageProps> {
 
 // The pages drawn so far; every other route shows its frame until its view exists.
 const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
+  newtab: NewTabPage,
+  history: HistoryPage,
   settings: SettingsPage,
 };
 
