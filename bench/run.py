@@ -95,6 +95,49 @@ TAB_LOAD_SCRIPT = """(async () => {
 })()"""
 
 
+HISTORY_PAGE_SCRIPT = """(async () => {
+  const bridge = window.__QUORVANE__;
+  const times = [];
+  for (let i = 0; i < 7; i++) {
+    const start = performance.now();
+    const tab = await bridge.invoke('create_tab', { url: 'quorvane//history' });
+    await new Promise((resolve) => {
+      const look = () => (document.querySelector('.history-row') ? resolve() : requestAnimationFrame(look));
+      look();
+    });
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    times.push(performance.now() - start);
+    await bridge.invoke('close_tab', { tabId: tab.id });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  times.sort((a, b) => a - b);
+  return { median: times[3], max: times[6] };
+})()"""
+
+
+def bench_history_page(display, visits=5000):
+    home = Home()
+    complete_first_run(home)
+    start = 1_765_000_000_000
+    entries = [{"url": f"https://site{i % 400}.example/page/{i}", "title": f"Page {i} of a long history",
+                "visited_at": start + i * 60_000, "visit_id": i + 1, "journey_id": (i // 5) + 1,
+                "predecessor_id": i if i % 5 else None, "window_id": "main", "tab_id": "tab-1"}
+               for i in range(visits)]
+    (home.data / "history.json").write_text(json.dumps({"entries": entries}))
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        assert len(browser.value("get_history")) == visits
+        result = browser.request("eval", timeout=120, window="main", script=HISTORY_PAGE_SCRIPT)["value"]
+        print(f"create_tab of quorvane//history to its rows drawn, {visits} visits (7 opens): "
+              f"median {result['median']:.0f} ms, max {result['max']:.0f} ms")
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+
+
 def bench_tab_load(display):
     from pages import PageServer
 
@@ -119,7 +162,7 @@ def bench_tab_load(display):
 
 
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
-              "tab_load": bench_tab_load}
+              "tab_load": bench_tab_load, "history_page": bench_history_page}
 
 
 def main():

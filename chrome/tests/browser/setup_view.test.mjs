@@ -2,7 +2,7 @@
 // choices it writes, the import, and the finish.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { calls, calls_of, clear_calls, open_chrome, screenshot, SETTINGS, use_browser, wait_for_call } from './harness.mjs';
+import { calls, clear_calls, open_chrome, screenshot, SETTINGS, use_browser, wait_for_call } from './harness.mjs';
 
 use_browser();
 
