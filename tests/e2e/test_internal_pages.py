@@ -33,8 +33,8 @@ class PageTestCase(ProgramTestCase):
         """A real pointer click at the middle of the chrome element `selector`."""
         box = self.chrome(browser, f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
                                    ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()", window)
-        place = self.geometry(window_id)
-        self.display.xdotool("mousemove", str(place["X"] + int(box[0])), str(place["Y"] + int(box[1])), "click", "1")
+        # Relative to the window itself: a window manager's title bar is not part of it.
+        self.display.xdotool("mousemove", "--window", window_id, str(int(box[0])), str(int(box[1])), "click", "1")
 
     def click_until(self, browser, window_id, selector, done, what, window="main"):
         """Clicks `selector` until the chrome script `done` holds (the first clicks can come before
@@ -49,7 +49,8 @@ class PageTestCase(ProgramTestCase):
 
     def shot(self, name):
         path = self.home.root / name
-        time.sleep(0.8)
+        # Under software rendering the display shows a frame a moment after the chrome drew it.
+        time.sleep(2.5)
         self.display.screenshot(path)
         keep = os.environ.get("QUORVANE_KEEP_SHOTS")
         if keep:
@@ -112,7 +113,6 @@ class VisitedPages(PageTestCase):
         self.assertEqual(browser.quit(), 0)
 
 
-@unittest.skip("unfinished: the Return in the address bar does not open the typed search here yet")
 class SearchEngine(PageTestCase):
     def test_the_engine_chosen_on_the_settings_page_takes_the_typed_search(self):
         browser = self.start()
@@ -132,9 +132,10 @@ class SearchEngine(PageTestCase):
         self.shot("settings-engine.png")
 
         self.display.xdotool("key", "ctrl+l")
+        self.wait_chrome(browser, "document.activeElement?.getAttribute('aria-label') === 'Address'", "the address bar")
         self.display.xdotool("type", "--delay", "30", "purring cats")
-        self.wait_chrome(browser, "document.querySelector('.omnibar-row')?.getAttribute('aria-selected') === 'true'",
-                         "the suggestions")
+        self.wait_chrome(browser, "document.querySelector('.omnibar-row.is-selected')?.textContent.includes('purring cats')",
+                         "the search row")
         self.display.xdotool("key", "Return")
         url = browser.wait_for(lambda: next((t["url"] for t in browser.value("get_tabs")
                                              if t["active"] and "cats" in t["url"]), None), what="the search")
@@ -150,7 +151,6 @@ class SearchEngine(PageTestCase):
         return False
 
 
-@unittest.skip("unfinished: the pointer click on a start-up choice does not reach the setup window yet")
 class SetupSteps(PageTestCase):
     first_run = True
 
