@@ -25,6 +25,8 @@ export function AppearanceSection({ settings, change }: PreferenceProps) {
   const preference = use_theme_preference();
   const forced = theme_is_forced();
   const unread = settings === null;
+  const zoom_value = String(settings?.defaultZoom ?? 1);
+  const zoom_listed = ZOOM_CHOICES.some((percent) => zoom_choice(percent).value === zoom_value);
   return (
     <SettingsSectionBlock id="appearance" title="Appearance">
       <SettingRow label="Theme"
@@ -41,8 +43,10 @@ export function AppearanceSection({ settings, change }: PreferenceProps) {
       <SettingRow icon={Scale} label="Default page zoom"
         hint={unread ? READING : 'Zoom level applied to each new tab. Zooming a window applies to that window only.'}>
         <RowActions>
-          <SelectField label="Default page zoom" value={String(settings?.defaultZoom ?? 1)} disabled={unread}
+          <SelectField label="Default page zoom" value={zoom_listed ? zoom_value : ''} disabled={unread}
             onChange={(event) => change('set_default_zoom', bridge.set_default_zoom(Number(event.target.value)))}>
+            {/* A stored zoom that is not in the list shows no entry, so every entry can still be chosen. */}
+            {zoom_listed ? null : <option value="" disabled hidden />}
             {ZOOM_CHOICES.map((percent) => {
               const choice = zoom_choice(percent);
               return <option key={percent} value={choice.value}>{choice.label}</option>;

@@ -1,5 +1,5 @@
 import { Settings } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import { class_names } from '../components/class_names';
 import type { PageProps } from '../routes/page_props';
 import { PageFrame } from '../routes/PageFrame';
@@ -11,12 +11,19 @@ import { use_site_permission_overview } from './use_site_permission_overview';
 
 const REDUCED_MOTION_QUERY = '(prefers-reduced-motion: reduce)';
 
-/** Highlights the first section that is inside the band from 20 % to 30 % down the viewport. */
-function use_section_highlight(set_active: (id: string) => void) {
+/** How long a navigation click's scroll keeps the clicked entry highlighted at most. */
+const CLICK_SCROLL_MS = 1200;
+
+/**
+ * Highlights the first section that is inside the band from 20 % to 30 % down the viewport, except
+ * while the scroll started by a navigation click is under way (`click_until` holds its end time).
+ */
+function use_section_highlight(set_active: (id: string) => void, click_until: RefObject<number>) {
   useEffect(() => {
     if (typeof IntersectionObserver === 'undefined') return;
     const observer = new IntersectionObserver(
       (entries) => {
+        if (performance.now() < click_until.current) return;
         const visible = new Set(entries.filter((entry) => entry.isIntersecting).map((entry) => entry.target.id.replace(/^settings-/, '')));
         const first = first_visible_section(visible);
         if (first !== null) set_active(first);
@@ -28,7 +35,7 @@ function use_section_highlight(set_active: (id: string) => void) {
       if (element) observer.observe(element);
     }
     return () => observer.disconnect();
-  }, [set_active]);
+  }, [set_active, click_until]);
 }
 
 export function SettingsPage({ openRoute }: PageProps) {
@@ -36,10 +43,12 @@ export function SettingsPage({ openRoute }: PageProps) {
   const { settings, change } = use_settings_state();
   const downloads = use_download_folder();
   const permissions = use_site_permission_overview();
-  use_section_highlight(set_active);
+  const click_until = useRef(0);
+  use_section_highlight(set_active, click_until);
 
   function show_section(id: string): void {
     set_active(id);
+    click_until.current = performance.now() + CLICK_SCROLL_MS;
     const reduced = typeof window.matchMedia === 'function' && window.matchMedia(REDUCED_MOTION_QUERY).matches;
     document.getElementById(`settings-${id}`)?.scrollIntoView({ block: 'start', behavior: reduced ? 'auto' : 'smooth' });
   }
