@@ -75,6 +75,17 @@ describe('settings controls', () => {
     bridge.invoke.mockClear();
   });
 
+  it('text typed in the homepage field and not committed gives way to the next answer', async () => {
+    const bridge = await open_settings();
+    const field = screen.getByLabelText('Homepage') as HTMLInputElement;
+    fireEvent.change(field, { target: { value: 'typed but not left' } });
+    expect(field.value).toBe('typed but not left');
+    fireEvent.click(screen.getByLabelText('Memory Saver'));
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('set_memory_saver', { enabled: true }));
+    await waitFor(() => expect(field.value).toBe('https://home.example/'));
+    expect(bridge.invoke.mock.calls.map(([command]) => command)).toEqual(['set_memory_saver']);
+  });
+
   it('a stored zoom outside the list selects no entry, and any entry can then be chosen', async () => {
     const bridge = await open_settings();
     const zoom = screen.getByLabelText('Default page zoom') as HTMLSelectElement;
