@@ -97,21 +97,29 @@ TAB_LOAD_SCRIPT = """(async () => {
 
 HISTORY_PAGE_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
-  const times = [];
+  const inserted = [];
+  const painted = [];
+  let missed = 0;
   for (let i = 0; i < 7; i++) {
     const start = performance.now();
     const tab = await bridge.invoke('create_tab', { url: 'quorvane//history' });
     await new Promise((resolve) => {
-      const look = () => (document.querySelector('.history-row') ? resolve() : requestAnimationFrame(look));
+      const look = () => (document.querySelector('.history-row') ? resolve() : setTimeout(look, 5));
       look();
     });
-    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    times.push(performance.now() - start);
+    inserted.push(performance.now() - start);
+    // The next animation frame; some frames never come under Xvfb (noted in README.md), so give up after 5 s.
+    const framed = await new Promise((resolve) => {
+      requestAnimationFrame(() => resolve(true));
+      setTimeout(() => resolve(false), 5000);
+    });
+    if (framed) painted.push(performance.now() - start);
+    else missed += 1;
     await bridge.invoke('close_tab', { tabId: tab.id });
     await new Promise((resolve) => setTimeout(resolve, 300));
   }
-  times.sort((a, b) => a - b);
-  return { median: times[3], max: times[6] };
+  const sorted = (list) => [...list].sort((a, b) => a - b);
+  return { inserted: sorted(inserted), painted: sorted(painted), missed };
 })()"""
 
 
@@ -130,8 +138,12 @@ def bench_history_page(display, visits=5000):
         browser.wait_tabs_ready()
         assert len(browser.value("get_history")) == visits
         result = browser.request("eval", timeout=120, window="main", script=HISTORY_PAGE_SCRIPT)["value"]
-        print(f"create_tab of quorvane//history to its rows drawn, {visits} visits (7 opens): "
-              f"median {result['median']:.0f} ms, max {result['max']:.0f} ms")
+        for name in ("inserted", "painted"):
+            times = result[name]
+            if times:
+                print(f"create_tab of quorvane//history to its first rows {name}, {visits} visits "
+                      f"({len(times)} opens): median {statistics.median(times):.0f} ms, max {max(times):.0f} ms")
+        print(f"opens whose next animation frame did not come within 5 s: {result['missed']}")
         browser.quit()
     finally:
         browser.ensure_stopped()

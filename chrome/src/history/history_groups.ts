@@ -32,15 +32,29 @@ export function filter_entries(entries: readonly HistoryEntry[], search: string)
 
 const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { year: 'numeric', month: 'long', day: 'numeric' });
 
-/** Groups newest-first entries by their local day, newest day first. */
-export function timeline_groups(newest_first: readonly HistoryEntry[], day_text: (ms: number) => string = (ms) => DAY_FORMAT.format(new Date(ms))): HistoryGroup[] {
+/** The local calendar day of a time, as a key (cheaper than formatting every entry's date). */
+export function local_day_key(ms: number): string {
+  const date = new Date(ms);
+  return `${date.getFullYear()}-${date.getMonth()}-${date.getDate()}`;
+}
+
+export function day_heading(ms: number): string {
+  return DAY_FORMAT.format(new Date(ms));
+}
+
+/** Groups newest-first entries by their local day, newest day first, newest first inside. */
+export function timeline_groups(
+  newest_first: readonly HistoryEntry[],
+  day_key: (ms: number) => string = local_day_key,
+  day_text: (ms: number) => string = day_heading,
+): HistoryGroup[] {
   const groups = new Map<string, HistoryGroup>();
   for (const entry of newest_first) {
-    const day = day_text(entry.visited_at);
-    let group = groups.get(day);
+    const key = day_key(entry.visited_at);
+    let group = groups.get(key);
     if (!group) {
-      group = { key: day, heading: day, entries: [] };
-      groups.set(day, group);
+      group = { key, heading: day_text(entry.visited_at), entries: [] };
+      groups.set(key, group);
     }
     group.entries.push(entry);
   }

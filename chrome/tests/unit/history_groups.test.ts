@@ -9,9 +9,17 @@ function visit(url: string, visited_at: number, fields: Partial<HistoryEntry> = 
 const urls = (group: { entries: HistoryEntry[] }) => group.entries.map((entry) => `${entry.url}@${entry.visited_at}`);
 
 describe('timeline groups', () => {
+  it('puts two times of one local day together and the next day apart', () => {
+    const morning = new Date(2026, 4, 20, 0, 5).getTime();
+    const evening = new Date(2026, 4, 20, 23, 55).getTime();
+    const next = new Date(2026, 4, 21, 0, 5).getTime();
+    expect(timeline_groups([visit('n', next), visit('e', evening), visit('m', morning)]).map(urls))
+      .toEqual([[`n@${next}`], [`e@${evening}`, `m@${morning}`]]);
+  });
+
   it('groups newest-first entries by day, newest day first, newest first inside', () => {
     const day = (ms: number) => `day ${Math.floor(ms / 100)}`;
-    const groups = timeline_groups([visit('c', 250), visit('b', 210), visit('a', 120), visit('z', 110)], day);
+    const groups = timeline_groups([visit('c', 250), visit('b', 210), visit('a', 120), visit('z', 110)], day, day);
     expect(groups.map((group) => [group.heading, urls(group)])).toEqual([
       ['day 2', ['c@250', 'b@210']],
       ['day 1', ['a@120', 'z@110']],
