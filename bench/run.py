@@ -98,6 +98,61 @@ TAB_LOAD_SCRIPT = """(async () => {
 })()"""
 
 
+HISTORY_PAGE_SCRIPT = """(async () => {
+  const bridge = window.__QUORVANE__;
+  const inserted = [];
+  const painted = [];
+  let missed = 0;
+  for (let i = 0; i < 7; i++) {
+    const start = performance.now();
+    const tab = await bridge.invoke('create_tab', { url: 'quorvane//history' });
+    await new Promise((resolve) => {
+      const look = () => (document.querySelector('.history-row') ? resolve() : setTimeout(look, 5));
+      look();
+    });
+    inserted.push(performance.now() - start);
+    // The next animation frame; some frames never come under Xvfb (noted in README.md), so give up after 5 s.
+    const framed = await new Promise((resolve) => {
+      requestAnimationFrame(() => resolve(true));
+      setTimeout(() => resolve(false), 5000);
+    });
+    if (framed) painted.push(performance.now() - start);
+    else missed += 1;
+    await bridge.invoke('close_tab', { tabId: tab.id });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  const sorted = (list) => [...list].sort((a, b) => a - b);
+  return { inserted: sorted(inserted), painted: sorted(painted), missed };
+})()"""
+
+
+def bench_history_page(display, visits=5000):
+    home = Home()
+    complete_first_run(home)
+    start = 1_765_000_000_000
+    entries = [{"url": f"https://site{i % 400}.example/page/{i}", "title": f"Page {i} of a long history",
+                "visited_at": start + i * 60_000, "visit_id": i + 1, "journey_id": (i // 5) + 1,
+                "predecessor_id": i if i % 5 else None, "window_id": "main", "tab_id": "tab-1"}
+               for i in range(visits)]
+    (home.data / "history.json").write_text(json.dumps({"entries": entries}))
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        assert len(browser.value("get_history")) == visits
+        result = browser.request("eval", timeout=120, window="main", script=HISTORY_PAGE_SCRIPT)["value"]
+        for name in ("inserted", "painted"):
+            times = result[name]
+            if times:
+                print(f"create_tab of quorvane//history to its first rows {name}, {visits} visits "
+                      f"({len(times)} opens): median {statistics.median(times):.0f} ms, max {max(times):.0f} ms")
+        print(f"opens whose next animation frame did not come within 5 s: {result['missed']}")
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+
+
 def bench_tab_load(display):
     from pages import PageServer
 
@@ -365,7 +420,7 @@ def bench_main_thread_writes(display, tabs=10):
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
               "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory,
-              "find": bench_find}
+              "find": bench_find, "history_page": bench_history_page}
 
 
 def main():

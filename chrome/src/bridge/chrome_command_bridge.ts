@@ -21,7 +21,6 @@ import type {
   PendingTabDrag,
   PermissionAnswer,
   PermissionPromptView,
-  PermissionSite,
   PreviousRun,
   ReleaseNotes,
   SettingsView,
@@ -63,7 +62,7 @@ export const browser_ui_ready = () => send<unknown>('browser_ui_ready');
 export const bui_complete = () => send<boolean>('bui_complete');
 export const cancel_login = () => send<null>('cancel_login');
 export const check_for_updates = () => send<UpdateState>('check_for_updates');
-export const clear_download_dir = () => send<null>('clear_download_dir');
+export const clear_download_dir = () => send<string | null>('clear_download_dir');
 export const clear_downloads = () => send<null>('clear_downloads');
 export const clear_history = () => send<null>('clear_history');
 export const clear_history_since = (since: number) => send<number>('clear_history_since', { since });
@@ -115,7 +114,7 @@ export const navigate_tab = (tabId: string, url: string) => send<null>('navigate
 export const open_download = (id: number) => send<null>('open_download', { id });
 export const pending_tab_drag = () => send<PendingTabDrag | null>('pending_tab_drag');
 export const permission_prompts = () => send<PermissionPromptView[]>('permission_prompts');
-export const permission_sites = () => send<PermissionSite[]>('permission_sites');
+export const permission_sites = () => send<string[]>('permission_sites');
 export const pick_bookmarks_export_path = () => send<number | null>('pick_bookmarks_export_path');
 export const pick_bookmarks_file = () => send<number | null>('pick_bookmarks_file');
 export const pick_download_dir = () => send<string | null>('pick_download_dir');

@@ -186,11 +186,6 @@ export interface TabSitePermissions {
   records: SitePermissionRecord[];
 }
 
-export interface PermissionSite {
-  origin: string;
-  records: SitePermissionRecord[];
-}
-
 export type RunOutcome = 'unknown' | 'clean' | 'unclean';
 
 /** How the previous run of the browser ended, and which version made it (null when unknown). */
