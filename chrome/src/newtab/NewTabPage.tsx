@@ -49,8 +49,13 @@ export function NewTabPage({ navigate, openRoute }: PageProps) {
   const [welcome, change_welcome] = use_stored_switch(WELCOME_KEY);
   const search_ref = useRef<HTMLInputElement>(null);
 
-  // Typing right after a new tab opens goes into this field.
-  useEffect(() => search_ref.current?.focus(), []);
+  // Typing right after a new tab opens goes into this field, unless an address edit already holds the
+  // keys (Ctrl+T and "+" start one for the new tab before its page shows): taking the focus from it
+  // would end that edit and lose what was typed.
+  useEffect(() => {
+    if (document.activeElement?.getAttribute('role') === 'combobox') return;
+    search_ref.current?.focus();
+  }, []);
 
   useEffect(() => {
     let mounted = true;
