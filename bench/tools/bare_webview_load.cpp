@@ -30,10 +30,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& run = *static_cast<Run*>(data);
   if (event != WEBKIT_LOAD_FINISHED) return;
   run.times.push_back(static_cast<double>(g_get_monotonic_time() - run.started) / 1000.0);
-  g_idle_add([](gpointer next) -> gboolean {
-    load_next(*static_cast<Run*>(next));
-    return G_SOURCE_REMOVE;
-  }, &run);
+  g_idle_add(
+      [](gpointer next) -> gboolean {
+        load_next(*static_cast<Run*>(next));
+        return G_SOURCE_REMOVE;
+      },
+      &run);
 }
 
 void load_next(Run& run) {
@@ -44,7 +46,8 @@ void load_next(Run& run) {
   }
   static WebKitWebContext* context = webkit_web_context_new();
   static WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-  run.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session, nullptr));
+  run.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session, nullptr));
   g_signal_connect(run.view, "load-changed", G_CALLBACK(on_load_changed), &run);
   gtk_window_set_child(run.window, GTK_WIDGET(run.view));
   run.started = g_get_monotonic_time();

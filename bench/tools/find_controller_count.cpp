@@ -36,10 +36,12 @@ void on_counted(WebKitFindController*, guint matches, gpointer data) {
   auto& run = *static_cast<Run*>(data);
   run.times.push_back(static_cast<double>(g_get_monotonic_time() - run.started) / 1000.0);
   run.matches = matches;
-  g_idle_add([](gpointer idle_data) -> gboolean {
-    count_next(*static_cast<Run*>(idle_data));
-    return G_SOURCE_REMOVE;
-  }, &run);
+  g_idle_add(
+      [](gpointer idle_data) -> gboolean {
+        count_next(*static_cast<Run*>(idle_data));
+        return G_SOURCE_REMOVE;
+      },
+      &run);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

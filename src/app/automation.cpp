@@ -17,9 +17,12 @@ std::string answer(const Json& id, bool ok, Json value) {
 Json window_facts(platform::Window& window) {
   auto size = window.inner_size();
   auto fullscreen = window.is_fullscreen();
-  return Json{{"label", window.label()},           {"visible", window.is_visible()},
-              {"width", size.width},               {"height", size.height},
-              {"maximized", window.is_maximized()}, {"fullscreen", fullscreen.ok() && *fullscreen},
+  return Json{{"label", window.label()},
+              {"visible", window.is_visible()},
+              {"width", size.width},
+              {"height", size.height},
+              {"maximized", window.is_maximized()},
+              {"fullscreen", fullscreen.ok() && *fullscreen},
               {"focused", window.is_focused()}};
 }
 
@@ -71,7 +74,8 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     auto shell = &shell_;
     handle_command_call(shell_, std::move(call), [shell, id, reply](bool ok, Json value) {
       // Asynchronous commands answer from a worker; the socket is served on the main thread.
-      shell->run_on_main([reply, id, ok, value = std::move(value)]() mutable { reply(answer(id, ok, std::move(value))); });
+      shell->run_on_main(
+          [reply, id, ok, value = std::move(value)]() mutable { reply(answer(id, ok, std::move(value))); });
     });
     return;
   }

@@ -12,6 +12,8 @@ constexpr std::string_view kInOutResetWords[] = {"in", "out", "reset"};
 constexpr std::string_view kPauseResumeCancelWords[] = {"pause", "resume", "cancel"};
 
 // Keys are those of the payload as the chrome sends them, in the order the handler reads them.
+// One entry a line, read as a table.
+// clang-format off
 constexpr CommandEntry kCommands[] = {
     {"export_bookmarks_to_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
     {"toggle_fullscreen", 1, CommandMode::Sync, {{}}, 0, handlers::toggle_fullscreen},
@@ -133,6 +135,7 @@ constexpr CommandEntry kCommands[] = {
     {"cancel_login", 8, CommandMode::Async, {{}}, 0},
     {"sign_out", 8, CommandMode::Async, {{}}, 0},
 };
+// clang-format on
 
 constexpr std::size_t kLongestName = 26;
 

@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 #include "app/automation.h"
 #include "app/dispatcher.h"
@@ -14,11 +14,11 @@
 #include "app/setup.h"
 #include "browser/browser_state.h"
 #include "browser/open_tabs_autofill.h"
-#include "page/page_hooks.h"
 #include "context/app_context.h"
 #include "context/assets.h"
 #include "context/capabilities.h"
 #include "context/data_folder.h"
+#include "page/page_hooks.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -88,7 +88,8 @@ platform::ApplicationConfig make_application_config(const context::AppContext& a
 
 }  // namespace
 
-platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance, std::vector<std::string> arguments) {
+platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance,
+                                                  std::vector<std::string> arguments) {
   platform::ApplicationHooks hooks;
   // The automation socket's recorder starts with the application, so it sees every event.
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
@@ -130,7 +131,8 @@ std::string working_folder() {
 int run(const ApplicationRunner& runner, std::vector<std::string> arguments) {
   context::AppContext app_context = produce_context();
   // The single instance comes first: a second start ends here, before any window or profile file.
-  static platform::SingleInstance instance(platform::single_instance_folder(std::string(context::kApplicationIdentifier)),
+  static platform::SingleInstance instance(platform::single_instance_folder(
+                                               std::string(context::kApplicationIdentifier)),
                                            "instance");
   auto outcome = instance.claim(platform::HandOver{arguments, working_folder()});
   if (outcome == platform::SingleInstance::Outcome::HandedOver) std::_Exit(0);

@@ -19,6 +19,7 @@ int run(const ApplicationRunner& runner, std::vector<std::string> arguments);
 // The hooks the program installs on the application.
 // `instance` serves later hand-overs when this process is the single instance (null otherwise);
 // `arguments` are this start's, whose link the setup step delivers.
-platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance, std::vector<std::string> arguments);
+platform::ApplicationHooks make_application_hooks(platform::SingleInstance* instance,
+                                                  std::vector<std::string> arguments);
 
 }  // namespace qv::app

@@ -77,8 +77,8 @@ void place_site_permissions(platform::Shell& shell, const std::filesystem::path&
 
 // Fixed facts of this build, with this platform's honest values.
 void log_start_up_facts() {
-  log_line("[PERMISSION] engine support: " + std::string(permissions::engine_support_name(permissions::kEngineSupport)) +
-           " (this platform)");
+  log_line("[PERMISSION] engine support: " +
+           std::string(permissions::engine_support_name(permissions::kEngineSupport)) + " (this platform)");
   log_line("[USER-AGENT] content webviews present: the engine's own string");
   log_line("[PASSKEY] support: none on this platform (WebKitGTK offers no passkey support)");
 }
@@ -129,8 +129,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   shell.state<RunStateHandle>().fill(previous);
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            cut_for_quote(previous.version.value_or("unknown")) + ")");
-  shell.manage(std::make_shared<ManagedRunState>(
-      RunState{run_file, std::string(context::kVersion), previous.version}));
+  shell.manage(std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version}));
   shell.manage(std::make_shared<update::UpdateRuntime>());
 
   place_site_permissions(shell, data_folder);

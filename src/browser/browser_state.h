@@ -33,9 +33,9 @@ class BrowserState {
   BrowserState(const BrowserState&) = delete;
   BrowserState& operator=(const BrowserState&) = delete;
 
-  Section<std::vector<BrowserWindow>> windows;          // in the order the records were created
-  Section<std::vector<StagedTabs>> staged_tabs;         // in staging order
-  Section<std::uint64_t> tab_counter;                   // the number of the last tab identifier given
+  Section<std::vector<BrowserWindow>> windows;   // in the order the records were created
+  Section<std::vector<StagedTabs>> staged_tabs;  // in staging order
+  Section<std::uint64_t> tab_counter;            // the number of the last tab identifier given
   Section<WindowManager> window_manager;
   Section<std::optional<PageContextRequest>> menu_context;
   Section<std::map<std::string, ViewSourceEntry, std::less<>>> page_sources;  // by tab identifier

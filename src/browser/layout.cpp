@@ -21,9 +21,8 @@ int round_edge(double value) {
 template <class Store>
 void set_layout_size(platform::Shell& shell, std::string_view window_label, double value, Store store) {
   double size = sanitize_layout_size(value);
-  shell.state<BrowserState>().windows.with([&](std::vector<BrowserWindow>& windows) {
-    store(window_record(windows, window_label), size);
-  });
+  shell.state<BrowserState>().windows.with(
+      [&](std::vector<BrowserWindow>& windows) { store(window_record(windows, window_label), size); });
   relayout_window(shell, window_label);
 }
 

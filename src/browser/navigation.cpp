@@ -11,7 +11,6 @@
 namespace qv::browser {
 namespace {
 
-
 struct TabPlace {
   std::string window_label;
   std::string view_label;
@@ -36,8 +35,7 @@ Result<TabTarget> resolve_text(platform::Shell& shell, std::string_view text) {
 }  // namespace
 
 Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id, const TabTarget& target,
-                        const std::string& address, bool record_navigation,
-                        std::optional<std::uint64_t> latest_visit) {
+                        const std::string& address, bool record_navigation, std::optional<std::uint64_t> latest_visit) {
   BrowserTab* tab = nullptr;
   for (auto& candidate : strip) {
     if (candidate.id == tab_id) tab = &candidate;

@@ -26,8 +26,7 @@ namespace qv::browser {
 // (set for a web page only) change, and the title becomes the target's default title when it has one
 // (a web page keeps its previous title until the page reports one). Fails only with "unknown tab id".
 Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id, const TabTarget& target,
-                        const std::string& address, bool record_navigation,
-                        std::optional<std::uint64_t> latest_visit);
+                        const std::string& address, bool record_navigation, std::optional<std::uint64_t> latest_visit);
 
 // Gives an open tab a new target: applies it to the record, then builds or navigates the tab's web view
 // for a web page (shown and focused when the tab is its window's active tab; a new one starts muted

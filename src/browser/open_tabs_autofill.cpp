@@ -31,7 +31,8 @@ void apply_autofill_to_open_tabs(platform::Shell& shell, bool enabled) {
                              (enabled ? "true" : "false") + ")";
   for (const auto& label : tab_labels) {
     // A discarded tab has no web view and gets no script; a failure reaches no one.
-    if (platform::ContentView* view = shell.content_view(label)) view->evaluate_in_page_scripts(script, [](Result<Json>) {});
+    if (platform::ContentView* view = shell.content_view(label))
+      view->evaluate_in_page_scripts(script, [](Result<Json>) {});
   }
   for (const auto& window_label : windows_with_cleared_fields) emit_tabs_changed(shell, state, window_label);
 }

@@ -22,11 +22,10 @@ bool may_discard(const BrowserTab& tab, std::uint64_t now, bool energy_saver) {
          idle_long_enough(tab, now, energy_saver);
 }
 
-
 }  // namespace
 
-PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_id, std::uint64_t now,
-                                   bool memory_saver, bool energy_saver) {
+PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_id, std::uint64_t now, bool memory_saver,
+                                   bool energy_saver) {
   PresentationPlan plan;
   for (auto& tab : record.tabs) {
     if (tab.id == tab_id) {

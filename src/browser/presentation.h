@@ -22,18 +22,18 @@ inline constexpr std::uint64_t kMemorySaverIdleMs = 600'000;
 inline constexpr std::uint64_t kEnergySaverIdleMs = 300'000;  // with Energy Saver on as well
 
 struct PresentationPlan {
-  std::optional<std::string> active_label;    // the requested tab's web-view label; none when not in the strip
-  std::optional<url::Url> active_address;     // its web address, when it shows a web page
-  std::vector<std::string> hide;              // every other tab's web-view label, strip order
-  std::vector<std::string> discard;           // those whose web views are closed now (each also in `hide`)
+  std::optional<std::string> active_label;  // the requested tab's web-view label; none when not in the strip
+  std::optional<url::Url> active_address;   // its web address, when it shows a web page
+  std::vector<std::string> hide;            // every other tab's web-view label, strip order
+  std::vector<std::string> discard;         // those whose web views are closed now (each also in `hide`)
 };
 
 // Makes `tab_id` the active tab of `record` at `now` and decides which web views go. A background tab
 // is discarded when Memory Saver is on and it is not pinned, not playing sound, not loading, not
 // discarded already, shows a web page, and has been idle for at least the threshold (a last activation
 // in the future counts as idle for 0 ms). Run under the windows lock.
-PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_id, std::uint64_t now,
-                                   bool memory_saver, bool energy_saver);
+PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_id, std::uint64_t now, bool memory_saver,
+                                   bool energy_saver);
 
 // Makes the tab its window's active tab and shows it (see above), rebuilding a missing web view for a
 // web page (muted when the tab is), then emits "tabs-changed" and saves the session. Failures:

@@ -36,7 +36,14 @@ std::string_view route_title(InternalRoute route);
 std::optional<InternalRoute> route_from_word(std::string_view word);
 
 // Why a page could not be shown; the page hooks choose one from the engine's error.
-enum class LoadFailure : std::uint8_t { Offline = 0, NotFound = 1, ServerError = 2, Insecure = 3, Crashed = 4, Unknown = 5 };
+enum class LoadFailure : std::uint8_t {
+  Offline = 0,
+  NotFound = 1,
+  ServerError = 2,
+  Insecure = 3,
+  Crashed = 4,
+  Unknown = 5
+};
 
 // "offline", "notfound", "servererror", "insecure", "crashed", "unknown".
 std::string_view load_failure_word(LoadFailure failure);
@@ -76,8 +83,8 @@ struct BrowserTab {
   std::string id;                                  // "tab-{}"
   std::string label;                               // the content web view's label: the same text as `id`
   std::string title;
-  std::string url;                                 // the address the address bar shows
-  std::vector<TabTarget> history;                  // the tab's own back/forward list
+  std::string url;                 // the address the address bar shows
+  std::vector<TabTarget> history;  // the tab's own back/forward list
   std::uint64_t history_index = 0;
   std::vector<AutofillField> autofill;
   std::optional<std::string> favicon;
@@ -85,7 +92,7 @@ struct BrowserTab {
   std::optional<std::string> group_name;
   std::optional<std::string> group_color;
   TabTarget target = InternalTarget{InternalRoute::NewTab};
-  std::uint64_t last_active = 0;                   // ms since the epoch; the only clock Memory Saver reads
+  std::uint64_t last_active = 0;  // ms since the epoch; the only clock Memory Saver reads
   bool active = true;
   bool loading = false;
   bool pdf = false;
@@ -93,7 +100,7 @@ struct BrowserTab {
   bool audio = false;
   bool muted = false;
   bool group_collapsed = false;
-  bool discarded = false;                          // its web view was closed to save memory
+  bool discarded = false;  // its web view was closed to save memory
 };
 
 enum class FindSupport : std::uint8_t { Supported = 0, Unsupported = 1, Unavailable = 2 };

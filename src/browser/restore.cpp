@@ -95,7 +95,8 @@ void apply_restored_tab(std::vector<BrowserTab>& strip, std::string_view tab_id,
   }
 }
 
-bool restore_window_tabs(platform::Shell& shell, std::string_view window_label, const std::vector<RestorableTab>& tabs) {
+bool restore_window_tabs(platform::Shell& shell, std::string_view window_label,
+                         const std::vector<RestorableTab>& tabs) {
   if (tabs.empty()) return false;
   auto& state = shell.state<BrowserState>();
   std::size_t active_position = tabs.size() - 1;
@@ -159,9 +160,8 @@ Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view win
   } else {
     auto promise = std::make_shared<std::promise<StartState>>();
     auto result = promise->get_future();
-    shell.blocking_jobs().post([&shell, promise, label = std::string(window_label)] {
-      promise->set_value(run_restore_job(shell, label));
-    });
+    shell.blocking_jobs().post(
+        [&shell, promise, label = std::string(window_label)] { promise->set_value(run_restore_job(shell, label)); });
     try {
       answer = result.get();
     } catch (const std::future_error&) {

@@ -167,11 +167,12 @@ void save_session(BrowserState& state) {
 
   // Written on the session's writer thread; a failed write leaves the previous file in place, and the
   // next change of a strip writes again.
-  state.session_saves.save(path, generation, [windows = std::move(windows)] { return session_file_text(windows); },
-                           [&state](const std::filesystem::path& target, std::string_view bytes, WriteGeneration ticket) -> Status {
-                             if (auto kept = state.session_file_check.before_write(target); !kept) return kept;
-                             return write_json_atomically(target, bytes, ticket);
-                           });
+  state.session_saves.save(
+      path, generation, [windows = std::move(windows)] { return session_file_text(windows); },
+      [&state](const std::filesystem::path& target, std::string_view bytes, WriteGeneration ticket) -> Status {
+        if (auto kept = state.session_file_check.before_write(target); !kept) return kept;
+        return write_json_atomically(target, bytes, ticket);
+      });
 }
 
 void save_session(platform::Shell& shell) { save_session(shell.state<BrowserState>()); }

@@ -21,8 +21,8 @@ struct RemovedTab {
 std::optional<RemovedTab> remove_tab(BrowserState& state, std::string_view window_label, std::string_view tab_id) {
   return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<RemovedTab> {
     auto& record = window_record(windows, window_label);
-    auto found = std::find_if(record.tabs.begin(), record.tabs.end(),
-                              [&](const BrowserTab& tab) { return tab.id == tab_id; });
+    auto found =
+        std::find_if(record.tabs.begin(), record.tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });
     if (found == record.tabs.end()) return std::nullopt;
     RemovedTab removed;
     removed.index = static_cast<std::uint64_t>(found - record.tabs.begin());

@@ -30,8 +30,8 @@ ProfileId register_main_window(BrowserState& state, const MainWindowFolders& fol
     if (const RegisteredWindow* main = manager.find_window(kMainWindowLabel)) return main->profile;
     std::uint64_t number = std::max<std::uint64_t>(manager.window_counter, 1);
     manager.window_counter = number + 1;
-    manager.registered.push_back(RegisteredWindow{session, profile, std::string(kMainWindowLabel), std::nullopt,
-                                                  number, false, WindowKind::Main});
+    manager.registered.push_back(RegisteredWindow{session, profile, std::string(kMainWindowLabel), std::nullopt, number,
+                                                  false, WindowKind::Main});
     return profile;
   });
 }
@@ -65,7 +65,7 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
   config.label = label;
   config.visible = true;
 
-  RegisteredWindow registration{request.session, numbered->profile, label, request.opener,
+  RegisteredWindow registration{request.session,  numbered->profile,      label,       request.opener,
                                 numbered->number, request.minimal_chrome, request.kind};
   auto opened = run_on_main_and_wait(shell, [&shell, &state, config, registration]() -> Result<std::string> {
     auto created = shell.create_window(config);
@@ -165,9 +165,7 @@ void attach_window_event_handler(platform::Shell& shell, std::string_view window
 
 void on_window_event(platform::Shell& shell, std::string_view window_label, const platform::WindowEvent& event) {
   switch (event.kind) {
-    case platform::WindowEventKind::Resized:
-      relayout_window(shell, window_label);
-      return;
+    case platform::WindowEventKind::Resized: relayout_window(shell, window_label); return;
     case platform::WindowEventKind::Destroyed: {
       // The shell keeps tab web views apart from their window; left alone they would live on (with
       // their web processes, and their sound) after the window has gone.
@@ -179,8 +177,7 @@ void on_window_event(platform::Shell& shell, std::string_view window_label, cons
     }
     case platform::WindowEventKind::Focused:
     case platform::WindowEventKind::Blurred:
-    case platform::WindowEventKind::CloseRequested:
-      return;
+    case platform::WindowEventKind::CloseRequested: return;
   }
 }
 

@@ -29,11 +29,16 @@ std::string_view media_type_for(std::string_view path) {
     std::string_view extension, media_type;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".woff2", "font/woff2"},
-      {".woff", "font/woff"},                {".png", "image/png"},
-      {".ico", "image/x-icon"},              {".svg", "image/svg+xml"},
-      {".json", "application/json"},         {".txt", "text/plain; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".png", "image/png"},
+      {".ico", "image/x-icon"},
+      {".svg", "image/svg+xml"},
+      {".json", "application/json"},
+      {".txt", "text/plain; charset=utf-8"},
   };
   for (const auto& entry : kTypes) {
     if (path.size() >= entry.extension.size() && path.ends_with(entry.extension)) return entry.media_type;

@@ -12,10 +12,10 @@
 namespace qv::context {
 
 struct EmbeddedAsset {
-  std::string_view path;        // absolute: "/index.html", "/assets/index-....js"
-  const unsigned char* data;    // the Brotli stream
-  std::size_t size;             // stored bytes
-  std::size_t raw_size;         // bytes once decompressed
+  std::string_view path;      // absolute: "/index.html", "/assets/index-....js"
+  const unsigned char* data;  // the Brotli stream
+  std::size_t size;           // stored bytes
+  std::size_t raw_size;       // bytes once decompressed
 };
 
 // The table, sorted by path (generated at build time).

@@ -23,7 +23,9 @@ bool is_trusted_window_label(std::string_view label) {
   return label == "main" || label == "setup" || label.starts_with("window-");
 }
 
-std::string not_allowed_by_acl(std::string_view name) { return "Command " + cut_for_quote(name) + " not allowed by ACL"; }
+std::string not_allowed_by_acl(std::string_view name) {
+  return "Command " + cut_for_quote(name) + " not allowed by ACL";
+}
 
 std::string wrong_key_line(std::string_view received_key) {
   return "quorvane: a command call with the wrong invoke key was dropped (key: " + cut_for_quote(received_key) + ")";

@@ -15,23 +15,22 @@ inline constexpr std::string_view kShellOperationPrefix = "shell:";
 
 // The shell operations granted to chrome pages: the ones the chrome uses.
 inline constexpr std::string_view kGrantedShellOperations[] = {
-    "shell:event|listen",          "shell:event|unlisten",      "shell:window|start_dragging",
-    "shell:window|toggle_maximize", "shell:window|is_maximized", "shell:window|minimize",
-    "shell:window|close",
+    "shell:event|listen",        "shell:event|unlisten",  "shell:window|start_dragging", "shell:window|toggle_maximize",
+    "shell:window|is_maximized", "shell:window|minimize", "shell:window|close",
 };
 
 struct IncomingCall {
   std::string_view invoke_key;    // as the page sent it
   std::string_view page_address;  // the calling web view's current address
   std::string_view window_label;
-  std::string_view name;          // command or shell operation, as sent
+  std::string_view name;  // command or shell operation, as sent
 };
 
 enum class CallVerdict {
-  DropWrongKey,   // no answer; one stderr line naming the received key
-  RefuseAcl,      // answered "Command {} not allowed by ACL"
-  ShellOperation, // a granted shell operation: the backend performs it
-  Dispatch,       // a program command: goes to dispatch_command
+  DropWrongKey,    // no answer; one stderr line naming the received key
+  RefuseAcl,       // answered "Command {} not allowed by ACL"
+  ShellOperation,  // a granted shell operation: the backend performs it
+  Dispatch,        // a program command: goes to dispatch_command
 };
 
 CallVerdict judge_call(const IncomingCall& call, std::string_view expected_key);

@@ -39,9 +39,9 @@ void drop_counts(FindState& find) {
 }
 
 bool view_exists(platform::Shell& shell, const std::string& webview_label) {
-  return browser::run_on_main_and_wait(shell, [&shell, webview_label] {
-           return shell.content_view(webview_label) != nullptr;
-         }).value_or(false);
+  return browser::run_on_main_and_wait(shell,
+                                       [&shell, webview_label] { return shell.content_view(webview_label) != nullptr; })
+      .value_or(false);
 }
 
 FindOp search_of(const FindState& find) { return FindOp::search(find.query, find.case_sensitive); }

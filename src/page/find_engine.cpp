@@ -113,7 +113,8 @@ std::optional<ActiveTab> active_tab_webview(browser::BrowserState& state, std::s
 
 void set_find_answer_wait_for_testing(std::chrono::milliseconds wait) { answer_wait_override_ms = wait.count(); }
 
-std::optional<EngineResult> ask_find_engine(platform::Shell& shell, const std::string& webview_label, const FindOp& op) {
+std::optional<EngineResult> ask_find_engine(platform::Shell& shell, const std::string& webview_label,
+                                            const FindOp& op) {
   std::string script = find_call_script(op);
   // The main-thread job and the evaluation's callback share the sending end; when both are gone
   // without sending (no such view), the wait ends at once.

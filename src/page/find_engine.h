@@ -19,10 +19,12 @@ namespace qv::page {
 struct FindOp {
   enum class Kind { Search, Next, Previous, Refresh, Clear };
   Kind kind = Kind::Clear;
-  std::string query;           // Search only
+  std::string query;            // Search only
   bool case_sensitive = false;  // Search only
 
-  static FindOp search(std::string query, bool case_sensitive) { return {Kind::Search, std::move(query), case_sensitive}; }
+  static FindOp search(std::string query, bool case_sensitive) {
+    return {Kind::Search, std::move(query), case_sensitive};
+  }
   static FindOp next() { return {Kind::Next}; }
   static FindOp previous() { return {Kind::Previous}; }
   static FindOp refresh() { return {Kind::Refresh}; }

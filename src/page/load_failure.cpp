@@ -20,6 +20,8 @@ struct FailureRow {
 
 // WebKitGTK reports its own network and policy errors, libsoup's session errors, and GIO's network,
 // resolver and TLS errors underneath. The first row that matches decides.
+// One entry a line, read as a table.
+// clang-format off
 constexpr FailureRow kFailureRows[] = {
     // WebKit's own network errors.
     {"WebKitNetworkError", 302, std::nullopt},                   // cancelled (stop, a new navigation)
@@ -53,6 +55,7 @@ constexpr FailureRow kFailureRows[] = {
     {"soup_session_error_quark", 6, std::nullopt},               // message already queued
     {"soup_session_error_quark", kAnyCode, LoadFailure::ServerError},  // parsing, encoding, redirects
 };
+// clang-format on
 
 }  // namespace
 

@@ -98,7 +98,8 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
   titles_during_load_.erase(view_label);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + cut_for_quote(url));
-  if (auto window_label = window_holding(shell_, view_label)) on_page_load_started(shell_, *window_label, view_label, url);
+  if (auto window_label = window_holding(shell_, view_label))
+    on_page_load_started(shell_, *window_label, view_label, url);
 }
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
@@ -115,7 +116,8 @@ void PageHooks::on_load_finished(const std::string& view_label, const std::strin
   }
 }
 
-void PageHooks::on_load_failed(const std::string& view_label, const std::string& url, const platform::LoadError& error) {
+void PageHooks::on_load_failed(const std::string& view_label, const std::string& url,
+                               const platform::LoadError& error) {
   auto failure = load_failure_for(error);
   if (!failure) return;
   auto window_label = window_holding(shell_, view_label);
@@ -141,7 +143,9 @@ void PageHooks::on_favicon_changed(const std::string& view_label, const std::opt
   if (favicon_url) set_tab_favicon(shell_, view_label, *favicon_url);
 }
 
-void PageHooks::on_audio_changed(const std::string& view_label, bool playing) { set_tab_audio(shell_, view_label, playing); }
+void PageHooks::on_audio_changed(const std::string& view_label, bool playing) {
+  set_tab_audio(shell_, view_label, playing);
+}
 
 void PageHooks::on_page_message(const std::string&, const std::string&) {
   // Page reports (autofill fields, icons, link intents) are read once the page scripts exist.

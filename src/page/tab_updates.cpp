@@ -21,14 +21,15 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_label) {
   auto& state = shell.state<browser::BrowserState>();
-  auto window_label = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::string> {
-    for (const auto& window : windows) {
-      for (const auto& tab : window.tabs) {
-        if (tab.label == tab_label) return window.label;
-      }
-    }
-    return std::nullopt;
-  });
+  auto window_label =
+      state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::string> {
+        for (const auto& window : windows) {
+          for (const auto& tab : window.tabs) {
+            if (tab.label == tab_label) return window.label;
+          }
+        }
+        return std::nullopt;
+      });
   if (window_label) browser::emit_tabs_changed(shell, state, *window_label);
 }
 

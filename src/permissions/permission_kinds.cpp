@@ -6,9 +6,9 @@ namespace qv::permissions {
 namespace {
 
 constexpr std::array<std::string_view, 14> kKindNames = {
-    "camera",       "microphone",    "geolocation",       "notifications",       "clipboard_read",
-    "local_fonts",  "other_sensors", "midi",              "autoplay",            "window_management",
-    "file_read_write", "automatic_downloads", "durable_storage", "unknown",
+    "camera",          "microphone", "geolocation", "notifications",     "clipboard_read",  "local_fonts",
+    "other_sensors",   "midi",       "autoplay",    "window_management", "file_read_write", "automatic_downloads",
+    "durable_storage", "unknown",
 };
 
 constexpr std::array<std::string_view, 3> kStateNames = {"ask", "allow", "block"};

@@ -34,11 +34,11 @@ struct ApplicationConfig {
                               const std::string& page_address, const std::string& window_label,
                               const std::string& name)>
       judge_call;
-  std::function<std::string(const std::string& name)> refusal_text;      // "Command {} not allowed by ACL"
-  std::function<std::string(const std::string& key)> wrong_key_line;     // the stderr line for a wrong key
-  std::filesystem::path data_folder;                                      // the profile folder
-  std::filesystem::path window_state_file;                                // ".window-state.json"
-  std::optional<std::filesystem::path> automation_socket;                 // test port, off unless set
+  std::function<std::string(const std::string& name)> refusal_text;   // "Command {} not allowed by ACL"
+  std::function<std::string(const std::string& key)> wrong_key_line;  // the stderr line for a wrong key
+  std::filesystem::path data_folder;                                  // the profile folder
+  std::filesystem::path window_state_file;                            // ".window-state.json"
+  std::optional<std::filesystem::path> automation_socket;             // test port, off unless set
 };
 
 struct ApplicationHooks {

@@ -38,7 +38,7 @@ struct ContentViewConfig {
   double zoom = 1.0;
   bool muted = false;
   bool private_window = false;
-  std::string url;           // first address; empty: none
+  std::string url;  // first address; empty: none
   // Scripts injected into the main frame at document creation, in this order, in the page scripts'
   // own isolated world (the page cannot read them or post as them).
   std::vector<std::string> page_scripts;
@@ -68,7 +68,8 @@ enum class NavigationDecision { Allow, Deny };
 class ContentViewListener {
  public:
   virtual ~ContentViewListener() = default;
-  virtual NavigationDecision on_navigation_requested(const std::string& view_label, const NavigationRequest& request) = 0;
+  virtual NavigationDecision on_navigation_requested(const std::string& view_label,
+                                                     const NavigationRequest& request) = 0;
   // `url` is the address the load was asked for, which the view's own address may not show yet.
   virtual void on_load_started(const std::string& view_label, const std::string& url) = 0;
   virtual void on_load_committed(const std::string& view_label, const std::string& url) = 0;

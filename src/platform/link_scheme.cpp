@@ -30,7 +30,8 @@ Result<std::string> desktop_exec_line(const std::filesystem::path& executable) {
   return value + " %u";
 }
 
-std::string with_default_handler(const std::string& mimeapps, const std::string& mime_type, const std::string& desktop_file) {
+std::string with_default_handler(const std::string& mimeapps, const std::string& mime_type,
+                                 const std::string& desktop_file) {
   std::vector<std::string> lines;
   std::istringstream in(mimeapps);
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -34,9 +34,9 @@ struct EmittedEvent {
 // One command call from a chrome page, after the shell's trust checks.
 struct CommandRequest {
   std::string name;
-  Json payload;                 // as a rule an object; null when the page sent none
-  bool bytes_payload = false;   // the page sent raw bytes instead of JSON
-  std::string window_label;     // the window of the calling chrome web view
+  Json payload;                // as a rule an object; null when the page sent none
+  bool bytes_payload = false;  // the page sent raw bytes instead of JSON
+  std::string window_label;    // the window of the calling chrome web view
 };
 
 // Answers a call exactly once: ok with the JSON value, or failed with a JSON value (always a string here).

@@ -47,18 +47,19 @@ Status WindowStateFile::keep_damaged_aside() {
 void WindowStateFile::remember(const std::string& label, StoredWindowState state) {
   std::lock_guard guard(lock_);
   states_[label] = state;
-  saves_.save(path_, next_write_generation(path_),
-              [states = states_] {
-                Json document = Json::object();
-                for (const auto& [name, stored] : states) {
-                  document[name] = Json{{"width", stored.width}, {"height", stored.height}, {"maximized", stored.maximized}};
-                }
-                return to_pretty_text(document);
-              },
-              [this](const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation) -> Status {
-                if (auto kept = keep_damaged_aside(); !kept) return kept;
-                return write_json_atomically(target, bytes, generation);
-              });
+  saves_.save(
+      path_, next_write_generation(path_),
+      [states = states_] {
+        Json document = Json::object();
+        for (const auto& [name, stored] : states) {
+          document[name] = Json{{"width", stored.width}, {"height", stored.height}, {"maximized", stored.maximized}};
+        }
+        return to_pretty_text(document);
+      },
+      [this](const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation) -> Status {
+        if (auto kept = keep_damaged_aside(); !kept) return kept;
+        return write_json_atomically(target, bytes, generation);
+      });
 }
 
 }  // namespace qv::platform

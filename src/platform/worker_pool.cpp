@@ -2,7 +2,8 @@
 
 namespace qv::platform {
 
-WorkerPool::WorkerPool(Kind kind, std::size_t fixed_size) : kind_(kind), fixed_size_(fixed_size == 0 ? 1 : fixed_size) {}
+WorkerPool::WorkerPool(Kind kind, std::size_t fixed_size)
+    : kind_(kind), fixed_size_(fixed_size == 0 ? 1 : fixed_size) {}
 
 WorkerPool::~WorkerPool() {
   {

@@ -135,9 +135,8 @@ Result<Json> set_bookmark_url(platform::Shell& shell, Store& store, std::uint64_
   auto trimmed = trim_white_space(url);
   if (trimmed.empty()) return Json(false);
   return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
-    bool taken = std::any_of(bookmarks.items.begin(), bookmarks.items.end(), [&](const Bookmark& other) {
-      return other.id != id && other.url == trimmed;
-    });
+    bool taken = std::any_of(bookmarks.items.begin(), bookmarks.items.end(),
+                             [&](const Bookmark& other) { return other.id != id && other.url == trimmed; });
     if (taken) return false;
     Bookmark* bookmark = find_bookmark(bookmarks, id);
     if (bookmark == nullptr || bookmark->url == trimmed) return false;
@@ -184,7 +183,8 @@ Result<Json> reorder_bookmark(platform::Shell& shell, Store& store, std::uint64_
     bookmarks.items = std::move(ordered);
     for (auto& item : bookmarks.items) {
       if (item.folder != folder) continue;
-      item.position = static_cast<std::uint64_t>(std::find(sequence.begin(), sequence.end(), item.id) - sequence.begin());
+      item.position =
+          static_cast<std::uint64_t>(std::find(sequence.begin(), sequence.end(), item.id) - sequence.begin());
     }
     sort_in_bookmark_order(bookmarks.items);
     return true;
@@ -193,7 +193,8 @@ Result<Json> reorder_bookmark(platform::Shell& shell, Store& store, std::uint64_
 
 Result<Json> create_bookmark_folder(platform::Shell& shell, Store& store, std::string_view name, FolderRef parent) {
   auto trimmed = trim_white_space(name);
-  std::string folder_name = trimmed.empty() ? std::string(kDefaultFolderName) : take_chars(trimmed, kFolderNameMaxChars);
+  std::string folder_name = trimmed.empty() ? std::string(kDefaultFolderName)
+                                            : take_chars(trimmed, kFolderNameMaxChars);
   auto created = store.bookmarks.with([&](BookmarksFile& bookmarks) {
     BookmarkFolder folder;
     folder.parent = existing_or_top(bookmarks, parent);

@@ -47,7 +47,8 @@ Result<BookmarksFile> read_bookmarks_file(const Json& value) {
   bookmarks.next_id = file.u64("next_id");
   bookmarks.items = file.records<Bookmark>("items", read_bookmark);
   // Older files have no folders.
-  if (file.member("folders") != nullptr) bookmarks.folders = file.records<BookmarkFolder>("folders", read_bookmark_folder);
+  if (file.member("folders") != nullptr)
+    bookmarks.folders = file.records<BookmarkFolder>("folders", read_bookmark_folder);
   return finish(file, std::move(bookmarks));
 }
 

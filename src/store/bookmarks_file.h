@@ -16,8 +16,8 @@ namespace qv::store {
 using FolderRef = std::optional<std::uint64_t>;
 
 struct Bookmark {
-  std::uint64_t id = 0;        // unique among bookmarks and folders
-  std::string url;             // exactly as received
+  std::uint64_t id = 0;  // unique among bookmarks and folders
+  std::string url;       // exactly as received
   std::string title;
   std::uint64_t added_at = 0;  // when made, or when its address last changed
   FolderRef folder;
@@ -27,7 +27,7 @@ struct Bookmark {
 };
 
 struct BookmarkFolder {
-  std::uint64_t id = 0;        // from the same counter as bookmarks
+  std::uint64_t id = 0;  // from the same counter as bookmarks
   std::string name;
   FolderRef parent;
   std::uint64_t added_at = 0;

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kStateWords = {"running", "paused", "cancelled", "done", "failed"};
 
-
 Result<Download> read_download(const Json& value) {
   FieldReader reader(value, "struct Download");
   Download download;

@@ -35,8 +35,8 @@ struct Download {
 };
 
 struct DownloadsFile {
-  std::uint64_t next_id = 0;     // the identifier given last
-  std::vector<Download> items;   // oldest first
+  std::uint64_t next_id = 0;    // the identifier given last
+  std::vector<Download> items;  // oldest first
 };
 
 // The failure text of a record that an earlier run left running or paused.

@@ -30,13 +30,13 @@ class FieldReader {
   // The member; a missing one fails with "missing field `{}`".
   const Json* required(std::string_view key);
 
-  std::string text(std::string_view key);                                  // required string
-  std::string text_or(std::string_view key, std::string fallback);         // missing: fallback; null fails
-  std::optional<std::string> optional_text(std::string_view key);          // missing or null: none
-  std::uint64_t u64(std::string_view key);                                  // required
-  std::uint64_t u64_or(std::string_view key, std::uint64_t fallback);      // missing: fallback; null fails
-  std::optional<std::uint64_t> optional_u64(std::string_view key);         // missing or null: none
-  bool boolean_or(std::string_view key, bool fallback);                     // missing: fallback; null fails
+  std::string text(std::string_view key);                              // required string
+  std::string text_or(std::string_view key, std::string fallback);     // missing: fallback; null fails
+  std::optional<std::string> optional_text(std::string_view key);      // missing or null: none
+  std::uint64_t u64(std::string_view key);                             // required
+  std::uint64_t u64_or(std::string_view key, std::uint64_t fallback);  // missing: fallback; null fails
+  std::optional<std::uint64_t> optional_u64(std::string_view key);     // missing or null: none
+  bool boolean_or(std::string_view key, bool fallback);                // missing: fallback; null fails
 
   // The required array member `key`, every element read by `read_one` (const Json& -> Result<T>); an
   // element that fails fails the record. Empty after a failure.

@@ -21,9 +21,8 @@ std::uint64_t highest_visit_id(const std::vector<HistoryEntry>& entries) {
 
 // Copies the list and takes a write ticket, both under the history lock.
 std::pair<std::vector<HistoryEntry>, WriteGeneration> snapshot_for_save(Store& store) {
-  return store.history.with([&](HistoryFile& history) {
-    return std::pair(history.entries, store.next_generation(ProfileFile::History));
-  });
+  return store.history.with(
+      [&](HistoryFile& history) { return std::pair(history.entries, store.next_generation(ProfileFile::History)); });
 }
 
 // Removes the entries matching `remove` under the lock, then saves a fresh copy when any went.
@@ -86,7 +85,8 @@ void record_visit_in(std::vector<HistoryEntry>& entries, std::string_view window
   visit.visited_at = now;
   entries.push_back(std::move(visit));
 
-  if (entries.size() > kHistoryCap) entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kHistoryCap));
+  if (entries.size() > kHistoryCap)
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kHistoryCap));
 }
 
 void record_visit(Store& store, std::string_view window_label, std::string_view tab_label, std::string_view url,
@@ -109,13 +109,14 @@ std::optional<std::uint64_t> latest_visit_of_tab(Store& store, std::string_view 
 }
 
 void update_visit_title(Store& store, std::string_view url, std::string_view title) {
-  auto changed = store.history.with([&](HistoryFile& history) -> std::optional<std::pair<std::vector<HistoryEntry>, WriteGeneration>> {
-    auto newest = std::find_if(history.entries.rbegin(), history.entries.rend(),
-                               [&](const HistoryEntry& entry) { return entry.url == url; });
-    if (newest == history.entries.rend() || newest->title == title) return std::nullopt;
-    newest->title = std::string(title);
-    return std::pair(history.entries, store.next_generation(ProfileFile::History));
-  });
+  auto changed = store.history.with(
+      [&](HistoryFile& history) -> std::optional<std::pair<std::vector<HistoryEntry>, WriteGeneration>> {
+        auto newest = std::find_if(history.entries.rbegin(), history.entries.rend(),
+                                   [&](const HistoryEntry& entry) { return entry.url == url; });
+        if (newest == history.entries.rend() || newest->title == title) return std::nullopt;
+        newest->title = std::string(title);
+        return std::pair(history.entries, store.next_generation(ProfileFile::History));
+      });
   if (changed) save_history(store, std::move(changed->first), changed->second);
 }
 

@@ -19,7 +19,8 @@ inline constexpr std::uint64_t kRecentPagesMax = 24;
 
 // Saves "history.json" compactly from `entries` through the store's save scheduler; pass the ticket
 // taken under the history lock with the copy.
-void save_history(Store& store, std::vector<HistoryEntry> entries, std::optional<WriteGeneration> generation = std::nullopt);
+void save_history(Store& store, std::vector<HistoryEntry> entries,
+                  std::optional<WriteGeneration> generation = std::nullopt);
 
 // The recording rule on the entry list alone (the caller holds the history lock). First every entry
 // without an identifier (0) gets max + 1, oldest first, as visit and journey. Then: when the newest entry

@@ -13,14 +13,14 @@ namespace qv::store {
 
 // One visit; members in the order of the file.
 struct HistoryEntry {
-  std::string url;          // the tab's address when the load finished, as received
-  std::string title;        // empty until the title hook fills it
+  std::string url;    // the tab's address when the load finished, as received
+  std::string title;  // empty until the title hook fills it
   std::uint64_t visited_at = 0;
   std::uint64_t visit_id = 0;    // unique within the history; 0 only in entries stored without one
   std::uint64_t journey_id = 0;  // the visit_id of the visit that started the chain
   std::optional<std::uint64_t> predecessor_id;
-  std::string window_id;    // "main" or "window-{}"
-  std::string tab_id;       // "tab-{}"
+  std::string window_id;  // "main" or "window-{}"
+  std::string tab_id;     // "tab-{}"
 
   bool operator==(const HistoryEntry&) const = default;
 };

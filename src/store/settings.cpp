@@ -11,9 +11,8 @@ auto read_setting(Store& store, Read read) {
 }  // namespace
 
 void save_settings(Store& store) {
-  auto [copy, generation] = store.settings.with([&](SettingsFile& settings) {
-    return std::pair(settings, store.next_generation(ProfileFile::Settings));
-  });
+  auto [copy, generation] = store.settings.with(
+      [&](SettingsFile& settings) { return std::pair(settings, store.next_generation(ProfileFile::Settings)); });
   store.save_file(ProfileFile::Settings, generation, [copy = std::move(copy)] { return settings_file_text(copy); });
 }
 

@@ -30,9 +30,12 @@ Result<Json> get_browser_settings(Store& store);
 // The setters: check the value (a rejected one answers its message and changes, saves and emits
 // nothing), set the member, save "settings.json", emit "settings-changed", answer the new view. They
 // save and emit even when the value did not change.
-Result<Json> set_search_engine(platform::Shell& shell, Store& store, std::string_view engine);      // "unknown search engine `{}`"
-Result<Json> set_startup(platform::Shell& shell, Store& store, std::string_view startup);           // "unknown startup behaviour `{}`"
-Result<Json> set_chrome_behaviour(platform::Shell& shell, Store& store, std::string_view behaviour); // "unknown chrome behaviour `{}`"
+Result<Json> set_search_engine(platform::Shell& shell, Store& store,
+                               std::string_view engine);  // "unknown search engine `{}`"
+Result<Json> set_startup(platform::Shell& shell, Store& store,
+                         std::string_view startup);  // "unknown startup behaviour `{}`"
+Result<Json> set_chrome_behaviour(platform::Shell& shell, Store& store,
+                                  std::string_view behaviour);  // "unknown chrome behaviour `{}`"
 // None (null or a missing key), "" or only White_Space clears the homepage; other text is stored untrimmed.
 Result<Json> set_homepage(platform::Shell& shell, Store& store, const std::optional<std::string>& homepage);
 // Not finite: 1.0; otherwise clamped to [0.25, 5.0].

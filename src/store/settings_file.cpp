@@ -40,10 +40,11 @@ void read_word(FieldReader& reader, std::string_view key, const std::array<std::
   reader.fail(message);
 }
 
-
 }  // namespace
 
-std::string_view search_engine_word(SearchEngine engine) { return kSearchEngineWords[static_cast<std::size_t>(engine)]; }
+std::string_view search_engine_word(SearchEngine engine) {
+  return kSearchEngineWords[static_cast<std::size_t>(engine)];
+}
 std::string_view startup_word(StartupBehaviour startup) { return kStartupWords[static_cast<std::size_t>(startup)]; }
 std::string_view chrome_behaviour_word(ChromeBehaviour behaviour) {
   return kChromeBehaviourWords[static_cast<std::size_t>(behaviour)];

@@ -16,9 +16,9 @@ enum class SearchEngine { Google = 0, DuckDuckGo = 1, Bing = 2, Brave = 3 };
 enum class StartupBehaviour { Restore = 0, NewTab = 1 };
 enum class ChromeBehaviour { Always = 0, AutoHide = 1 };
 
-std::string_view search_engine_word(SearchEngine engine);            // "google", "duckDuckGo", "bing", "brave"
-std::string_view startup_word(StartupBehaviour startup);              // "restore", "newTab"
-std::string_view chrome_behaviour_word(ChromeBehaviour behaviour);    // "always", "autoHide"
+std::string_view search_engine_word(SearchEngine engine);           // "google", "duckDuckGo", "bing", "brave"
+std::string_view startup_word(StartupBehaviour startup);            // "restore", "newTab"
+std::string_view chrome_behaviour_word(ChromeBehaviour behaviour);  // "always", "autoHide"
 std::optional<SearchEngine> search_engine_from_word(std::string_view word);
 std::optional<StartupBehaviour> startup_from_word(std::string_view word);
 std::optional<ChromeBehaviour> chrome_behaviour_from_word(std::string_view word);
@@ -30,7 +30,7 @@ struct SettingsFile {
   SearchEngine search_engine = SearchEngine::Google;
   StartupBehaviour startup = StartupBehaviour::Restore;
   ChromeBehaviour chrome_behaviour = ChromeBehaviour::Always;
-  std::optional<std::string> homepage;      // none: the New Tab page
+  std::optional<std::string> homepage;  // none: the New Tab page
   double default_zoom = 1.0;
   bool new_tab_recents = true;
   bool show_bookmarks_bar = false;

@@ -76,10 +76,12 @@ Status Store::set_aside_if_damaged(ProfileFile file) {
   return ok_status();
 }
 
-void Store::save_file(ProfileFile file, std::optional<WriteGeneration> generation, std::function<std::string()> render) {
+void Store::save_file(ProfileFile file, std::optional<WriteGeneration> generation,
+                      std::function<std::string()> render) {
   auto path = file_path(file);
   saves_.save(path, generation.value_or(next_write_generation(path)), std::move(render),
-              [this, file](const std::filesystem::path& target, std::string_view bytes, WriteGeneration ticket) -> Status {
+              [this, file](const std::filesystem::path& target, std::string_view bytes,
+                           WriteGeneration ticket) -> Status {
                 if (auto kept = set_aside_if_damaged(file); !kept) return kept;
                 return write_json_atomically(target, bytes, ticket);
               });
@@ -88,8 +90,8 @@ void Store::save_file(ProfileFile file, std::optional<WriteGeneration> generatio
 std::shared_ptr<Store> load_store(std::filesystem::path data_dir) {
   // 1. Existence probes: fresh when none of the six exists ("session.json" is only probed here).
   bool fresh = true;
-  for (std::string_view name : {"settings.json", "history.json", "bookmarks.json", "downloads.json", "closed.json",
-                                "session.json"}) {
+  for (std::string_view name :
+       {"settings.json", "history.json", "bookmarks.json", "downloads.json", "closed.json", "session.json"}) {
     if (path_exists(data_dir / name)) {
       fresh = false;
       break;
@@ -118,7 +120,8 @@ std::shared_ptr<Store> load_store(std::filesystem::path data_dir) {
   if (!fresh && !key_present) sections.settings.bui_complete = true;
 
   // 5. The other sections.
-  sections.history = load_section<HistoryFile>(data_dir / "history.json", read_history_file, slot(ProfileFile::History));
+  sections.history =
+      load_section<HistoryFile>(data_dir / "history.json", read_history_file, slot(ProfileFile::History));
   sections.bookmarks =
       load_section<BookmarksFile>(data_dir / "bookmarks.json", read_bookmarks_file, slot(ProfileFile::Bookmarks));
   sections.downloads =

@@ -6,8 +6,9 @@ namespace qv::update {
 namespace {
 
 constexpr std::array<std::string_view, 3> kChannelWords = {"stable", "preview", "experimental"};
-constexpr std::array<std::string_view, 7> kPolicyMembers = {
-    "auto_check", "channel", "last_checked", "skipped_version", "installed_version", "installed_sha256", "device_id"};
+constexpr std::array<std::string_view, 7> kPolicyMembers = {"auto_check",      "channel",           "last_checked",
+                                                            "skipped_version", "installed_version", "installed_sha256",
+                                                            "device_id"};
 
 std::optional<UpdateChannel> channel_from_word(std::string_view word) {
   for (std::size_t i = 0; i < kChannelWords.size(); ++i) {

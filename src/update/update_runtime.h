@@ -20,17 +20,25 @@ struct OfferedRelease {
   Version version;
   std::optional<std::string> notes;
   std::optional<std::string> released;  // the manifest's date text, not interpreted
-  bool signed_artifact = false;          // the release's full artifact carries a signature ("signed")
+  bool signed_artifact = false;         // the release's full artifact carries a signature ("signed")
   bool installable = false;
   bool reboot = false;
 };
 
 struct StatusUnknown {};
 struct StatusUpToDate {};
-struct StatusAvailable { OfferedRelease release; };
-struct StatusNotForThisPlatform { Version version; };
-struct StatusCannotInstall { Version version; };
-struct StatusSkipped { Version version; };
+struct StatusAvailable {
+  OfferedRelease release;
+};
+struct StatusNotForThisPlatform {
+  Version version;
+};
+struct StatusCannotInstall {
+  Version version;
+};
+struct StatusSkipped {
+  Version version;
+};
 struct StatusFailed {
   UpdateProblem problem;
   std::string detail;

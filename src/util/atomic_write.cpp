@@ -75,7 +75,8 @@ void flush_folder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-Status write_locked(const std::filesystem::path& target, std::string_view bytes, const std::filesystem::path& temporary) {
+Status write_locked(const std::filesystem::path& target, std::string_view bytes,
+                    const std::filesystem::path& temporary) {
   if (auto made = create_folders(target.parent_path()); !made) return made;
   if (auto written = write_whole_file(temporary, bytes); !written) {
     ::unlink(temporary.c_str());

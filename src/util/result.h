@@ -16,7 +16,7 @@ inline Error error(std::string message) { return Error{std::move(message)}; }
 template <class T>
 class Result {
  public:
-  Result(T value) : state_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : state_(std::move(value)) {}          // NOLINT: implicit by design
   Result(Error failure) : state_(std::move(failure)) {}  // NOLINT
 
   bool ok() const { return state_.index() == 0; }

@@ -7,7 +7,9 @@
 namespace qv {
 namespace {
 
-std::string key_of(const std::filesystem::path& target) { return std::filesystem::absolute(target).lexically_normal().string(); }
+std::string key_of(const std::filesystem::path& target) {
+  return std::filesystem::absolute(target).lexically_normal().string();
+}
 
 Status atomic_write(const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation) {
   return write_json_atomically(target, bytes, generation);
@@ -69,7 +71,8 @@ void SaveScheduler::run_one(const std::string& key) {
       failed = true;
       std::lock_guard guard(lock_);
       auto& slot = files_[key];
-      if (!slot.failing) log_line("could not save " + target.string() + " (" + written.error() + "); the next change saves it again");
+      if (!slot.failing)
+        log_line("could not save " + target.string() + " (" + written.error() + "); the next change saves it again");
       slot.failing = true;
     }
   }

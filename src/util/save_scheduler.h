@@ -32,8 +32,8 @@ namespace qv {
 class SaveScheduler {
  public:
   using Render = std::function<std::string()>;
-  using Write = std::function<Status(const std::filesystem::path& target, std::string_view bytes,
-                                     WriteGeneration generation)>;
+  using Write =
+      std::function<Status(const std::filesystem::path& target, std::string_view bytes, WriteGeneration generation)>;
   using Executor = std::function<void(std::function<void()>)>;
 
   // Writes on a writer thread of its own, started on the first save.

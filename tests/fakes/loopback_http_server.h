@@ -37,7 +37,8 @@ struct ServerLimits {
 class LoopbackHttpServer {
  public:
   // Plain HTTP.
-  explicit LoopbackHttpServer(ServerLimits limits = {}) : limits_(limits), server_(std::make_unique<httplib::Server>()) {
+  explicit LoopbackHttpServer(ServerLimits limits = {})
+      : limits_(limits), server_(std::make_unique<httplib::Server>()) {
     install_request_bound();
   }
   // HTTPS with `identity` (copied into the server's TLS context).

@@ -72,7 +72,8 @@ class RecordingProxy {
     std::string head;
     char buffer[4096];
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 && std::chrono::steady_clock::now() < give_up) {
+    while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536 &&
+           std::chrono::steady_clock::now() < give_up) {
       pollfd readable{connection, POLLIN, 0};
       if (::poll(&readable, 1, 50) <= 0) continue;
       ssize_t got = ::recv(connection, buffer, sizeof(buffer), 0);

@@ -57,8 +57,8 @@ inline CertifiedKey new_certificate(const char* common_name, long serial) {
   require(X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600) != nullptr, "not after");
   require(X509_set_pubkey(cert, made.key.get()) == 1, "public key");
   X509_NAME* name = X509_get_subject_name(cert);
-  require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name),
-                                     -1, -1, 0) == 1,
+  require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1,
+                                     -1, 0) == 1,
           "subject");
   return made;
 }

@@ -12,7 +12,9 @@ Result<Json> find_search(CommandCall& call) {
       page::find_search(call.shell(), call.window_label(), call.text("query"), call.flag("caseSensitive")));
 }
 
-Result<Json> find_next(CommandCall& call) { return page::write_find_state(page::find_next(call.shell(), call.window_label())); }
+Result<Json> find_next(CommandCall& call) {
+  return page::write_find_state(page::find_next(call.shell(), call.window_label()));
+}
 
 Result<Json> find_previous(CommandCall& call) {
   return page::write_find_state(page::find_previous(call.shell(), call.window_label()));
@@ -22,7 +24,9 @@ Result<Json> find_refresh(CommandCall& call) {
   return page::write_find_state(page::find_refresh(call.shell(), call.window_label()));
 }
 
-Result<Json> find_close(CommandCall& call) { return page::write_find_state(page::find_close(call.shell(), call.window_label())); }
+Result<Json> find_close(CommandCall& call) {
+  return page::write_find_state(page::find_close(call.shell(), call.window_label()));
+}
 
 Result<Json> find_status(CommandCall& call) {
   return page::write_find_state(page::find_status(call.shell(), call.window_label()));

@@ -27,7 +27,9 @@ Result<Json> create_tab(CommandCall& call) {
                                         call.optional_u64("predecessorVisitId")));
 }
 
-Result<Json> activate_tab(CommandCall& call) { return null_answer(browser::activate_tab(call.shell(), call.text("tabId"))); }
+Result<Json> activate_tab(CommandCall& call) {
+  return null_answer(browser::activate_tab(call.shell(), call.text("tabId")));
+}
 
 Result<Json> focus_tab(CommandCall& call) { return null_answer(browser::focus_tab(call.shell(), call.text("tabId"))); }
 
@@ -41,7 +43,9 @@ Result<Json> close_tabs_to_right(CommandCall& call) {
   return null_answer(browser::close_tabs_right_of(call.shell(), call.text("tabId")));
 }
 
-Result<Json> duplicate_tab(CommandCall& call) { return tab_answer(browser::clone_tab(call.shell(), call.text("tabId"))); }
+Result<Json> duplicate_tab(CommandCall& call) {
+  return tab_answer(browser::clone_tab(call.shell(), call.text("tabId")));
+}
 
 Result<Json> reopen_tab(CommandCall& call) {
   auto reopened = browser::reopen_tab(call.shell(), call.window_label());
@@ -56,13 +60,19 @@ Result<Json> navigate_tab(CommandCall& call) {
   return null_answer(browser::navigate_tab_to(call.shell(), call.text("tabId"), call.text("url")));
 }
 
-Result<Json> go_back(CommandCall& call) { return null_answer(browser::go_history(call.shell(), call.text("tabId"), -1)); }
+Result<Json> go_back(CommandCall& call) {
+  return null_answer(browser::go_history(call.shell(), call.text("tabId"), -1));
+}
 
-Result<Json> go_forward(CommandCall& call) { return null_answer(browser::go_history(call.shell(), call.text("tabId"), 1)); }
+Result<Json> go_forward(CommandCall& call) {
+  return null_answer(browser::go_history(call.shell(), call.text("tabId"), 1));
+}
 
 Result<Json> go_home(CommandCall& call) { return null_answer(browser::go_home(call.shell(), call.text("tabId"))); }
 
-Result<Json> reload_tab(CommandCall& call) { return null_answer(browser::reload_tab(call.shell(), call.text("tabId"))); }
+Result<Json> reload_tab(CommandCall& call) {
+  return null_answer(browser::reload_tab(call.shell(), call.text("tabId")));
+}
 
 Result<Json> stop_tab(CommandCall& call) { return null_answer(browser::stop_tab(call.shell(), call.text("tabId"))); }
 

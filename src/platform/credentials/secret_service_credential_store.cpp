@@ -10,15 +10,21 @@ namespace qv::platform {
 namespace {
 
 const SecretSchema* credential_schema() {
-  static const SecretSchema schema = {
-      "com.brimcastle.quorvane.Credential",
-      SECRET_SCHEMA_NONE,
-      {
-          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {"com.brimcastle.quorvane.Credential",
+                                      SECRET_SCHEMA_NONE,
+                                      {
+                                          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                      },
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -79,9 +85,10 @@ CredentialRead SecretServiceCredentialStore::read_entry(std::string_view service
   Attributes attributes = attributes_for(service_name, user);
   GError* raw_error = nullptr;
   // UNLOCK asks the user to unlock a locked keyring; a refusal leaves the item locked (below).
-  GList* items = secret_service_search_sync(service->get(), credential_schema(), attributes.get(),
-                                            static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
-                                            nullptr, &raw_error);
+  GList* items =
+      secret_service_search_sync(service->get(), credential_schema(), attributes.get(),
+                                 static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+                                 nullptr, &raw_error);
   OwnedError error(raw_error);
   if (error) return CredentialRead::failed(sentence("The Secret Service could not look up the secret", error.get()));
   if (items == nullptr) return CredentialRead::missing();
@@ -108,8 +115,9 @@ Status SecretServiceCredentialStore::write_entry(std::string_view service_name, 
       secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   GError* raw_error = nullptr;
   // The default collection; an item with the same attributes there is replaced.
-  gboolean stored = secret_service_store_sync(service->get(), credential_schema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                              label.c_str(), value.get(), nullptr, &raw_error);
+  gboolean stored = secret_service_store_sync(service->get(), credential_schema(), attributes.get(),
+                                              SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr,
+                                              &raw_error);
   OwnedError error(raw_error);
   if (!stored || error) return qv::error(sentence("The Secret Service could not store the secret", error.get()));
   return ok_status();
@@ -120,7 +128,8 @@ CredentialRemoval SecretServiceCredentialStore::remove_entry(std::string_view se
   if (!service) return CredentialRemoval::failed(service.error());
   Attributes attributes = attributes_for(service_name, user);
   GError* raw_error = nullptr;
-  gboolean removed = secret_service_clear_sync(service->get(), credential_schema(), attributes.get(), nullptr, &raw_error);
+  gboolean removed =
+      secret_service_clear_sync(service->get(), credential_schema(), attributes.get(), nullptr, &raw_error);
   OwnedError error(raw_error);
   if (error) return CredentialRemoval::failed(sentence("The Secret Service could not delete the secret", error.get()));
   return removed ? CredentialRemoval::removed() : CredentialRemoval::missing();

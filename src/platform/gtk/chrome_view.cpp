@@ -55,7 +55,8 @@ constexpr const char* kBridgeScript = R"JS((() => {
 })();)JS";
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
   return text;
 }
 
@@ -104,19 +105,17 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   std::string page_address = address != nullptr ? address : "";
 
   switch (shell.config().judge_call(received_key, shell.invoke_key(), page_address, view_data->label, name)) {
-    case CallJudgement::DropWrongKey:
-      log_line(shell.config().wrong_key_line(received_key));
-      return TRUE;
+    case CallJudgement::DropWrongKey: log_line(shell.config().wrong_key_line(received_key)); return TRUE;
     case CallJudgement::RefuseAcl:
       reply_with(reply, context, false, Json(shell.config().refusal_text(name)));
       return TRUE;
     case CallJudgement::ShellOperation:
       // Answered before the operation runs: closing the window takes the view with it.
-      reply_with(reply, context, true, name == "shell:window|is_maximized" ? Json(window->is_maximized()) : Json(nullptr));
+      reply_with(reply, context, true,
+                 name == "shell:window|is_maximized" ? Json(window->is_maximized()) : Json(nullptr));
       perform_window_operation(*window, name);
       return TRUE;
-    case CallJudgement::Dispatch:
-      break;
+    case CallJudgement::Dispatch: break;
   }
 
   // The chrome's ready call comes once it has mounted and applied its first answers: its window can show.
@@ -147,13 +146,15 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 }
 
 // Chrome views show the application's own pages only; anything else would run with the bridge.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string prefix = shell->config().app_origin + "/";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || std::string(uri).rfind(prefix, 0) != 0) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr ||
+      std::string(uri).rfind(prefix, 0) != 0) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -173,7 +174,8 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* bytes = g_bytes_new(file.body.data(), file.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status), file.status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status),
+                                        file.status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, file.media_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", shell->config().content_security_policy.c_str());
@@ -189,7 +191,8 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_app_scheme(GtkShell& shell, WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, shell.config().app_scheme.c_str(), serve_app_request, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(context, shell.config().app_scheme.c_str(), serve_app_request, &shell,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, shell.config().app_scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell.config().app_scheme.c_str());
@@ -205,8 +208,9 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvane", nullptr);
   auto* view_data = new ChromeViewData{&shell, window.label()};
-  g_signal_connect_data(content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke), view_data,
-                        [](gpointer data, GClosure*) { delete static_cast<ChromeViewData*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke), view_data,
+      [](gpointer data, GClosure*) { delete static_cast<ChromeViewData*>(data); }, GConnectFlags(0));
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -47,7 +47,8 @@ void install_window_icon(const ApplicationConfig& config, const std::filesystem:
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     auto path = folder / (config.application_id + ".png");
-    if (read_file(path) != icon.body) g_file_set_contents(path.c_str(), icon.body.data(), static_cast<gssize>(icon.body.size()), nullptr);
+    if (read_file(path) != icon.body)
+      g_file_set_contents(path.c_str(), icon.body.data(), static_cast<gssize>(icon.body.size()), nullptr);
   }
   gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(gdk_display_get_default()), icon_root.c_str());
   gtk_window_set_default_icon_name(config.application_id.c_str());
@@ -115,7 +116,9 @@ WebKitNetworkSession* GtkShell::content_session(const ContentStorage& storage) {
   if (storage.ephemeral) {
     if (ephemeral_session_ == nullptr) {
       ephemeral_session_ = webkit_network_session_new_ephemeral();
-      webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(ephemeral_session_), TRUE);
+      webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(
+                                                           ephemeral_session_),
+                                                       TRUE);
     }
     return ephemeral_session_;
   }
@@ -131,10 +134,11 @@ Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& conf
   assert_on_main_thread(*this);
   auto found = windows_.find(config.window_label);
   if (found == windows_.end()) return error("window unavailable");
-  if (content_views_.count(config.label) != 0) return error("a web view labelled `" + config.label + "` already exists");
+  if (content_views_.count(config.label) != 0)
+    return error("a web view labelled `" + config.label + "` already exists");
   WebKitWebView* spare = take_spare_view(config.storage);
-  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage), content_context(),
-                                               spare);
+  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage),
+                                               content_context(), spare);
   // The new view holds the spare's page process now; the spare itself is no longer needed.
   if (spare != nullptr) g_object_unref(spare);
   gtk_overlay_add_overlay(found->second->overlay(), view->frame());
@@ -160,12 +164,15 @@ void GtkShell::prepare_content_view(const ContentStorage& storage) {
   spare_storage_ = storage;
   // The engine starts a page's process with its first load.
   webkit_web_view_load_uri(spare_view_, "about:blank");
-  spare_timeout_ = g_timeout_add_seconds(kSpareViewSeconds, +[](gpointer data) -> gboolean {
-    auto* shell = static_cast<GtkShell*>(data);
-    shell->spare_timeout_ = 0;
-    shell->drop_spare_view();
-    return G_SOURCE_REMOVE;
-  }, this);
+  spare_timeout_ = g_timeout_add_seconds(
+      kSpareViewSeconds,
+      +[](gpointer data) -> gboolean {
+        auto* shell = static_cast<GtkShell*>(data);
+        shell->spare_timeout_ = 0;
+        shell->drop_spare_view();
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 WebKitWebView* GtkShell::take_spare_view(const ContentStorage& storage) {
@@ -232,20 +239,26 @@ void GtkShell::forget_window(const std::string& label) {
   // The window object may be on the stack of its own signal handler: release it after this event.
   auto* released = found->second.release();
   windows_.erase(found);
-  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-    delete static_cast<GtkBrowserWindow*>(data);
-    return G_SOURCE_REMOVE;
-  }, released, nullptr);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        delete static_cast<GtkBrowserWindow*>(data);
+        return G_SOURCE_REMOVE;
+      },
+      released, nullptr);
 }
 
 void GtkShell::run_on_main(std::function<void()> job) {
   // Always an idle source, never g_main_context_invoke: that one runs the job inside this call when
   // called on the main thread.
   auto* heap = new std::function<void()>(std::move(job));
-  g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-    (*static_cast<std::function<void()>*>(data))();
-    return G_SOURCE_REMOVE;
-  }, heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 void GtkShell::fire_exit_requested() {
@@ -310,7 +323,8 @@ void GtkShell::on_activate() {
   if (config_.automation_socket) start_automation_socket(*this, *config_.automation_socket);
 
   for (const auto& window_config : config_.windows) {
-    if (auto created = create_window(window_config); !created) fatal("error while running the application: " + created.error());
+    if (auto created = create_window(window_config); !created)
+      fatal("error while running the application: " + created.error());
   }
   if (hooks_.setup) {
     if (auto status = hooks_.setup(*this); !status) fatal("Failed to setup app: " + status.error());
@@ -320,14 +334,16 @@ void GtkShell::on_activate() {
 
 int GtkShell::run() {
   application_ = gtk_application_new(config_.application_id.c_str(), G_APPLICATION_NON_UNIQUE);
-  g_signal_connect(application_, "activate", G_CALLBACK(+[](GtkApplication*, gpointer data) {
-    static_cast<GtkShell*>(data)->on_activate();
-  }), this);
-  g_signal_connect(application_, "window-removed", G_CALLBACK(+[](GtkApplication* app, GtkWindow* window, gpointer data) {
-    auto* shell = static_cast<GtkShell*>(data);
-    shell->on_window_removed(window);
-    if (gtk_application_get_windows(app) == nullptr) shell->on_last_window_gone();
-  }), this);
+  g_signal_connect(application_, "activate",
+                   G_CALLBACK(+[](GtkApplication*, gpointer data) { static_cast<GtkShell*>(data)->on_activate(); }),
+                   this);
+  g_signal_connect(application_, "window-removed",
+                   G_CALLBACK(+[](GtkApplication* app, GtkWindow* window, gpointer data) {
+                     auto* shell = static_cast<GtkShell*>(data);
+                     shell->on_window_removed(window);
+                     if (gtk_application_get_windows(app) == nullptr) shell->on_last_window_gone();
+                   }),
+                   this);
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_exit_signal, this);
 
   char program[] = "quorvane";

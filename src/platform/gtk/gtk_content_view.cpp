@@ -15,7 +15,8 @@ std::string uri_of(WebKitWebView* view) {
 }
 
 // Every navigation goes past the program's policy; a refused one never leaves the view.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
@@ -67,9 +68,10 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* failing_uri, GErr
   error.domain = g_quark_to_string(failure->domain);
   error.code = failure->code;
   error.message = failure->message;
-  error.cancelled = g_error_matches(failure, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                    g_error_matches(failure, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                    g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  error.cancelled =
+      g_error_matches(failure, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(failure, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(failure, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   content->listener().on_load_failed(content->label(), failing_uri != nullptr ? failing_uri : "", error);
   return TRUE;  // the program shows its own failed page
 }
@@ -100,8 +102,8 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   for (const auto& source : config_.page_scripts) {
     if (source.empty()) continue;
     WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "quorvane-page",
-                                                                nullptr, nullptr);
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                "quorvane-page", nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager, script);
     webkit_user_script_unref(script);
   }
@@ -130,35 +132,42 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* content = self(data);
-    content->listener().on_address_changed(content->label(), content->current_url());
-  }), this);
+                     auto* content = self(data);
+                     content->listener().on_address_changed(content->label(), content->current_url());
+                   }),
+                   this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* content = self(data);
-    const char* title = webkit_web_view_get_title(content->web_view());
-    content->listener().on_title_changed(content->label(), title != nullptr ? title : "");
-  }), this);
+                     auto* content = self(data);
+                     const char* title = webkit_web_view_get_title(content->web_view());
+                     content->listener().on_title_changed(content->label(), title != nullptr ? title : "");
+                   }),
+                   this);
   g_signal_connect(view_, "notify::favicon", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* content = self(data);
-    WebKitNetworkSession* view_session = webkit_web_view_get_network_session(content->web_view());
-    WebKitFaviconDatabase* favicons =
-        webkit_website_data_manager_get_favicon_database(webkit_network_session_get_website_data_manager(view_session));
-    std::optional<std::string> favicon;
-    if (favicons != nullptr) {
-      char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());
-      if (uri != nullptr) favicon = std::string(uri);
-      g_free(uri);
-    }
-    content->listener().on_favicon_changed(content->label(), favicon);
-  }), this);
+                     auto* content = self(data);
+                     WebKitNetworkSession* view_session = webkit_web_view_get_network_session(content->web_view());
+                     WebKitFaviconDatabase* favicons = webkit_website_data_manager_get_favicon_database(
+                         webkit_network_session_get_website_data_manager(view_session));
+                     std::optional<std::string> favicon;
+                     if (favicons != nullptr) {
+                       char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());
+                       if (uri != nullptr) favicon = std::string(uri);
+                       g_free(uri);
+                     }
+                     content->listener().on_favicon_changed(content->label(), favicon);
+                   }),
+                   this);
   g_signal_connect(view_, "notify::is-playing-audio", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* content = self(data);
-    content->listener().on_audio_changed(content->label(), webkit_web_view_is_playing_audio(content->web_view()));
-  }), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    auto* content = self(data);
-    content->listener().on_web_process_crashed(content->label());
-  }), this);
+                     auto* content = self(data);
+                     content->listener().on_audio_changed(content->label(),
+                                                          webkit_web_view_is_playing_audio(content->web_view()));
+                   }),
+                   this);
+  g_signal_connect(view_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+                     auto* content = self(data);
+                     content->listener().on_web_process_crashed(content->label());
+                   }),
+                   this);
 
   frame_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   g_object_ref_sink(frame_);
@@ -281,13 +290,16 @@ void GtkContentView::set_visible(bool visible) {
   }
   // Held while the callback waits: the window may go first, taking its callbacks with it.
   show_tick_parent_ = GTK_WIDGET(g_object_ref(parent));
-  show_tick_ = gtk_widget_add_tick_callback(parent, +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
-    auto* self = static_cast<GtkContentView*>(data);
-    self->show_tick_ = 0;
-    g_clear_object(&self->show_tick_parent_);
-    self->show_now();
-    return G_SOURCE_REMOVE;
-  }, this, nullptr);
+  show_tick_ = gtk_widget_add_tick_callback(
+      parent,
+      +[](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        auto* self = static_cast<GtkContentView*>(data);
+        self->show_tick_ = 0;
+        g_clear_object(&self->show_tick_parent_);
+        self->show_now();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 }
 
 void GtkContentView::show_now() {

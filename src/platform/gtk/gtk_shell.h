@@ -24,10 +24,10 @@ struct LastPress {
   int button = 0;
   double x = 0, y = 0;  // in surface coordinates
   guint32 time = 0;
-  guint32 latest_time = 0;  // of the latest motion with the button held
-  bool held = false;        // the button is still down
-  bool moved = false;       // the pointer has gone past the drag threshold since the press
-  bool move_wanted = false; // the chrome asked to move the window on this press
+  guint32 latest_time = 0;   // of the latest motion with the button held
+  bool held = false;         // the button is still down
+  bool moved = false;        // the pointer has gone past the drag threshold since the press
+  bool move_wanted = false;  // the chrome asked to move the window on this press
 };
 
 class GtkBrowserWindow : public Window {

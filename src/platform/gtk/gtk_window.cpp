@@ -38,8 +38,7 @@ gboolean on_chrome_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
       press.held = false;
       press.move_wanted = false;
       break;
-    default:
-      break;
+    default: break;
   }
   return FALSE;
 }
@@ -106,13 +105,15 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   // window takes it first and hands it to the chrome as the next-tab shortcut.
   auto* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
-                                                        gpointer data) -> gboolean {
-    auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK);
-    if (keyval != GDK_KEY_Tab || modifiers != GDK_CONTROL_MASK) return FALSE;
-    static_cast<GtkBrowserWindow*>(data)->deliver_event("shortcut", Json("next-tab"));
-    return TRUE;
-  }), this);
+  g_signal_connect(keys, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                  gpointer data) -> gboolean {
+                     auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK);
+                     if (keyval != GDK_KEY_Tab || modifiers != GDK_CONTROL_MASK) return FALSE;
+                     static_cast<GtkBrowserWindow*>(data)->deliver_event("shortcut", Json("next-tab"));
+                     return TRUE;
+                   }),
+                   this);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
 
   watch_chrome_start();
@@ -120,12 +121,14 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   // window is first mapped.
   gtk_widget_realize(GTK_WIDGET(window_));
 
-  g_signal_connect(window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    bool active = gtk_window_is_active(self->gtk_window());
-    self->deliver_event(active ? "quorvane://focus" : "quorvane://blur", nullptr);
-    self->notify(WindowEvent{active ? WindowEventKind::Focused : WindowEventKind::Blurred, self->inner_size()});
-  }), this);
+  g_signal_connect(
+      window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+        auto* self = static_cast<GtkBrowserWindow*>(data);
+        bool active = gtk_window_is_active(self->gtk_window());
+        self->deliver_event(active ? "quorvane://focus" : "quorvane://blur", nullptr);
+        self->notify(WindowEvent{active ? WindowEventKind::Focused : WindowEventKind::Blurred, self->inner_size()});
+      }),
+      this);
   auto on_resize = +[](GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkBrowserWindow*>(data);
     self->notify(WindowEvent{WindowEventKind::Resized, self->inner_size()});
@@ -135,16 +138,19 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   g_signal_connect(window_, "notify::maximized", G_CALLBACK(on_resize), this);
   // The chrome draws the maximize button, which turns into "restore" while the window is maximized.
   g_signal_connect(window_, "notify::maximized", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    self->deliver_event("quorvane://maximized", Json(static_cast<bool>(gtk_window_is_maximized(self->gtk_window()))));
-  }), this);
+                     auto* self = static_cast<GtkBrowserWindow*>(data);
+                     self->deliver_event("quorvane://maximized",
+                                         Json(static_cast<bool>(gtk_window_is_maximized(self->gtk_window()))));
+                   }),
+                   this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(on_resize), this);
   g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer data) -> gboolean {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    self->remember_state();
-    self->notify(WindowEvent{WindowEventKind::CloseRequested, self->inner_size()});
-    return FALSE;
-  }), this);
+                     auto* self = static_cast<GtkBrowserWindow*>(data);
+                     self->remember_state();
+                     self->notify(WindowEvent{WindowEventKind::CloseRequested, self->inner_size()});
+                     return FALSE;
+                   }),
+                   this);
 }
 
 void GtkBrowserWindow::on_removed() {
@@ -154,32 +160,39 @@ void GtkBrowserWindow::on_removed() {
 
 void GtkBrowserWindow::watch_chrome_start() {
   g_signal_connect(chrome_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    if (event != WEBKIT_LOAD_FINISHED || self->chrome_ready_) return;
-    std::weak_ptr<bool> alive = self->alive_;
-    evaluate_expression(self->chrome_view(), kChromeMountedScript, nullptr, [self, alive](Result<Json>) {
-      if (!alive.expired()) self->on_chrome_mounted();
-    });
-  }), this);
+                     auto* self = static_cast<GtkBrowserWindow*>(data);
+                     if (event != WEBKIT_LOAD_FINISHED || self->chrome_ready_) return;
+                     std::weak_ptr<bool> alive = self->alive_;
+                     evaluate_expression(self->chrome_view(), kChromeMountedScript, nullptr,
+                                         [self, alive](Result<Json>) {
+                                           if (!alive.expired()) self->on_chrome_mounted();
+                                         });
+                   }),
+                   this);
   g_signal_connect(chrome_view_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) -> gboolean {
                      static_cast<GtkBrowserWindow*>(data)->on_chrome_ready(false);
                      return FALSE;
-                   }), this);
+                   }),
+                   this);
   g_signal_connect(chrome_view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      static_cast<GtkBrowserWindow*>(data)->on_chrome_ready(false);
-                   }), this);
+                   }),
+                   this);
 }
 
 void GtkBrowserWindow::on_chrome_mounted() {
   if (chrome_ready_ || settle_timeout_ != 0) return;
-  settle_timeout_ = g_timeout_add(kSettleTimeoutMs, +[](gpointer data) -> gboolean {
-    auto* self = static_cast<GtkBrowserWindow*>(data);
-    self->settle_timeout_ = 0;
-    self->on_chrome_ready(true);
-    return G_SOURCE_REMOVE;
-  }, this);
+  settle_timeout_ = g_timeout_add(
+      kSettleTimeoutMs,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkBrowserWindow*>(data);
+        self->settle_timeout_ = 0;
+        self->on_chrome_ready(true);
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 // Between the window's mapping and the chrome's first frame the window shows its own background and
@@ -189,11 +202,13 @@ void GtkBrowserWindow::paint_backdrop(const std::string& colour) {
   if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
   webkit_web_view_set_background_color(chrome_view_, &rgba);
   char* text = gdk_rgba_to_string(&rgba);
-  std::string css = "#" + std::string(gtk_widget_get_name(GTK_WIDGET(window_))) + " { background-color: " + text + "; }";
+  std::string css = "#" + std::string(gtk_widget_get_name(GTK_WIDGET(window_))) + " { background-color: " + text +
+                    "; }";
   g_free(text);
   if (backdrop_css_ == nullptr) {
     backdrop_css_ = gtk_css_provider_new();
-    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(backdrop_css_),
+    gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window_)),
+                                               GTK_STYLE_PROVIDER(backdrop_css_),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   gtk_css_provider_load_from_data(backdrop_css_, css.c_str(), -1);
@@ -243,7 +258,8 @@ void GtkBrowserWindow::remember_state() {
   if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
   int width = 0, height = 0;
   gtk_window_get_default_size(window_, &width, &height);
-  shell_.window_state().remember(label_, StoredWindowState{width, height, static_cast<bool>(gtk_window_is_maximized(window_))});
+  shell_.window_state().remember(label_,
+                                 StoredWindowState{width, height, static_cast<bool>(gtk_window_is_maximized(window_))});
 }
 
 Status GtkBrowserWindow::show() {
@@ -255,13 +271,17 @@ Status GtkBrowserWindow::show() {
   if (show_pending_) return ok_status();
   show_pending_ = true;
   if (reveal_timeout_ == 0) {
-    reveal_timeout_ = g_timeout_add(kRevealTimeoutMs, +[](gpointer data) -> gboolean {
-      auto* self = static_cast<GtkBrowserWindow*>(data);
-      self->reveal_timeout_ = 0;
-      log_line("quorvane: the chrome of window `" + self->label() + "` is slow to start; showing the window anyway");
-      self->on_chrome_ready(false);
-      return G_SOURCE_REMOVE;
-    }, this);
+    reveal_timeout_ = g_timeout_add(
+        kRevealTimeoutMs,
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<GtkBrowserWindow*>(data);
+          self->reveal_timeout_ = 0;
+          log_line("quorvane: the chrome of window `" + self->label() +
+                   "` is slow to start; showing the window anyway");
+          self->on_chrome_ready(false);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   return ok_status();
 }

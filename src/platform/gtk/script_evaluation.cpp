@@ -11,9 +11,11 @@ void evaluate_expression(WebKitWebView* view, const std::string& script, const c
   webkit_web_view_call_async_javascript_function(
       view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void(Result<Json>)>> finish(static_cast<std::function<void(Result<Json>)>*>(data));
+        std::unique_ptr<std::function<void(Result<Json>)>> finish(
+            static_cast<std::function<void(Result<Json>)>*>(data));
         GError* failure = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &failure);
         if (value == nullptr) {
           std::string message = failure != nullptr ? failure->message : "evaluation failed";
           if (failure != nullptr) g_error_free(failure);

@@ -58,10 +58,10 @@ struct Exchange {
   bool following = false;
   std::size_t max_body_bytes = 0;
 
-  long status = 0;        // of the head being read or last read
-  Headers headers;        // of that head
+  long status = 0;  // of the head being read or last read
+  Headers headers;  // of that head
   bool in_head = false;
-  bool head_is_final = false;   // the completed head is the answer (not a 1xx, not a redirect we follow)
+  bool head_is_final = false;  // the completed head is the answer (not a 1xx, not a redirect we follow)
   std::optional<long> final_status;
   std::string body;
   bool body_too_large = false;
@@ -113,7 +113,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = line.find(':');
   if (colon == std::string_view::npos) return size * count;
-  exchange.headers.push_back(Header{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
+  exchange.headers.push_back(
+      Header{std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1)))});
   return size * count;
 }
 
@@ -147,10 +148,12 @@ Failure failure_of(CURLcode code, const char* detail, const Exchange& exchange, 
         // libcurl refuses a Content-Length over the cap while the head is still being read.
         if (!status && code == CURLE_FILESIZE_EXCEEDED && exchange.status >= 200) status = exchange.status;
         return failure(FailureKind::BodyTooLarge,
-                       "the response body is larger than the limit of " + std::to_string(request.max_body_bytes) + " bytes",
+                       "the response body is larger than the limit of " + std::to_string(request.max_body_bytes) +
+                           " bytes",
                        status);
       }
-      return failure(FailureKind::BrokenResponse, with_detail("the response could not be stored", detail, code), status);
+      return failure(FailureKind::BrokenResponse, with_detail("the response could not be stored", detail, code),
+                     status);
     case CURLE_OPERATION_TIMEDOUT:
       return failure(FailureKind::TimedOut,
                      with_detail(status ? "the response body did not arrive in time" : "no response arrived in time",
@@ -169,8 +172,7 @@ Failure failure_of(CURLcode code, const char* detail, const Exchange& exchange, 
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-    case CURLE_PROXY:
-      return failure(FailureKind::Unreachable, with_detail("could not connect", detail, code), status);
+    case CURLE_PROXY: return failure(FailureKind::Unreachable, with_detail("could not connect", detail, code), status);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
@@ -186,7 +188,8 @@ Failure failure_of(CURLcode code, const char* detail, const Exchange& exchange, 
       return failure(FailureKind::CouldNotStart, with_detail("the HTTP client could not start", detail, code), status);
     default:
       return failure(status ? FailureKind::BrokenResponse : FailureKind::Unreachable,
-                     with_detail(status ? "the response could not be read" : "the request failed", detail, code), status);
+                     with_detail(status ? "the response could not be read" : "the request failed", detail, code),
+                     status);
   }
 }
 
@@ -198,9 +201,11 @@ std::optional<Failure> check_request(const Request& request) {
     return failure(FailureKind::InvalidRequest, "the address is not an http or https URL");
   }
   for (const auto& header : request.headers) {
-    if (!is_token(header.name)) return failure(FailureKind::InvalidRequest, "a request header name is not a valid token");
+    if (!is_token(header.name))
+      return failure(FailureKind::InvalidRequest, "a request header name is not a valid token");
     if (!is_header_value(header.value)) {
-      return failure(FailureKind::InvalidRequest, "the value of request header " + header.name + " contains a line break");
+      return failure(FailureKind::InvalidRequest,
+                     "the value of request header " + header.name + " contains a line break");
     }
   }
   if (request.max_redirects < 0) return failure(FailureKind::InvalidRequest, "the redirect limit is negative");
@@ -222,7 +227,8 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
 
 Outcome fetch(const Request& request) {
   if (auto refused = check_request(request)) return *refused;
-  if (!curl_started()) return failure(FailureKind::CouldNotStart, "the HTTP client could not start: libcurl failed to initialise");
+  if (!curl_started())
+    return failure(FailureKind::CouldNotStart, "the HTTP client could not start: libcurl failed to initialise");
   std::unique_ptr<CURL, EasyFree> handle(curl_easy_init());
   if (!handle) return failure(FailureKind::CouldNotStart, "the HTTP client could not start: no libcurl handle");
   CURL* curl = handle.get();
@@ -270,18 +276,22 @@ Outcome fetch(const Request& request) {
       curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, exchange.following ? 1L : 0L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(request.max_redirects)) == CURLE_OK;
   // CURLOPT_PROXY and CURLOPT_NOPROXY stay unset on purpose: libcurl then reads the environment.
-  if (configured && request.ca_file) configured = curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file->c_str()) == CURLE_OK;
+  if (configured && request.ca_file)
+    configured = curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file->c_str()) == CURLE_OK;
   if (configured && request.connect_timeout) {
-    configured = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, milliseconds_at_least_one(*request.connect_timeout)) == CURLE_OK;
+    configured = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                                  milliseconds_at_least_one(*request.connect_timeout)) == CURLE_OK;
   }
   if (configured && request.total_timeout) {
-    configured = curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds_at_least_one(*request.total_timeout)) == CURLE_OK;
+    configured = curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds_at_least_one(*request.total_timeout)) ==
+                 CURLE_OK;
   }
   if (configured) {
     if (request.method == "HEAD") {
       configured = curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) == CURLE_OK;
     } else if (sends_body) {
-      configured = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) == CURLE_OK &&
+      configured = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size())) ==
+                       CURLE_OK &&
                    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data()) == CURLE_OK;
       // POSTFIELDS makes the request a POST; any other method is named as a custom request, which
       // libcurl keeps across redirects (a POST may become a GET after a 301, 302 or 303).

@@ -56,7 +56,7 @@ struct Request {
 
 struct Response {
   long status = 0;
-  Headers headers;        // of the final response, in order, names as the server wrote them
+  Headers headers;  // of the final response, in order, names as the server wrote them
   std::string body;
   std::string final_url;  // after redirects
 
@@ -88,7 +88,7 @@ struct Failure {
 class Outcome {
  public:
   Outcome(Response response) : state_(std::move(response)) {}  // NOLINT: implicit by design
-  Outcome(Failure failure) : state_(std::move(failure)) {}      // NOLINT
+  Outcome(Failure failure) : state_(std::move(failure)) {}     // NOLINT
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

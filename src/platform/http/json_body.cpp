@@ -5,9 +5,8 @@
 namespace qv::platform::http {
 
 void set_json_body(Request& request, const Json& body) {
-  std::erase_if(request.headers, [](const Header& header) {
-    return find_header(Headers{header}, "Content-Type").has_value();
-  });
+  std::erase_if(request.headers,
+                [](const Header& header) { return find_header(Headers{header}, "Content-Type").has_value(); });
   request.headers.push_back(Header{"Content-Type", "application/json"});
   request.body = to_compact_text(body);
 }

@@ -46,8 +46,7 @@ class SimContentView : public ContentView {
   void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
   // Answers evaluations in the page scripts' world instead of the fixed result: it gets the script and
   // the callback, and may answer at once, keep the callback to answer later, or never answer.
-  using PageScriptResponder =
-      std::function<void(const std::string& script, std::function<void(Result<Json>)> done)>;
+  using PageScriptResponder = std::function<void(const std::string& script, std::function<void(Result<Json>)> done)>;
   void set_page_script_responder(PageScriptResponder responder) { page_script_responder_ = std::move(responder); }
 
   // Engine events, raised at once in the engine's order.
@@ -89,7 +88,7 @@ class SimContentView : public ContentView {
   ContentViewListener& listener_;
   std::vector<std::string> history_;  // committed pages, oldest first
   std::size_t position_ = 0;
-  std::string active_url_;            // what current_url shows: a pending navigation's address too
+  std::string active_url_;  // what current_url shows: a pending navigation's address too
   std::string title_;
   std::optional<Pending> pending_;
   bool loading_ = false;

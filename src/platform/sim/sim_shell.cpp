@@ -170,7 +170,8 @@ Result<ContentView*> SimShell::create_content_view(const ContentViewConfig& conf
     return error(message);
   }
   if (sim_window(config.window_label) == nullptr) return error("window unavailable");
-  if (sim_content_view(config.label) != nullptr) return error("a web view labelled `" + config.label + "` already exists");
+  if (sim_content_view(config.label) != nullptr)
+    return error("a web view labelled `" + config.label + "` already exists");
   content_views_.push_back(std::make_unique<SimContentView>(*this, config, listener));
   return static_cast<ContentView*>(content_views_.back().get());
 }

@@ -23,7 +23,8 @@ class SimShell;
 
 class SimWindow : public Window {
  public:
-  SimWindow(SimShell& shell, WindowConfig config) : shell_(shell), config_(std::move(config)), visible_(config_.visible) {}
+  SimWindow(SimShell& shell, WindowConfig config)
+      : shell_(shell), config_(std::move(config)), visible_(config_.visible) {}
 
   const std::string& label() const override { return config_.label; }
   Status show() override;

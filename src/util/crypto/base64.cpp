@@ -15,7 +15,8 @@ using DecodeTable = std::array<std::int8_t, 256>;
 constexpr DecodeTable make_decode_table(std::string_view alphabet) {
   DecodeTable table{};
   for (auto& entry : table) entry = kNotInAlphabet;
-  for (std::size_t i = 0; i < alphabet.size(); ++i) table[static_cast<std::uint8_t>(alphabet[i])] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < alphabet.size(); ++i)
+    table[static_cast<std::uint8_t>(alphabet[i])] = static_cast<std::int8_t>(i);
   return table;
 }
 

@@ -32,8 +32,7 @@ FormPairs parse_form_urlencoded(std::string_view input) {
     if (!piece.empty()) {
       std::size_t equals = piece.find('=');
       std::string_view name = piece.substr(0, equals);
-      std::string_view value =
-          equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
+      std::string_view value = equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
       pairs.emplace_back(decode_form_component(name), decode_form_component(value));
     }
     start = end + 1;

@@ -9,11 +9,24 @@ namespace {
 
 bool is_forbidden_host_code_point(char32_t c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -117,9 +130,7 @@ std::optional<Ipv6Address> parse_ipv6(std::u32string_view input) {
   std::size_t pointer = 0;
   auto at = [&](std::size_t i) -> char32_t { return i < input.size() ? input[i] : 0xFFFFFFFF; };
   constexpr char32_t eof = 0xFFFFFFFF;
-  auto hex = [](char32_t c) -> unsigned {
-    return is_ascii_digit(c) ? c - '0' : ascii_lower(c) - 'a' + 10;
-  };
+  auto hex = [](char32_t c) -> unsigned { return is_ascii_digit(c) ? c - '0' : ascii_lower(c) - 'a' + 10; };
 
   if (at(pointer) == ':') {
     if (at(pointer + 1) != ':') return std::nullopt;

@@ -24,17 +24,28 @@ namespace {
 
 bool is_forbidden_domain_code_point(unsigned char c) {
   switch (c) {
-    case ' ': case '#': case '%': case '/': case ':': case '<': case '>': case '?': case '@':
-    case '[': case '\\': case ']': case '^': case '|': case 0x7F:
-      return true;
-    default:
-      return c < 0x20;
+    case ' ':
+    case '#':
+    case '%':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
+    case 0x7F: return true;
+    default: return c < 0x20;
   }
 }
 
 bool starts_with_ace_prefix(std::string_view label) {
-  return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
-         label[2] == '-' && label[3] == '-';
+  return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' && label[2] == '-' &&
+         label[3] == '-';
 }
 
 bool is_ascii(std::string_view text) {
@@ -88,9 +99,7 @@ std::optional<std::string> idna_label_to_ascii(std::u32string_view label) {
 }
 
 // UTS #46 maps these to "." before labels are split.
-bool is_label_separator(char32_t c) {
-  return c == '.' || c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61';
-}
+bool is_label_separator(char32_t c) { return c == '.' || c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61'; }
 
 // Whether lower-casing is all that UTS #46 does to `domain`: ASCII, and no label is an A-label
 // that would need checking.

@@ -12,8 +12,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool Url::is_special() const {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
 std::string Url::href() const {
@@ -55,13 +55,9 @@ std::string Url::pathname() const {
   return out;
 }
 
-std::string Url::search() const {
-  return query && !query->empty() ? "?" + *query : "";
-}
+std::string Url::search() const { return query && !query->empty() ? "?" + *query : ""; }
 
-std::string Url::hash() const {
-  return fragment && !fragment->empty() ? "#" + *fragment : "";
-}
+std::string Url::hash() const { return fragment && !fragment->empty() ? "#" + *fragment : ""; }
 
 std::string Url::origin() const {
   if (scheme == "blob") {
@@ -70,8 +66,7 @@ std::string Url::origin() const {
     if (inner && (inner->scheme == "http" || inner->scheme == "https")) return inner->origin();
     return "null";
   }
-  if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-      scheme == "ftp") {
+  if (scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp") {
     return scheme + "://" + host_serialized();
   }
   return "null";

@@ -36,19 +36,17 @@ enum class State {
 };
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
 }
 
 // "C:" or "C|" (normalized: only "C:").
 bool is_windows_drive_letter(std::u32string_view text, bool normalized = false) {
-  return text.size() == 2 && is_ascii_alpha(text[0]) &&
-         (text[1] == ':' || (!normalized && text[1] == '|'));
+  return text.size() == 2 && is_ascii_alpha(text[0]) && (text[1] == ':' || (!normalized && text[1] == '|'));
 }
 
 bool is_normalized_windows_drive_letter(std::string_view segment) {
-  return segment.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(segment[0])) &&
-         segment[1] == ':';
+  return segment.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(segment[0])) && segment[1] == ':';
 }
 
 bool starts_with_windows_drive_letter(std::u32string_view rest) {
@@ -72,13 +70,11 @@ bool is_single_dot_segment(std::u32string_view segment) {
 
 bool is_double_dot_segment(std::u32string_view segment) {
   return segment == U".." || equals_ignoring_ascii_case(segment, U".%2e") ||
-         equals_ignoring_ascii_case(segment, U"%2e.") ||
-         equals_ignoring_ascii_case(segment, U"%2e%2e");
+         equals_ignoring_ascii_case(segment, U"%2e.") || equals_ignoring_ascii_case(segment, U"%2e%2e");
 }
 
 void shorten_path(Url& url) {
-  if (url.scheme == "file" && url.path.size() == 1 &&
-      is_normalized_windows_drive_letter(url.path[0])) {
+  if (url.scheme == "file" && url.path.size() == 1 && is_normalized_windows_drive_letter(url.path[0])) {
     return;
   }
   if (!url.path.empty()) url.path.pop_back();
@@ -289,19 +285,12 @@ bool Parser::step(char32_t c) {
       }
       return true;
 
-    case State::authority:
-      return step_authority(c);
-    case State::host:
-      return step_host(c);
-    case State::port:
-      return step_port(c);
-    case State::file:
-      return step_file(c);
-    case State::file_slash:
-      step_file_slash(c);
-      return true;
-    case State::file_host:
-      return step_file_host(c);
+    case State::authority: return step_authority(c);
+    case State::host: return step_host(c);
+    case State::port: return step_port(c);
+    case State::file: return step_file(c);
+    case State::file_slash: step_file_slash(c); return true;
+    case State::file_host: return step_file_host(c);
 
     case State::path_start:
       if (special()) {
@@ -319,20 +308,15 @@ bool Parser::step(char32_t c) {
       }
       return true;
 
-    case State::path:
-      step_path(c);
-      return true;
-    case State::opaque_path:
-      step_opaque_path(c);
-      return true;
+    case State::path: step_path(c); return true;
+    case State::opaque_path: step_opaque_path(c); return true;
 
     case State::query:
       if (c == '#') {
         url_.fragment = "";
         state_ = State::fragment;
       } else if (c != kEof) {
-        append_percent_encoded(*url_.query, c,
-                               special() ? EncodeSet::special_query : EncodeSet::query);
+        append_percent_encoded(*url_.query, c, special() ? EncodeSet::special_query : EncodeSet::query);
       }
       return true;
 
@@ -352,8 +336,7 @@ bool Parser::step_authority(char32_t c) {
         password_token_seen_ = true;
         continue;
       }
-      append_percent_encoded(password_token_seen_ ? url_.password : url_.username, code_point,
-                             EncodeSet::userinfo);
+      append_percent_encoded(password_token_seen_ ? url_.password : url_.username, code_point, EncodeSet::userinfo);
     }
     buffer_.clear();
   } else if (ends_authority(c)) {
@@ -530,9 +513,7 @@ void Parser::step_opaque_path(char32_t c) {
 
 }  // namespace
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
-  return Parser(preprocess(input), base).run();
-}
+std::optional<Url> parse(std::string_view input, const Url* base) { return Parser(preprocess(input), base).run(); }
 
 std::optional<Url> parse(std::string_view input, std::string_view base) {
   auto base_url = parse(base);

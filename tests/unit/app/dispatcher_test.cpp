@@ -6,8 +6,8 @@
 
 #include "app/command_table.h"
 #include "app/run_record.h"
-#include "platform/sim/sim_shell.h"
 #include "browser/browser_state.h"
+#include "platform/sim/sim_shell.h"
 #include "store/store.h"
 #include "support/temp_folder.h"
 
@@ -114,14 +114,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `tabId` for command `close_tab`: command close_tab missing required key tabId"},
         ArgumentCase{"add_bookmark", R"({"url":"https://a.example/","title":"A","folder":-1})",
                      "invalid args `folder` for command `add_bookmark`: invalid value: integer `-1`, expected u64"},
-        ArgumentCase{"add_bookmark", R"({"url":"https://a.example/","title":"A","folder":1.5})",
-                     "invalid args `folder` for command `add_bookmark`: invalid type: floating point `1.5`, expected u64"},
+        ArgumentCase{
+            "add_bookmark", R"({"url":"https://a.example/","title":"A","folder":1.5})",
+            "invalid args `folder` for command `add_bookmark`: invalid type: floating point `1.5`, expected u64"},
         ArgumentCase{"add_bookmark", R"({"url":"https://a.example/","title":"A","folder":null})", nullptr},
         ArgumentCase{"add_bookmark", R"({"url":"https://a.example/","title":"A"})", nullptr},
         ArgumentCase{"remove_visit", R"({"url":5})",
                      "invalid args `url` for command `remove_visit`: invalid type: integer `5`, expected a string"},
-        ArgumentCase{"set_new_tab_recents", R"({"show":"yes"})",
-                     "invalid args `show` for command `set_new_tab_recents`: invalid type: string \"yes\", expected a boolean"},
+        ArgumentCase{
+            "set_new_tab_recents", R"({"show":"yes"})",
+            "invalid args `show` for command `set_new_tab_recents`: invalid type: string \"yes\", expected a boolean"},
         ArgumentCase{"set_default_zoom", R"({"zoom":"1"})",
                      "invalid args `zoom` for command `set_default_zoom`: invalid type: string \"1\", expected f64"},
         ArgumentCase{"recent_pages", R"({"limit":-3})",

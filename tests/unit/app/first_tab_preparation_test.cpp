@@ -30,7 +30,9 @@ TEST_P(FirstTabPreparation, FollowsTheStartUpBehaviour) {
   shell.manage(std::make_shared<browser::BrowserState>());
   if (GetParam().settings != nullptr) write_text(folder / "settings.json", GetParam().settings);
 
-  ASSERT_TRUE(setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"}).ok());
+  ASSERT_TRUE(
+      setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"})
+          .ok());
 
   auto prepared = shell.prepared_content_views();
   if (!GetParam().prepared) {

@@ -8,8 +8,8 @@
 #include "app/exit_handler.h"
 #include "app/previous_run.h"
 #include "app/second_launch.h"
-#include "browser/browser_state.h"
 #include "app/setup.h"
+#include "browser/browser_state.h"
 #include "platform/sim/sim_shell.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -52,32 +52,32 @@ TEST_P(RunRecordReading, DerivesThePreviousRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RunRecordReading,
-    ::testing::Values(
-        ReadingCase{R"({"outcome":"clean"})", true, RunOutcome::Clean, std::nullopt},
-        ReadingCase{R"({"outcome":"clean","version":"0.8.0","started_version":"1.0.0-preview.9"})", true,
-                    RunOutcome::Clean, "1.0.0-preview.9"},
-        ReadingCase{R"({"outcome":"unclean","version":"0.8.0","started_version":null})", true, RunOutcome::Unclean,
-                    "0.8.0"},
-        ReadingCase{R"(["unclean","0.7.1"])", true, RunOutcome::Unclean, "0.7.1"},
-        ReadingCase{R"(["clean",null,"1.0.0"])", true, RunOutcome::Clean, "1.0.0"},
-        ReadingCase{R"({"outcome":{"unclean":null}})", true, RunOutcome::Unclean, std::nullopt},
-        ReadingCase{R"({"started_version":"2","outcome":"clean","extra":[1,{"a":2}]})", true, RunOutcome::Clean, "2"},
-        ReadingCase{" \t\n{\"outcome\":\"clean\"}\r\n", true, RunOutcome::Clean, std::nullopt},
-        // Refused records count as unknown.
-        ReadingCase{R"({"outcome":"Clean"})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"outcome":"crashed"})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"outcome":"clean","outcome":"clean"})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"version":"1"})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"outcome":"clean","version":5})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"outcome":{"clean":1}})", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"(["clean"])", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"([])", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"(["clean",null,null,null])", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"("clean")", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"(null)", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{R"({"outcome":"clean"} x)", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
-        ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
+    ::testing::Values(ReadingCase{R"({"outcome":"clean"})", true, RunOutcome::Clean, std::nullopt},
+                      ReadingCase{R"({"outcome":"clean","version":"0.8.0","started_version":"1.0.0-preview.9"})", true,
+                                  RunOutcome::Clean, "1.0.0-preview.9"},
+                      ReadingCase{R"({"outcome":"unclean","version":"0.8.0","started_version":null})", true,
+                                  RunOutcome::Unclean, "0.8.0"},
+                      ReadingCase{R"(["unclean","0.7.1"])", true, RunOutcome::Unclean, "0.7.1"},
+                      ReadingCase{R"(["clean",null,"1.0.0"])", true, RunOutcome::Clean, "1.0.0"},
+                      ReadingCase{R"({"outcome":{"unclean":null}})", true, RunOutcome::Unclean, std::nullopt},
+                      ReadingCase{R"({"started_version":"2","outcome":"clean","extra":[1,{"a":2}]})", true,
+                                  RunOutcome::Clean, "2"},
+                      ReadingCase{" \t\n{\"outcome\":\"clean\"}\r\n", true, RunOutcome::Clean, std::nullopt},
+                      // Refused records count as unknown.
+                      ReadingCase{R"({"outcome":"Clean"})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"outcome":"crashed"})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"outcome":"clean","outcome":"clean"})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"version":"1"})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"outcome":"clean","version":5})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"outcome":{"clean":1}})", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"(["clean"])", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"([])", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"(["clean",null,null,null])", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"("clean")", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"(null)", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{R"({"outcome":"clean"} x)", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
+                      ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
 
 TEST(RunRecord, MissingOrNonUtf8FileIsNoRecord) {
   TempFolder folder;
@@ -100,7 +100,9 @@ class RunLifecycle : public ::testing::Test {
     EXPECT_TRUE(setup_app_in(shell, paths()).ok());
     return previous_run(shell.state<RunStateHandle>());
   }
-  SetupPaths paths() const { return SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"}; }
+  SetupPaths paths() const {
+    return SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"};
+  }
   TempFolder folder;
   platform::sim::SimShell shell;
   void SetUp() override {
@@ -113,7 +115,8 @@ class RunLifecycle : public ::testing::Test {
 
 TEST_F(RunLifecycle, FirstStartIsUnknownAndRecordsUnclean) {
   EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unknown","version":null})"));
-  EXPECT_EQ(read_text(folder / "run.json"), R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
+  EXPECT_EQ(read_text(folder / "run.json"),
+            R"({"outcome":"unclean","version":null,"started_version":"1.0.0-preview.9"})");
   // A first start opens the first-run window and leaves "main" hidden.
   EXPECT_FALSE(shell.window("main")->is_visible());
   ASSERT_NE(shell.sim_window("setup"), nullptr);
@@ -155,7 +158,8 @@ TEST_F(RunLifecycle, UnreadableRecordIsUnknownKeptAsideAndReplaced) {
     ASSERT_TRUE(setup_app_in(fresh, paths()).ok());
     std::string lines = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(previous_run(fresh.state<RunStateHandle>()), Json::parse(R"({"outcome":"unknown","version":null})"));
-    EXPECT_EQ(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n") != std::string::npos,
+    EXPECT_EQ(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n") !=
+                  std::string::npos,
               c.logs_unreadable);
     EXPECT_NE(lines.find("[RUN] previous run: Unknown (version unknown)\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder / "run.json.corrupt-1700000000000"));
@@ -170,7 +174,8 @@ TEST_F(RunLifecycle, ExitPutsEveryPendingSaveOnDiskBeforeRecordingACleanRun) {
   start_and_ask();
   auto& store = shell.state<store::Store>();
   for (int i = 0; i < 20; ++i) {
-    store::change_settings(store, [i](store::SettingsFile& s) { s.homepage = "https://" + std::to_string(i) + ".example/"; });
+    store::change_settings(store,
+                           [i](store::SettingsFile& s) { s.homepage = "https://" + std::to_string(i) + ".example/"; });
   }
   on_run_event(shell, platform::RunEvent::ExitRequested);
   // No flush here: the exit handler has waited for the saves.

@@ -11,7 +11,8 @@ using store::SearchEngine;
 std::string describe(const ParsedAddress& parsed) {
   if (const auto* url = std::get_if<UrlAddress>(&parsed)) return "url " + url->url.href();
   if (const auto* search = std::get_if<SearchAddress>(&parsed)) return "search " + search->text;
-  if (const auto* internal = std::get_if<InternalTarget>(&parsed)) return "internal " + std::string(route_word(internal->route));
+  if (const auto* internal = std::get_if<InternalTarget>(&parsed))
+    return "internal " + std::string(route_word(internal->route));
   if (const auto* not_found = std::get_if<NotFoundTarget>(&parsed)) return "notfound " + not_found->route;
   return "empty";
 }
@@ -32,33 +33,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Internal addresses: the word in any case, then "//", ":" or "://"; the route ends at # / ?.
         AddressCase{"  QUORVANE://History?x=1  ", "internal history"},
-        AddressCase{"quorvane:settings", "internal settings"},
-        AddressCase{"quorvane//newtab", "internal newtab"},
+        AddressCase{"quorvane:settings", "internal settings"}, AddressCase{"quorvane//newtab", "internal newtab"},
         AddressCase{"QuorVane//WhatsNew#latest", "internal whatsnew"},
-        AddressCase{"quorvane://account", "internal account"},
-        AddressCase{"quorvane//", "notfound "},
-        AddressCase{"quorvane:", "notfound "},
-        AddressCase{"quorvane//Foo/bar", "notfound foo"},
+        AddressCase{"quorvane://account", "internal account"}, AddressCase{"quorvane//", "notfound "},
+        AddressCase{"quorvane:", "notfound "}, AddressCase{"quorvane//Foo/bar", "notfound foo"},
         // The word alone, or the word run on into more letters, is not internal.
-        AddressCase{"quorvane", "search quorvane"},
-        AddressCase{"quorvanes//newtab", "search quorvanes//newtab"},
+        AddressCase{"quorvane", "search quorvane"}, AddressCase{"quorvanes//newtab", "search quorvanes//newtab"},
         // Web addresses, and dotted words taken as https.
-        AddressCase{"https://example.com", "url https://example.com/"},
-        AddressCase{"http://a", "url http://a/"},
+        AddressCase{"https://example.com", "url https://example.com/"}, AddressCase{"http://a", "url http://a/"},
         AddressCase{"a.b", "url https://a.b/"},
-        AddressCase{"\xC2\xA0" "example.com/x\xE2\x80\x83", "url https://example.com/x"},
+        AddressCase{"\xC2\xA0"
+                    "example.com/x\xE2\x80\x83",
+                    "url https://example.com/x"},
         // The http prefix is case-sensitive: capitals go the way of any other text.
         AddressCase{"HTTP://Example", "search HTTP://Example"},
         // An address that does not parse falls back to a search.
-        AddressCase{"https://", "search https://"},
-        AddressCase{"http://exa mple.com", "search http://exa mple.com"},
+        AddressCase{"https://", "search https://"}, AddressCase{"http://exa mple.com", "search http://exa mple.com"},
         // Searches: a space anywhere, or no dot.
-        AddressCase{"a .b", "search a .b"},
-        AddressCase{"hello", "search hello"},
+        AddressCase{"a .b", "search a .b"}, AddressCase{"hello", "search hello"},
         AddressCase{" A+B & caf\xC3\xA9 ", "search A+B & caf\xC3\xA9"},
         // Blank: nothing at all, also with non-ASCII white space.
-        AddressCase{"", "empty"},
-        AddressCase{" \t\n\xE3\x80\x80 ", "empty"}));
+        AddressCase{"", "empty"}, AddressCase{" \t\n\xE3\x80\x80 ", "empty"}));
 
 TEST(ResolveAddress, SearchPhraseBecomesTheEnginesQueryAddress) {
   auto target = resolve_address(parse_address("A+B & caf\xC3\xA9"), SearchEngine::Google);

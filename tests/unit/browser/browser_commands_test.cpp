@@ -61,9 +61,9 @@ TEST_F(BrowserCommands, WindowCommandsAnswerForTheCallingWindow) {
 TEST_F(BrowserCommands, LayoutCommandsAnswerNullAndPlaceTheViews) {
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
-  for (auto [name, key, value] : {std::tuple{"set_chrome_height", "height", 80.0},
-                                  std::tuple{"set_panel_width", "width", 300.25},
-                                  std::tuple{"set_find_height", "height", 40.0}}) {
+  for (auto [name, key, value] :
+       {std::tuple{"set_chrome_height", "height", 80.0}, std::tuple{"set_panel_width", "width", 300.25},
+        std::tuple{"set_find_height", "height", 40.0}}) {
     Answer answer = call(name, Json{{key, value}});
     ASSERT_TRUE(answer.ok) << name << ": " << answer.value;
     EXPECT_TRUE(answer.value.is_null()) << name;

@@ -70,15 +70,15 @@ class BrowserTest : public ::testing::Test {
     state.window_manager.with([&](WindowManager& manager) {
       auto profile = manager.resolve_profile("default", std::nullopt, kind);
       ASSERT_TRUE(profile.ok()) << profile.error();
-      manager.registered.push_back(RegisteredWindow{"default", *profile, label, std::nullopt,
-                                                    ++manager.window_counter, false, kind});
+      manager.registered.push_back(
+          RegisteredWindow{"default", *profile, label, std::nullopt, ++manager.window_counter, false, kind});
     });
   }
 
   // A content view for the tab `label` in the window `window_label`, as the tab code would make it.
   platform::sim::SimContentView& add_view(const std::string& label, const std::string& window_label = "main") {
-    auto created = shell.create_content_view(platform::ContentViewConfig{.label = label, .window_label = window_label},
-                                             listener);
+    auto created =
+        shell.create_content_view(platform::ContentViewConfig{.label = label, .window_label = window_label}, listener);
     EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
     return *shell.sim_content_view(label);
   }

@@ -67,7 +67,7 @@ TEST_F(BrowserTest, ContentStorageIsPersistentOnlyForAKnownNormalProfile) {
 
   platform::ContentStorage ephemeral;
   EXPECT_EQ(content_storage_for_window(state, "window-4"), ephemeral);
-  EXPECT_EQ(content_storage_for_window(state, "window-5"), ephemeral);  // profile unknown
+  EXPECT_EQ(content_storage_for_window(state, "window-5"), ephemeral);   // profile unknown
   EXPECT_EQ(content_storage_for_window(state, "window-77"), ephemeral);  // never registered
   EXPECT_EQ(content_storage_for_window(state, "setup"), ephemeral);
 }
@@ -77,8 +77,8 @@ TEST_F(BrowserTest, PrivacyAndRecordKeepingGoByProfileAndKind) {
   register_window("window-4", WindowKind::Popup);
   // An incognito window on a normal profile: not private, but keeps no records either.
   state.window_manager.with([](WindowManager& manager) {
-    manager.registered.push_back(RegisteredWindow{"default", "default-normal", "window-5", std::nullopt, 5, false,
-                                                  WindowKind::Incognito});
+    manager.registered.push_back(
+        RegisteredWindow{"default", "default-normal", "window-5", std::nullopt, 5, false, WindowKind::Incognito});
   });
   struct Case {
     const char* label;

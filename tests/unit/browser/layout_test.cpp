@@ -92,7 +92,8 @@ TEST_F(BrowserTest, ChromeHeightIsStoredAndLaysTheWindowOutAtOnce) {
 
   set_chrome_height(shell, "main", -5);
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
-  double stored = state.windows.with([](std::vector<BrowserWindow>& w) { return window_record(w, "main").chrome_height; });
+  double stored =
+      state.windows.with([](std::vector<BrowserWindow>& w) { return window_record(w, "main").chrome_height; });
   EXPECT_EQ(stored, 0.0);
 }
 

@@ -205,10 +205,10 @@ TEST_F(Navigation, RefusalsName) {
   ASSERT_FALSE(home.ok());
   EXPECT_EQ(home.error(), "unknown tab id");
 
-  for (auto command : {+[](platform::Shell& s, std::string_view id) { return go_history(s, id, -1); },
-                       +[](platform::Shell& s, std::string_view id) { return go_history(s, id, 1); },
-                       +[](platform::Shell& s, std::string_view id) { return reload_tab(s, id); },
-                       +[](platform::Shell& s, std::string_view id) { return stop_tab(s, id); }}) {
+  for (auto command : {+[](platform::Shell&s, std::string_view id) { return go_history(s, id, -1); },
+                       +[](platform::Shell&s, std::string_view id) { return go_history(s, id, 1); },
+                       +[](platform::Shell&s, std::string_view id) { return reload_tab(s, id); },
+                       +[](platform::Shell&s, std::string_view id) { return stop_tab(s, id); }}) {
     auto refused = command(shell, "tab-9");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "unknown tab id: tab-9");
@@ -218,10 +218,10 @@ TEST_F(Navigation, RefusalsName) {
 TEST_F(Navigation, RecordedNavigationTakesTheTabsNewestVisitAsPredecessor) {
   BrowserTab t = open("https://a.example/");
   store().history.with([&](store::HistoryFile& history) {
-    history.entries.push_back(store::HistoryEntry{.url = "https://a.example/", .visit_id = 7, .journey_id = 7,
-                                                  .tab_id = t.id});
-    history.entries.push_back(store::HistoryEntry{.url = "https://x.example/", .visit_id = 8, .journey_id = 8,
-                                                  .tab_id = "tab-other"});
+    history.entries.push_back(
+        store::HistoryEntry{.url = "https://a.example/", .visit_id = 7, .journey_id = 7, .tab_id = t.id});
+    history.entries.push_back(
+        store::HistoryEntry{.url = "https://x.example/", .visit_id = 8, .journey_id = 8, .tab_id = "tab-other"});
   });
   ASSERT_TRUE(navigate_tab_to(shell, t.id, "https://b.example/").ok());
   EXPECT_EQ(tab(t.id).predecessor_visit, 7u);

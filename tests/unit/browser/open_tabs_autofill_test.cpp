@@ -36,7 +36,8 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
 
   ASSERT_TRUE(store::set_autofill(shell, *store, false).ok());
 
-  const std::string sent = "evaluate in page scripts window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(false)";
+  const std::string sent =
+      "evaluate in page scripts window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(false)";
   for (const char* tab : {"tab-1", "tab-3"}) {
     EXPECT_EQ(shell.sim_content_view(tab)->operations(), std::vector<std::string>{sent}) << tab;
   }

@@ -63,7 +63,10 @@ TEST(MemorySaver, NeverDiscardsTheseTabsHoweverOld) {
       {"loading", [](BrowserTab& tab) { tab.loading = true; }},
       {"already discarded", [](BrowserTab& tab) { tab.discarded = true; }},
       {"internal page", [](BrowserTab& tab) { tab.target = InternalTarget{InternalRoute::History}; }},
-      {"failed load", [](BrowserTab& tab) { tab.target = FailedTarget{"https://idle.example/", LoadFailure::Offline}; }},
+      {"failed load",
+       [](BrowserTab& tab) {
+         tab.target = FailedTarget{"https://idle.example/", LoadFailure::Offline};
+       }},
       {"unparsable address", [](BrowserTab& tab) { tab.target = WebTarget{"not an address"}; }},
       {"last active in the future", [](BrowserTab& tab) { tab.last_active = kNow + 5'000'000; }},
   };
@@ -174,8 +177,8 @@ TEST_F(Presentation, PinnedTabsMoveFirstInTheirOwnOrder) {
     tab.pinned = true;
     return tab;
   };
-  put_tabs("main", {web_tab("a", "https://a.example/"), pinned("p1"), web_tab("b", "https://a.example/"),
-                    pinned("p2")});
+  put_tabs("main",
+           {web_tab("a", "https://a.example/"), pinned("p1"), web_tab("b", "https://a.example/"), pinned("p2")});
   sort_tabs_pinned_first(state, "main");
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"p1", "p2", "a", "b"}));
 }

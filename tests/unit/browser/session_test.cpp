@@ -121,7 +121,8 @@ TEST_F(BrowserTest, ADamagedSessionFileIsKeptAsideBeforeTheFirstSave) {
     write_text(session_file(), text);
     BrowserState fresh_process;  // the check is made once per process, before its first write
     register_main_window(fresh_process, MainWindowFolders{data_folder(), folder / "cache-home"});
-    fresh_process.windows.with([](std::vector<BrowserWindow>& windows) { window_record(windows, "main").tabs = tabs("m", 2); });
+    fresh_process.windows.with(
+        [](std::vector<BrowserWindow>& windows) { window_record(windows, "main").tabs = tabs("m", 2); });
 
     save_session(fresh_process);
     flush_session_saves(fresh_process);

@@ -73,9 +73,8 @@ TEST_F(TabLifecycle, CloseOtherTabsRecordsEachAndActivatesTheKeptTab) {
   ASSERT_TRUE(close_tabs_except(shell, "tab-3").ok());
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-3"});
   EXPECT_EQ(active_tab(), "tab-3");
-  EXPECT_EQ(closed_entries(), (std::vector<Closed>{{"https://a.example/", 0},
-                                                   {"https://b.example/", 0},
-                                                   {"https://d.example/", 1}}));
+  EXPECT_EQ(closed_entries(),
+            (std::vector<Closed>{{"https://a.example/", 0}, {"https://b.example/", 0}, {"https://d.example/", 1}}));
 }
 
 TEST_F(TabLifecycle, CloseTabsToTheRight) {

@@ -88,11 +88,12 @@ TEST_F(TabHandlers, OpenTabsListsEveryWindowAndMarksPrivateOnes) {
 
   Answer list = call("get_open_tabs");
   ASSERT_TRUE(list.ok);
-  EXPECT_EQ(to_compact_text(list.value),
-            R"([{"id":"tab-1","window":"main","windowIsPrivate":false,"title":"New Tab","url":"quorvane//newtab",)"
-            R"("active":true,"pinned":false,"audio":false,"muted":false,"windowIndex":0},)"
-            R"({"id":"tab-2","window":"window-3","windowIsPrivate":true,"title":"https://secret.example/",)"
-            R"("url":"https://secret.example/","active":true,"pinned":false,"audio":false,"muted":false,"windowIndex":1}])");
+  EXPECT_EQ(
+      to_compact_text(list.value),
+      R"([{"id":"tab-1","window":"main","windowIsPrivate":false,"title":"New Tab","url":"quorvane//newtab",)"
+      R"("active":true,"pinned":false,"audio":false,"muted":false,"windowIndex":0},)"
+      R"({"id":"tab-2","window":"window-3","windowIsPrivate":true,"title":"https://secret.example/",)"
+      R"("url":"https://secret.example/","active":true,"pinned":false,"audio":false,"muted":false,"windowIndex":1}])");
 }
 
 TEST_F(TabHandlers, PinningAndMovingKeepThePinnedBlockFirst) {

@@ -33,12 +33,13 @@ TEST(TabViewJson, WritesSetOptionalsAutofillAndAFailedTarget) {
   tab.group_name = "Work";
   tab.group_color = "blue";
   tab.group_collapsed = true;
-  EXPECT_EQ(to_compact_text(tab_view_json(tab_view_of(tab))),
-            R"({"id":"tab-2","label":"tab-2","title":"Could not load","url":"https://down.example/",)"
-            R"("active":false,"loading":false,"target":{"kind":"failed","url":"https://down.example/","reason":"offline"},)"
-            R"("favicon":"https://down.example/favicon.ico","pdf":false,"pinned":true,"audio":true,"muted":true,)"
-            R"("autofill":[{"kind":"email","type":"email","name":"login"},{"kind":"password","type":"password","name":"pw"}],)"
-            R"("group_id":"g1","group_name":"Work","group_color":"blue","group_collapsed":true})");
+  EXPECT_EQ(
+      to_compact_text(tab_view_json(tab_view_of(tab))),
+      R"({"id":"tab-2","label":"tab-2","title":"Could not load","url":"https://down.example/",)"
+      R"("active":false,"loading":false,"target":{"kind":"failed","url":"https://down.example/","reason":"offline"},)"
+      R"("favicon":"https://down.example/favicon.ico","pdf":false,"pinned":true,"audio":true,"muted":true,)"
+      R"("autofill":[{"kind":"email","type":"email","name":"login"},{"kind":"password","type":"password","name":"pw"}],)"
+      R"("group_id":"g1","group_name":"Work","group_color":"blue","group_collapsed":true})");
 }
 
 TEST(TabViewJson, WritesInternalAndNotFoundTargets) {
@@ -63,26 +64,22 @@ TEST_P(PdfRule, DecidesFromAddressThenTitle) {
       << "url [" << GetParam().url << "] title [" << GetParam().title << "]";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PdfRule,
-    ::testing::Values(PdfCase{"https://a.example/doc.pdf", "doc", true},
-                      PdfCase{"https://a.example/DOC.PDF", "doc", true},
-                      PdfCase{"https://a.example/x.pdf?page=2", "x", true},
-                      PdfCase{"https://a.example/x.pdf#p3", "x", true},
-                      PdfCase{"https://a.example/x.pdf/", "x", false},
-                      PdfCase{"https://a.example/x.pdf  ", "x", true},
-                      // The title names the document when the address does not.
-                      PdfCase{"https://viewer.example/open?id=4", "Report.pdf", true},
-                      PdfCase{"https://a.example/", "annual report", false},
-                      // An address starting with ? or # is no PDF, whatever follows.
-                      PdfCase{"?x.pdf", "", false},
-                      PdfCase{"#a.pdf", "", false},
-                      PdfCase{"", "", false},
-                      PdfCase{".pdf", "", true},
-                      PdfCase{"pdf", "", false},
-                      // Internal addresses never, even with a PDF title.
-                      PdfCase{"quorvane//viewsource", "manual.pdf", false},
-                      PdfCase{"QUORVANE:downloads", "x.pdf", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, PdfRule,
+                         ::testing::Values(PdfCase{"https://a.example/doc.pdf", "doc", true},
+                                           PdfCase{"https://a.example/DOC.PDF", "doc", true},
+                                           PdfCase{"https://a.example/x.pdf?page=2", "x", true},
+                                           PdfCase{"https://a.example/x.pdf#p3", "x", true},
+                                           PdfCase{"https://a.example/x.pdf/", "x", false},
+                                           PdfCase{"https://a.example/x.pdf  ", "x", true},
+                                           // The title names the document when the address does not.
+                                           PdfCase{"https://viewer.example/open?id=4", "Report.pdf", true},
+                                           PdfCase{"https://a.example/", "annual report", false},
+                                           // An address starting with ? or # is no PDF, whatever follows.
+                                           PdfCase{"?x.pdf", "", false}, PdfCase{"#a.pdf", "", false},
+                                           PdfCase{"", "", false}, PdfCase{".pdf", "", true}, PdfCase{"pdf", "", false},
+                                           // Internal addresses never, even with a PDF title.
+                                           PdfCase{"quorvane//viewsource", "manual.pdf", false},
+                                           PdfCase{"QUORVANE:downloads", "x.pdf", false}));
 
 TEST_F(BrowserTest, SnapshotWorksOutThePdfFlagAgain) {
   BrowserTab tab = web_tab("tab-1", "https://a.example/", "a");

@@ -163,7 +163,8 @@ TEST_F(TabsTest, BuildingAnExistingWebViewBuildsNothing) {
 }
 
 TEST_F(TabsTest, SearchTextOpensTheChosenEnginesQuery) {
-  store().settings.with([](store::SettingsFile& settings) { settings.search_engine = store::SearchEngine::DuckDuckGo; });
+  store().settings.with(
+      [](store::SettingsFile& settings) { settings.search_engine = store::SearchEngine::DuckDuckGo; });
   BrowserTab tab = open("two words");
   EXPECT_EQ(tab.url, "https://duckduckgo.com/?q=two%20words");
   EXPECT_TRUE(tab.loading);

@@ -131,7 +131,8 @@ TEST_F(BrowserTest, FailuresKeepTheNumberAndTheStagedTabs) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "could not build the window");
   EXPECT_EQ(registered_labels(state), std::vector<std::string>{"main"});
-  auto staged_labels = state.staged_tabs.with([](std::vector<StagedTabs>& s) { return s.size() == 1 ? s[0].label : ""; });
+  auto staged_labels =
+      state.staged_tabs.with([](std::vector<StagedTabs>& s) { return s.size() == 1 ? s[0].label : ""; });
   EXPECT_EQ(staged_labels, "window-3");
   EXPECT_EQ(create_window(shell).value(), "window-4");
 }
@@ -243,7 +244,8 @@ TEST_F(BrowserTest, ZoomAppliesToTheWindowsTabsOnly) {
   EXPECT_DOUBLE_EQ(get_zoom(state, "window-3"), 1.0);
 
   // From a worker the views are zoomed by a main-thread job; the answer does not wait for it.
-  double answered = std::async(std::launch::async, [this] { return zoom_window(shell, "main", ZoomDirection::Reset); }).get();
+  double answered =
+      std::async(std::launch::async, [this] { return zoom_window(shell, "main", ZoomDirection::Reset); }).get();
   EXPECT_DOUBLE_EQ(answered, 1.0);
   EXPECT_DOUBLE_EQ(mine.config().zoom, 1.1);
   shell.run_pending_main_jobs();

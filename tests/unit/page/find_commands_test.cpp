@@ -28,7 +28,9 @@ struct FakeEngine {
   std::optional<Done> held;    // with hold_next: the callback of an answer kept back
   bool hold_next = false;
 
-  Json report() const { return Json{{"supported", true}, {"match_count", count}, {"current_match", count ? active + 1 : 0}}; }
+  Json report() const {
+    return Json{{"supported", true}, {"match_count", count}, {"current_match", count ? active + 1 : 0}};
+  }
 
   Json run(const Json& request) {
     requests.push_back(request);
@@ -89,7 +91,8 @@ class FindCommands : public browser::testing::TabsTest {
     return tab;
   }
 
-  std::shared_ptr<Answer> start(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {
+  std::shared_ptr<Answer> start(const std::string& name, Json payload = Json::object(),
+                                const std::string& window = "main") {
     auto answer = std::make_shared<Answer>();
     app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
                              [answer](bool ok, Json value) {
@@ -120,8 +123,8 @@ class FindCommands : public browser::testing::TabsTest {
   }
 
   static Json state(std::string support, std::string query, bool case_sensitive, int count, int current, bool open) {
-    return Json{{"support", support}, {"query", query}, {"case_sensitive", case_sensitive},
-                {"match_count", count},  {"current_match", current}, {"open", open}};
+    return Json{{"support", support},   {"query", query},           {"case_sensitive", case_sensitive},
+                {"match_count", count}, {"current_match", current}, {"open", open}};
   }
 
   std::vector<platform::EmittedEvent> find_events() {
@@ -145,7 +148,8 @@ TEST_F(FindCommands, SearchStepsBothWaysAndWraps) {
   engine.counts["abc"] = 3;
   page("https://a.example/", engine);
 
-  EXPECT_EQ(call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}}), state("supported", "abc", false, 3, 1, true));
+  EXPECT_EQ(call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}}),
+            state("supported", "abc", false, 3, 1, true));
   EXPECT_EQ(engine.requests.back(), (Json{{"op", "search"}, {"query", "abc"}, {"caseSensitive", false}}));
   EXPECT_EQ(call("find_next")["current_match"], 2);
   EXPECT_EQ(call("find_next")["current_match"], 3);
@@ -333,8 +337,8 @@ TEST_F(FindCommands, ALoadWithAnEmptyQueryOrAClosedBarSendsNothing) {
 }
 
 TEST_F(FindCommands, SearchNeedsBothArguments) {
-  for (const Json& payload : {Json{{"query", "abc"}}, Json{{"caseSensitive", false}},
-                              Json{{"query", 5}, {"caseSensitive", false}}}) {
+  for (const Json& payload :
+       {Json{{"query", "abc"}}, Json{{"caseSensitive", false}}, Json{{"query", 5}, {"caseSensitive", false}}}) {
     auto answer = start("find_search", payload);
     shell.settle();
     ASSERT_TRUE(answer->answered);

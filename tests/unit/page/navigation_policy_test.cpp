@@ -22,7 +22,8 @@ TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
   const auto& c = GetParam();
   platform::sim::SimShell shell;
   ::testing::internal::CaptureStderr();
-  bool loads = on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{c.url, true, c.gesture});
+  bool loads =
+      on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{c.url, true, c.gesture});
   shell.settle();
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(loads, c.loads) << c.url;
@@ -37,29 +38,28 @@ TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NavigationPolicy,
-    ::testing::Values(
-        PolicyCase{"HTTPS://Example.COM/a", false, true, "", nullptr},
-        PolicyCase{"about:blank", false, true, "", nullptr},
-        PolicyCase{"file:///etc/passwd", false, false, "[NAV] refuse file:///etc/passwd\n", nullptr},
-        PolicyCase{"data:text/html,hi", false, false, "[NAV] refuse data:text/html,hi\n", nullptr},
-        PolicyCase{"javascript:alert(1)", false, false, "[NAV] refuse javascript:alert(1)\n", nullptr},
-        PolicyCase{"mailto:a@example.com", true, false, "", "mailto:a@example.com"},
-        // A page cannot start another program without the user's action.
-        PolicyCase{"mailto:a@example.com", false, false, "", nullptr},
-        PolicyCase{"MAGNET:?xt=urn:btih:1", true, false, "", "magnet:?xt=urn:btih:1"},
-        // The bridge's intents and sign-in links never load and never reach the log.
-        PolicyCase{"quorvane-shortcut://secret-token/new-tab", true, false, "", nullptr},
-        // Handed to sign-in (which acknowledges it without its query).
-        PolicyCase{"quorvane://auth/callback?code=c&state=s", false, false,
-                   "[MIRRAVEL-ID] link received: quorvane://auth/callback\n", nullptr},
-        PolicyCase{"quorvane:settings", false, false, "", nullptr}));
+    ::testing::Values(PolicyCase{"HTTPS://Example.COM/a", false, true, "", nullptr},
+                      PolicyCase{"about:blank", false, true, "", nullptr},
+                      PolicyCase{"file:///etc/passwd", false, false, "[NAV] refuse file:///etc/passwd\n", nullptr},
+                      PolicyCase{"data:text/html,hi", false, false, "[NAV] refuse data:text/html,hi\n", nullptr},
+                      PolicyCase{"javascript:alert(1)", false, false, "[NAV] refuse javascript:alert(1)\n", nullptr},
+                      PolicyCase{"mailto:a@example.com", true, false, "", "mailto:a@example.com"},
+                      // A page cannot start another program without the user's action.
+                      PolicyCase{"mailto:a@example.com", false, false, "", nullptr},
+                      PolicyCase{"MAGNET:?xt=urn:btih:1", true, false, "", "magnet:?xt=urn:btih:1"},
+                      // The bridge's intents and sign-in links never load and never reach the log.
+                      PolicyCase{"quorvane-shortcut://secret-token/new-tab", true, false, "", nullptr},
+                      // Handed to sign-in (which acknowledges it without its query).
+                      PolicyCase{"quorvane://auth/callback?code=c&state=s", false, false,
+                                 "[MIRRAVEL-ID] link received: quorvane://auth/callback\n", nullptr},
+                      PolicyCase{"quorvane:settings", false, false, "", nullptr}));
 
 TEST(NavigationPolicy, AFailedOpenWritesOneLine) {
   platform::sim::SimShell shell;
   shell.fail_open_with_system("no mail program");
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(on_navigation(TabHookContext{&shell, "main", "tab-1"},
-                             platform::NavigationRequest{"mailto:x@y.z", true, true}));
+  EXPECT_FALSE(
+      on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{"mailto:x@y.z", true, true}));
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvane: could not open `mailto:x@y.z`: no mail program\n");
 }
@@ -107,7 +107,8 @@ TEST(LoadFailures, EngineErrorsMapToTheChromesWords) {
       {{"g-io-error-quark", 19, "cancelled"}, std::nullopt},
       {{"g-io-error-quark", 39, "refused", true}, std::nullopt},
       // An error the table does not know leaves the page too, but says so.
-      {{"some-other-domain", -3, "?"}, std::nullopt,
+      {{"some-other-domain", -3, "?"},
+       std::nullopt,
        "quorvane: unclassified WebKit navigation status some-other-domain -3; the page was left as-is rather than "
        "replaced by an error page\n"},
   };

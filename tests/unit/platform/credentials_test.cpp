@@ -154,7 +154,8 @@ std::string describe_unexpected_outcomes(CredentialStore& store, const std::stri
 
 TEST(SecretServiceCredentialStoreDeathTest, NoSessionBusFailsEveryCallWithASentence) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(run_store_and_exit("unix:path=/nonexistent/quorvane-test/bus", "The Secret Service could not be reached ("),
+  EXPECT_EXIT(run_store_and_exit("unix:path=/nonexistent/quorvane-test/bus",
+                                 "The Secret Service could not be reached ("),
               ::testing::ExitedWithCode(0), "every call failed with its sentence");
 }
 
@@ -183,8 +184,12 @@ class PrivateBusWithoutSecretService {
     }
     if (daemon.empty()) return;
     std::string config = "--config-file=" + (folder_ / "bus.conf").string();
-    std::vector<char*> argv = {daemon.data(), config.data(), const_cast<char*>("--nofork"),
-                               const_cast<char*>("--nopidfile"), const_cast<char*>("--print-address=3"), nullptr};
+    std::vector<char*> argv = {daemon.data(),
+                               config.data(),
+                               const_cast<char*>("--nofork"),
+                               const_cast<char*>("--nopidfile"),
+                               const_cast<char*>("--print-address=3"),
+                               nullptr};
     int address_pipe[2];
     if (::pipe2(address_pipe, O_CLOEXEC) != 0) return;
     pid_t parent = ::getpid();
@@ -278,9 +283,7 @@ class RealSecretService : public ::testing::Test {
   std::unique_ptr<SecretServiceCredentialStore> store_;
 };
 
-TEST_F(RealSecretService, SetGetOverwriteRemoveAndMissingAreToldApart) {
-  exercise_entry_lifecycle(*store_, service_);
-}
+TEST_F(RealSecretService, SetGetOverwriteRemoveAndMissingAreToldApart) { exercise_entry_lifecycle(*store_, service_); }
 
 TEST_F(RealSecretService, LargeAndBinarySafeTextsRoundTrip) {
   std::string large(16384, 'x');

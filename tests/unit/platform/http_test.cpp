@@ -107,8 +107,8 @@ TEST_F(HttpClientTest, MethodBodyAndHeadersArriveAsGiven) {
   LoopbackHttpServer server;
   std::string seen;
   server.routes().Put("/thing", [&seen](const httplib::Request& request, httplib::Response& response) {
-    seen = request.method + " " + request.body + " type=[" + request.get_header_value("Content-Type") + "] apikey=" +
-           request.get_header_value("apikey");
+    seen = request.method + " " + request.body + " type=[" + request.get_header_value("Content-Type") +
+           "] apikey=" + request.get_header_value("apikey");
     response.set_content("stored", "text/plain");
   });
   server.start();
@@ -254,11 +254,9 @@ TEST_F(HttpClientTest, RedirectsAreFollowedUpToTheLimit) {
     std::string body;
   };
   const Case cases[] = {
-      {0, 10, 200, "arrived"},
-      {10, 10, 200, "arrived"},         // exactly the default limit
-      {11, 10, std::nullopt, ""},       // one more
-      {3, 2, std::nullopt, ""},
-      {1, 0, 302, "moving on"},         // redirects off: the 3xx is the answer
+      {0, 10, 200, "arrived"},    {10, 10, 200, "arrived"},  // exactly the default limit
+      {11, 10, std::nullopt, ""},                            // one more
+      {3, 2, std::nullopt, ""},   {1, 0, 302, "moving on"},  // redirects off: the 3xx is the answer
   };
   for (const auto& c : cases) {
     Request request = get(server.url("/hop/" + std::to_string(c.hops)));
@@ -318,7 +316,8 @@ TEST_F(HttpClientTest, BodyOverTheCapFailsClearly) {
     bool fits;
   };
   const Case cases[] = {
-      {"/sized", 999, false}, {"/sized", 1000, true}, {"/chunked", 999, false}, {"/chunked", 250, false}, {"/chunked", 1000, true},
+      {"/sized", 999, false},   {"/sized", 1000, true},   {"/chunked", 999, false},
+      {"/chunked", 250, false}, {"/chunked", 1000, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
@@ -356,9 +355,12 @@ TEST_F(HttpClientTest, UnusableRequestsAreRefusedBeforeSending) {
       {"ftp scheme", with([](Request& r) { r.url = "ftp://127.0.0.1/"; })},
       {"no address", with([](Request& r) { r.url = ""; })},
       {"method with a space", with([](Request& r) { r.method = "GET /x"; })},
-      {"header value with a line break",
-       with([](Request& r) { r.headers.push_back({"X-A", "1\r\nX-Injected: 2"}); })},
-      {"header name with a colon", with([](Request& r) { r.headers.push_back({"X:A", "1"}); })},
+      {"header value with a line break", with([](Request& r) {
+         r.headers.push_back({"X-A", "1\r\nX-Injected: 2"});
+       })},
+      {"header name with a colon", with([](Request& r) {
+         r.headers.push_back({"X:A", "1"});
+       })},
       {"negative redirect limit", with([](Request& r) { r.max_redirects = -1; })},
   };
   for (const auto& c : cases) {

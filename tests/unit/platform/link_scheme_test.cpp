@@ -39,8 +39,8 @@ TEST(LinkScheme, DefaultHandlerKeepsEveryOtherLine) {
 
 TEST(LinkScheme, RegistrationWritesTheEntryAndTheDefault) {
   qv::testing::TempFolder folder;
-  LinkSchemeRegistration registration{"quorvane", "com.brimcastle.quorvane", "Quorvane", "/usr/bin/quorvane",
-                                      folder / "data", folder / "config"};
+  LinkSchemeRegistration registration{"quorvane",          "com.brimcastle.quorvane", "Quorvane",
+                                      "/usr/bin/quorvane", folder / "data",           folder / "config"};
   ASSERT_TRUE(register_link_scheme(registration).ok());
   ASSERT_TRUE(register_link_scheme(registration).ok());  // a second start changes nothing
   auto entry = qv::testing::read_text(folder / "data/applications/com.brimcastle.quorvane.desktop");

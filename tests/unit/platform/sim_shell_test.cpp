@@ -27,7 +27,9 @@ class RecordingListener : public ContentViewListener {
   }
   void on_address_changed(const std::string&, const std::string& url) override { lines.push_back("address " + url); }
   void on_title_changed(const std::string&, const std::string& title) override { lines.push_back("title " + title); }
-  void on_favicon_changed(const std::string&, const std::optional<std::string>&) override { lines.push_back("favicon"); }
+  void on_favicon_changed(const std::string&, const std::optional<std::string>&) override {
+    lines.push_back("favicon");
+  }
   void on_audio_changed(const std::string&, bool) override { lines.push_back("audio"); }
   void on_page_message(const std::string&, const std::string&) override { lines.push_back("message"); }
   void on_web_process_crashed(const std::string&) override { lines.push_back("crashed"); }
@@ -38,7 +40,8 @@ class SimShellTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(shell.create_window(WindowConfig{.label = "main"}).ok()); }
 
   SimContentView& view(const std::string& url = "") {
-    auto created = shell.create_content_view(ContentViewConfig{.label = "tab-1", .window_label = "main", .url = url}, listener);
+    auto created =
+        shell.create_content_view(ContentViewConfig{.label = "tab-1", .window_label = "main", .url = url}, listener);
     EXPECT_TRUE(created.ok());
     return *shell.sim_content_view("tab-1");
   }
@@ -64,7 +67,8 @@ TEST_F(SimShellTest, EvaluationsAnswerThroughTheMainLoop) {
   page.set_evaluation_result(Json(7));
   shell.sim_window("main")->set_evaluation_result(error("no chrome"));
   std::vector<std::string> answers;
-  page.evaluate("1 + 6", [&](Result<Json> result) { answers.push_back(result ? to_compact_text(*result) : result.error()); });
+  page.evaluate("1 + 6",
+                [&](Result<Json> result) { answers.push_back(result ? to_compact_text(*result) : result.error()); });
   shell.window("main")->evaluate_in_chrome("x", [&](Result<Json> result) {
     answers.push_back(result ? to_compact_text(*result) : result.error());
   });
@@ -89,7 +93,8 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
          page.navigate("https://b.example/");
          page.complete_navigation("B");
        },
-       {"address https://b.example/", "started", "committed https://b.example/", "title B", "finished https://b.example/"}},
+       {"address https://b.example/", "started", "committed https://b.example/", "title B",
+        "finished https://b.example/"}},
       {"a page's own navigation",
        [](SimContentView& page) { page.simulate_load("https://b.example/"); },
        {"request https://b.example/", "address https://b.example/", "started", "committed https://b.example/",
@@ -153,10 +158,8 @@ TEST_F(SimShellTest, MainThreadOnlyMethodsEndTheProcessOnAnotherThread) {
   SimContentView& page = view();
   Window* window = shell.window("main");
   const std::function<void()> calls[] = {
-      [&] { shell.windows(); },
-      [&] { shell.content_view("tab-1"); },
-      [&] { window->show(); },
-      [&] { page.navigate("https://a.example/"); },
+      [&] { shell.windows(); },    [&] { shell.content_view("tab-1"); },
+      [&] { window->show(); },     [&] { page.navigate("https://a.example/"); },
       [&] { page.current_url(); },
   };
   for (const auto& call : calls) {

@@ -50,19 +50,19 @@ TEST(NormalizeBookmarks, WalksDepthFirstAppendingEachGroupInReverse) {
 
 TEST(NormalizeBookmarks, FlattensUnreachableFoldersToTheTopLevelAfterTheWalk) {
   BookmarksFile section;
-  section.folders = {folder_record(1, 0, 0), folder_record(10, 11, 0), folder_record(11, 10, 0), folder_record(20, 99, 3), folder_record(21, 20, 0)};
+  section.folders = {folder_record(1, 0, 0), folder_record(10, 11, 0), folder_record(11, 10, 0),
+                     folder_record(20, 99, 3), folder_record(21, 20, 0)};
   normalize_bookmarks(section);
-  EXPECT_EQ(placed(section.folders),
-            (std::vector<Placed>{{1, 0, 0}, {10, 0, 1}, {11, 0, 2}, {20, 0, 3}, {21, 0, 4}}));
+  EXPECT_EQ(placed(section.folders), (std::vector<Placed>{{1, 0, 0}, {10, 0, 1}, {11, 0, 2}, {20, 0, 3}, {21, 0, 4}}));
 }
 
 TEST(NormalizeBookmarks, RenumbersBookmarksPerFolderValueKeepingMissingFolders) {
   BookmarksFile section;
   section.folders = {folder_record(1, 0, 0)};
-  section.items = {bookmark_record(5, 1, 9), bookmark_record(4, 0, 3), bookmark_record(3, 77, 2), bookmark_record(2, 1, 9), bookmark_record(6, 0, 3)};
+  section.items = {bookmark_record(5, 1, 9), bookmark_record(4, 0, 3), bookmark_record(3, 77, 2),
+                   bookmark_record(2, 1, 9), bookmark_record(6, 0, 3)};
   normalize_bookmarks(section);
-  EXPECT_EQ(placed(section.items),
-            (std::vector<Placed>{{4, 0, 0}, {6, 0, 1}, {2, 1, 0}, {5, 1, 1}, {3, 77, 0}}));
+  EXPECT_EQ(placed(section.items), (std::vector<Placed>{{4, 0, 0}, {6, 0, 1}, {2, 1, 0}, {5, 1, 1}, {3, 77, 0}}));
 
   BookmarksFile empty;
   normalize_bookmarks(empty);
@@ -123,11 +123,13 @@ TEST_F(Bookmarks, FoldersAndBookmarksShareOneCounterFromOne) {
   auto second = add_bookmark(shell(), store(), "https://b/", "B", 2);
   EXPECT_EQ((*first)["id"], 1);
   EXPECT_EQ((*made)["id"], 2);
-  EXPECT_EQ(to_compact_text(*second), R"({"id":3,"url":"https://b/","title":"B","added_at":500,"folder":2,"position":0})");
-  EXPECT_EQ(read("bookmarks.json"),
-            R"({"next_id":3,"items":[{"id":1,"url":"https://a/","title":"A","added_at":500,"folder":null,"position":0},)"
-            R"({"id":3,"url":"https://b/","title":"B","added_at":500,"folder":2,"position":0}],)"
-            R"("folders":[{"id":2,"name":"F","parent":null,"added_at":500,"position":0}]})");
+  EXPECT_EQ(to_compact_text(*second),
+            R"({"id":3,"url":"https://b/","title":"B","added_at":500,"folder":2,"position":0})");
+  EXPECT_EQ(
+      read("bookmarks.json"),
+      R"({"next_id":3,"items":[{"id":1,"url":"https://a/","title":"A","added_at":500,"folder":null,"position":0},)"
+      R"({"id":3,"url":"https://b/","title":"B","added_at":500,"folder":2,"position":0}],)"
+      R"("folders":[{"id":2,"name":"F","parent":null,"added_at":500,"position":0}]})");
   EXPECT_EQ(events(), 3u);
 }
 
@@ -173,7 +175,7 @@ TEST_F(Bookmarks, RenameAndReaddressTrimAndRefuseNoChanges) {
   EXPECT_EQ(*rename_bookmark(shell(), store(), 7, "X"), Json(false));
 
   set_now(777);
-  EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, "https://2.example/"), Json(false));  // bookmark 2's address
+  EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, "https://2.example/"), Json(false));    // bookmark 2's address
   EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, " https://1.example/ "), Json(false));  // unchanged once trimmed
   EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, " https://new.example/ "), Json(true));
   EXPECT_EQ(section().items[0].url, "https://new.example/");
@@ -202,11 +204,12 @@ TEST_F(Bookmarks, ReorderTakesAnInsertionPointCountedWithTheBookmarkInPlace) {
     std::vector<std::uint64_t> order;  // empty: refused
   };
   const Case cases[] = {
-      {1, 0, {}}, {1, 1, {}}, {1, 2, {2, 1, 3}}, {1, 3, {2, 3, 1}}, {1, 4, {}},
-      {3, 0, {3, 1, 2}}, {3, 2, {}}, {3, 3, {}}, {2, 0, {2, 1, 3}}, {42, 0, {}},
+      {1, 0, {}},        {1, 1, {}}, {1, 2, {2, 1, 3}}, {1, 3, {2, 3, 1}}, {1, 4, {}},
+      {3, 0, {3, 1, 2}}, {3, 2, {}}, {3, 3, {}},        {2, 0, {2, 1, 3}}, {42, 0, {}},
   };
   for (const auto& c : cases) {
-    seed({bookmark_record(1, 0, 0), bookmark_record(2, 0, 1), bookmark_record(3, 0, 2), bookmark_record(4, 9, 7)}, {folder_record(9, 0, 0)});
+    seed({bookmark_record(1, 0, 0), bookmark_record(2, 0, 1), bookmark_record(3, 0, 2), bookmark_record(4, 9, 7)},
+         {folder_record(9, 0, 0)});
     auto answer = reorder_bookmark(shell(), store(), c.id, c.index);
     EXPECT_EQ(*answer, Json(!c.order.empty())) << c.id << " to " << c.index;
     if (c.order.empty()) continue;
@@ -214,7 +217,9 @@ TEST_F(Bookmarks, ReorderTakesAnInsertionPointCountedWithTheBookmarkInPlace) {
     auto items = section().items;
     for (const auto& b : items) {
       if (b.folder) EXPECT_EQ(b.position, 7u);
-      else EXPECT_EQ(b.position, static_cast<std::uint64_t>(std::find(c.order.begin(), c.order.end(), b.id) - c.order.begin()));
+      else
+        EXPECT_EQ(b.position,
+                  static_cast<std::uint64_t>(std::find(c.order.begin(), c.order.end(), b.id) - c.order.begin()));
     }
   }
 }
@@ -248,7 +253,8 @@ TEST_F(Bookmarks, FolderNamesAreTrimmedThenCutOnCreationOnly) {
 TEST_F(Bookmarks, DeletingAFolderMovesItsContentsUpOneLevel) {
   // Top level X (1, pos 0), D (2, pos 1), Y (3, pos 2); D holds folders E (4), F (5) and bookmark 10.
   seed({bookmark_record(10, 2, 0), bookmark_record(11, 0, 0)},
-       {folder_record(1, 0, 0, "X"), folder_record(2, 0, 1, "D"), folder_record(3, 0, 2, "Y"), folder_record(4, 2, 0, "E"), folder_record(5, 2, 1, "F")});
+       {folder_record(1, 0, 0, "X"), folder_record(2, 0, 1, "D"), folder_record(3, 0, 2, "Y"),
+        folder_record(4, 2, 0, "E"), folder_record(5, 2, 1, "F")});
   EXPECT_EQ(*delete_bookmark_folder(shell(), store(), 99), Json(false));
   EXPECT_EQ(*delete_bookmark_folder(shell(), store(), 2), Json(true));
   auto folders = section().folders;

@@ -18,12 +18,14 @@ struct Visit {
 };
 
 std::ostream& operator<<(std::ostream& out, const Visit& v) {
-  return out << "{" << v.url << " v" << v.visit_id << " j" << v.journey_id << " p" << v.predecessor << " " << v.tab << "}";
+  return out << "{" << v.url << " v" << v.visit_id << " j" << v.journey_id << " p" << v.predecessor << " " << v.tab
+             << "}";
 }
 
 std::vector<Visit> visits(const std::vector<HistoryEntry>& entries) {
   std::vector<Visit> out;
-  for (const auto& e : entries) out.push_back({e.url, e.visit_id, e.journey_id, e.predecessor_id.value_or(0), e.tab_id});
+  for (const auto& e : entries)
+    out.push_back({e.url, e.visit_id, e.journey_id, e.predecessor_id.value_or(0), e.tab_id});
   return out;
 }
 
@@ -112,9 +114,14 @@ TEST(RecordVisit, KeepsTheNewestFiveThousand) {
 
 TEST(HistoryFileText, IsExactlyTheCompactDumpOfTheEntries) {
   // The file text is written directly; it must match the JSON library's own compact output.
-  const std::string awkward[] = {
-      "https://a.example/?q=\"x\"&p=\\", "tab\tnew\nline\rcr\bbs\fff", std::string("nul\0byte", 8),
-      "\x01\x1f\x7f", "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80", "/slash", "bad \xFF\xC3 utf-8", ""};
+  const std::string awkward[] = {"https://a.example/?q=\"x\"&p=\\",
+                                 "tab\tnew\nline\rcr\bbs\fff",
+                                 std::string("nul\0byte", 8),
+                                 "\x01\x1f\x7f",
+                                 "caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x98\x80",
+                                 "/slash",
+                                 "bad \xFF\xC3 utf-8",
+                                 ""};
   std::vector<HistoryEntry> entries;
   std::uint64_t n = 0;
   for (const auto& text : awkward) {
@@ -197,7 +204,8 @@ TEST_F(History, RecentPagesAnswersTheNewestFirstUpToTwentyFour) {
 }
 
 TEST_F(History, RemoveVisitMatchesAddressAndTimeExactly) {
-  seed({entry("https://a/", 100, 1), entry("https://a/", 100, 2), entry("https://a/", 101, 3), entry("https://b/", 100, 4)});
+  seed({entry("https://a/", 100, 1), entry("https://a/", 100, 2), entry("https://a/", 101, 3),
+        entry("https://b/", 100, 4)});
   EXPECT_EQ(*remove_visit(store(), "https://a/", 99), Json(false));
   EXPECT_EQ(*remove_visit(store(), "https://a/ ", 100), Json(false));
   EXPECT_FALSE(exists("history.json"));

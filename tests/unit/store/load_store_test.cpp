@@ -65,11 +65,19 @@ TEST_F(LoadStore, FirstRunFlagFollowsFreshnessAndTheMember) {
       {"a bad engine word", {{"settings.json", R"({"bui_complete": true, "search_engine": "yahoo"})"}}, false, false},
       {"the member null", {{"settings.json", R"({"bui_complete": null})"}}, false, false},
       {"truncated settings beside bookmarks",
-       {{"settings.json", R"({"bui_complete": tr)"}, {"bookmarks.json", R"({"next_id":0,"items":[]})"}}, true, true},
+       {{"settings.json", R"({"bui_complete": tr)"}, {"bookmarks.json", R"({"next_id":0,"items":[]})"}},
+       true,
+       true},
       {"settings that are an array", {{"settings.json", "[]"}}, true, true},
-      {"settings with a duplicate member", {{"settings.json", R"({"bui_complete": false, "bui_complete": false})"}}, true, true},
+      {"settings with a duplicate member",
+       {{"settings.json", R"({"bui_complete": false, "bui_complete": false})"}},
+       true,
+       true},
       {"settings with a byte-order mark", {{"settings.json", "\xEF\xBB\xBF{\"bui_complete\": false}"}}, true, true},
-      {"settings that are not UTF-8", {{"settings.json", "{\"bui_complete\": false, \"homepage\": \"\xFF\"}"}}, true, true},
+      {"settings that are not UTF-8",
+       {{"settings.json", "{\"bui_complete\": false, \"homepage\": \"\xFF\"}"}},
+       true,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,8 +115,8 @@ TEST_F(LoadStore, UnreadableSettingsAreKeptAsideBeforeBeingRewrittenWithDefaults
   const std::pair<const char*, std::string> cases[] = {
       {"does not parse", R"({"bui_complete": false, "search_engine": )"},
       {"names a member twice", R"({"search_engine": "bing", "search_engine": "brave", "bui_complete": false})"},
-      {"nests deeper than any profile file", R"({"bui_complete": false, "x": )" + std::string(100000, '[') +
-                                                 std::string(100000, ']') + "}"},
+      {"nests deeper than any profile file",
+       R"({"bui_complete": false, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -261,12 +269,13 @@ TEST_F(LoadStore, BookmarksLoadAsStoredWithoutNormalising) {
 }
 
 TEST_F(LoadStore, DownloadsLeftRunningOrPausedLoadAsInterrupted) {
-  write("downloads.json",
-        R"({"next_id":9,"items":[)"
-        R"({"id":1,"url":"u1","fileName":"a","path":"/d/a","startedAt":5,"state":"running","received":10},)"
-        R"({"id":2,"url":"u2","fileName":"b","path":"/d/b","startedAt":6,"state":"paused","total":null},)"
-        R"({"id":3,"url":"u3","fileName":"c","path":"/d/c","startedAt":7,"finishedAt":8,"state":"done","received":3,"total":3,"speed":1,"failure":null},)"
-        R"({"id":4,"url":"u4","fileName":"d","path":"/d/d","startedAt":7,"state":"failed","failure":"disk full"}]})");
+  write(
+      "downloads.json",
+      R"({"next_id":9,"items":[)"
+      R"({"id":1,"url":"u1","fileName":"a","path":"/d/a","startedAt":5,"state":"running","received":10},)"
+      R"({"id":2,"url":"u2","fileName":"b","path":"/d/b","startedAt":6,"state":"paused","total":null},)"
+      R"({"id":3,"url":"u3","fileName":"c","path":"/d/c","startedAt":7,"finishedAt":8,"state":"done","received":3,"total":3,"speed":1,"failure":null},)"
+      R"({"id":4,"url":"u4","fileName":"d","path":"/d/d","startedAt":7,"state":"failed","failure":"disk full"}]})");
   auto downloads = load_store(folder())->downloads.copy();
   EXPECT_EQ(downloads.next_id, 9u);
   ASSERT_EQ(downloads.items.size(), 4u);
@@ -288,8 +297,9 @@ TEST_F(LoadStore, ClosedTabsLoadWithDefaultsAndWriteAllSixKeys) {
   ASSERT_EQ(closed.items.size(), 1u);
   EXPECT_FALSE(closed.items[0].pinned);
   EXPECT_FALSE(closed.items[0].favicon.has_value());
-  EXPECT_EQ(closed_tabs_file_text(closed.items),
-            R"({"items":[{"url":"quorvane//newtab","title":"New Tab","index":2,"closed_at":9,"favicon":null,"pinned":false}]})");
+  EXPECT_EQ(
+      closed_tabs_file_text(closed.items),
+      R"({"items":[{"url":"quorvane//newtab","title":"New Tab","index":2,"closed_at":9,"favicon":null,"pinned":false}]})");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <limits>
 #include <thread>
 
-#include "support/quiet_listener.h"
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
 #include "store/settings.h"
+#include "support/quiet_listener.h"
 
 namespace qv::store {
 namespace {
@@ -39,14 +39,15 @@ class SettingsCommands : public store_testing::ProfileFolderTest {
 TEST_F(SettingsCommands, FreshProfileAnswersTheDefaultView) {
   auto view = get_browser_settings(store());
   ASSERT_TRUE(view.ok());
-  EXPECT_EQ(to_compact_text(*view),
-            R"({"searchEngine":"google","startup":"restore","chromeBehaviour":"always","homepage":null,)"
-            R"("defaultZoom":1.0,"newTabRecents":true,"showBookmarksBar":false,"memorySaver":false,)"
-            R"("energySaver":false,"autofill":true,"zoomMin":0.25,"zoomMax":5.0,)"
-            R"("searchEngines":[{"value":"google","label":"Google"},{"value":"duckDuckGo","label":"DuckDuckGo"},)"
-            R"({"value":"bing","label":"Bing"},{"value":"brave","label":"Brave"}],)"
-            R"("startupOptions":[{"value":"restore","label":"Reopen previous tabs"},{"value":"newTab","label":"New Tab page"}],)"
-            R"("chromeOptions":[{"value":"always","label":"Always visible"},{"value":"autoHide","label":"Hide until pointer reaches top"}]})");
+  EXPECT_EQ(
+      to_compact_text(*view),
+      R"({"searchEngine":"google","startup":"restore","chromeBehaviour":"always","homepage":null,)"
+      R"("defaultZoom":1.0,"newTabRecents":true,"showBookmarksBar":false,"memorySaver":false,)"
+      R"("energySaver":false,"autofill":true,"zoomMin":0.25,"zoomMax":5.0,)"
+      R"("searchEngines":[{"value":"google","label":"Google"},{"value":"duckDuckGo","label":"DuckDuckGo"},)"
+      R"({"value":"bing","label":"Bing"},{"value":"brave","label":"Brave"}],)"
+      R"("startupOptions":[{"value":"restore","label":"Reopen previous tabs"},{"value":"newTab","label":"New Tab page"}],)"
+      R"("chromeOptions":[{"value":"always","label":"Always visible"},{"value":"autoHide","label":"Hide until pointer reaches top"}]})");
 }
 
 TEST_F(SettingsCommands, RejectedWordsAnswerTheirMessageAndChangeNothing) {
@@ -82,24 +83,29 @@ TEST_F(SettingsCommands, EachSetterStoresWritesEmitsAndAnswersTheView) {
     Json file_value;
   };
   const std::vector<Case> cases = {
-      {"engine", [&] { return set_search_engine(shell(), store(), "brave"); }, "searchEngine", "brave", "search_engine", "brave"},
+      {"engine", [&] { return set_search_engine(shell(), store(), "brave"); }, "searchEngine", "brave", "search_engine",
+       "brave"},
       {"startup", [&] { return set_startup(shell(), store(), "newTab"); }, "startup", "newTab", "startup", "newTab"},
       {"chrome", [&] { return set_chrome_behaviour(shell(), store(), "autoHide"); }, "chromeBehaviour", "autoHide",
        "chrome_behaviour", "autoHide"},
       {"homepage", [&] { return set_homepage(shell(), store(), " https://a.example/ "); }, "homepage",
        " https://a.example/ ", "homepage", " https://a.example/ "},
-      {"blank homepage", [&] { return set_homepage(shell(), store(), "   "); }, "homepage", nullptr, "homepage", nullptr},
+      {"blank homepage", [&] { return set_homepage(shell(), store(), "   "); }, "homepage", nullptr, "homepage",
+       nullptr},
       {"no-break-space homepage", [&] { return set_homepage(shell(), store(), "\xC2\xA0"); }, "homepage", nullptr,
        "homepage", nullptr},
-      {"missing homepage", [&] { return set_homepage(shell(), store(), std::nullopt); }, "homepage", nullptr, "homepage",
-       nullptr},
-      {"zoom below", [&] { return set_default_zoom(shell(), store(), 0.1); }, "defaultZoom", 0.25, "default_zoom", 0.25},
+      {"missing homepage", [&] { return set_homepage(shell(), store(), std::nullopt); }, "homepage", nullptr,
+       "homepage", nullptr},
+      {"zoom below", [&] { return set_default_zoom(shell(), store(), 0.1); }, "defaultZoom", 0.25, "default_zoom",
+       0.25},
       {"zoom above", [&] { return set_default_zoom(shell(), store(), 7); }, "defaultZoom", 5.0, "default_zoom", 5.0},
       {"zoom inside", [&] { return set_default_zoom(shell(), store(), 1.1); }, "defaultZoom", 1.1, "default_zoom", 1.1},
       {"zoom not finite", [&] { return set_default_zoom(shell(), store(), std::numeric_limits<double>::quiet_NaN()); },
        "defaultZoom", 1.0, "default_zoom", 1.0},
-      {"recents", [&] { return set_new_tab_recents(shell(), store(), false); }, "newTabRecents", false, "new_tab_recents", false},
-      {"bar", [&] { return set_show_bookmarks_bar(shell(), store(), true); }, "showBookmarksBar", true, "show_bookmarks_bar", true},
+      {"recents", [&] { return set_new_tab_recents(shell(), store(), false); }, "newTabRecents", false,
+       "new_tab_recents", false},
+      {"bar", [&] { return set_show_bookmarks_bar(shell(), store(), true); }, "showBookmarksBar", true,
+       "show_bookmarks_bar", true},
       {"memory", [&] { return set_memory_saver(shell(), store(), true); }, "memorySaver", true, "memory_saver", true},
       {"energy", [&] { return set_energy_saver(shell(), store(), true); }, "energySaver", true, "energy_saver", true},
       {"autofill", [&] { return set_autofill(shell(), store(), false); }, "autofill", false, "autofill", false},

@@ -55,7 +55,8 @@ TEST(SettingsFile, RejectsWrongWordsAndTypes) {
     const char* message;
   };
   const Case cases[] = {
-      {R"({"search_engine": "Google"})", "unknown variant `Google`, expected `google`, `duckDuckGo`, `bing` or `brave`"},
+      {R"({"search_engine": "Google"})",
+       "unknown variant `Google`, expected `google`, `duckDuckGo`, `bing` or `brave`"},
       {R"({"startup": "newtab"})", "unknown variant `newtab`, expected `restore` or `newTab`"},
       {R"({"chrome_behaviour": 1})", "invalid type: integer `1`, expected enum ChromeBehaviour"},
       {R"({"default_zoom": "1.5"})", "invalid type: string \"1.5\", expected f64"},
@@ -71,10 +72,8 @@ TEST(SettingsFile, RejectsWrongWordsAndTypes) {
 
 TEST(SettingsFile, WritesZoomInShortestFormAndNonFiniteAsNull) {
   const std::pair<double, const char*> cases[] = {
-      {2.0, "\"default_zoom\": 2.0,"},
-      {1.1, "\"default_zoom\": 1.1,"},
-      {0.25, "\"default_zoom\": 0.25,"},
-      {std::numeric_limits<double>::infinity(), "\"default_zoom\": null,"},
+      {2.0, "\"default_zoom\": 2.0,"},           {1.1, "\"default_zoom\": 1.1,"},
+      {0.25, "\"default_zoom\": 0.25,"},         {std::numeric_limits<double>::infinity(), "\"default_zoom\": null,"},
       {std::nan(""), "\"default_zoom\": null,"},
   };
   for (const auto& [zoom, line] : cases) {

@@ -10,7 +10,8 @@ namespace qv::testing {
 
 class QuietListener : public platform::ContentViewListener {
  public:
-  platform::NavigationDecision on_navigation_requested(const std::string&, const platform::NavigationRequest&) override {
+  platform::NavigationDecision on_navigation_requested(const std::string&,
+                                                       const platform::NavigationRequest&) override {
     return platform::NavigationDecision::Allow;
   }
   void on_load_started(const std::string&, const std::string&) override {}

@@ -17,7 +17,9 @@ TEST(Version, ReadsAndWritesBackItsNormalForm) {
   const ReadCase cases[] = {
       {"1.2.3", "1.2.3"},
       {"  1.2.3\t", "1.2.3"},
-      {"\xE3\x80\x80" "1.2.3\xC2\xA0", "1.2.3"},  // ideographic and no-break spaces are White_Space
+      {"\xE3\x80\x80"
+       "1.2.3\xC2\xA0",
+       "1.2.3"},  // ideographic and no-break spaces are White_Space
       {"v1.2.3", "1.2.3"},
       {"V1.2.3", "1.2.3"},
       {"1.2.3+build-7", "1.2.3"},
@@ -64,11 +66,12 @@ TEST(Version, BuildMetadataIsDroppedSoVersionsDifferingOnlyThereAreEqual) {
 
 TEST(Version, OrdersPreReleasesAsPlainBytesBelowTheRelease) {
   // Each ranks strictly below the next.
-  const char* ascending[] = {"1.0.0-RC",          "1.0.0-alpha", "1.0.0-preview.10", "1.0.0-preview.9",
-                             "1.0.0-rc",          "1.0.0-rc.1",  "1.0.0",            "1.0.1-alpha",
-                             "1.0.1",             "1.1.0",       "2.0.0-\xC3\xA9",   "2.0.0"};
+  const char* ascending[] = {"1.0.0-RC",       "1.0.0-alpha", "1.0.0-preview.10", "1.0.0-preview.9", "1.0.0-rc",
+                             "1.0.0-rc.1",     "1.0.0",       "1.0.1-alpha",      "1.0.1",           "1.1.0",
+                             "2.0.0-\xC3\xA9", "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
-    EXPECT_LT(*parse_version(ascending[i]), *parse_version(ascending[i + 1])) << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_LT(*parse_version(ascending[i]), *parse_version(ascending[i + 1]))
+        << ascending[i] << " < " << ascending[i + 1];
   }
   // Bytes compare unsigned: a non-ASCII byte ranks above every ASCII one.
   EXPECT_GT(*parse_version("1.0.0-\xC3\xA9"), *parse_version("1.0.0-z"));

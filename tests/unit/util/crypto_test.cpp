@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "util/crypto/base64.h"
@@ -97,8 +97,14 @@ TEST_F(Sha256File, MissingFileOrFolderFailsNamingThePath) {
 
 TEST(Base64, EncodesAndDecodesRfc4648Examples) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff", "+/8="},
   };
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(base64_encode(plain), encoded);
@@ -110,19 +116,19 @@ TEST(Base64, EncodesAndDecodesRfc4648Examples) {
 
 TEST(Base64, RefusesEveryNonCanonicalText) {
   const char* refused[] = {
-      "Zg",         // padding missing
-      "Zg=",        // padding short
-      "Zm9vY",      // length not a multiple of four
-      "Zh==",       // unused low bits of the last character set
-      "Zm9=",       // same, one padding character
-      "Z===",       // three padding characters
-      "====",       // padding only
-      "Zg==Zg==",   // padding in the middle
-      "Zm=v",       // "=" inside a group
-      "-_8=",       // URL-safe alphabet
-      " Zm9v",      // white space at an end
-      "Zm9v\n",     // line break at the end
-      "Zm\n9v",     // line break inside
+      "Zg",            // padding missing
+      "Zg=",           // padding short
+      "Zm9vY",         // length not a multiple of four
+      "Zh==",          // unused low bits of the last character set
+      "Zm9=",          // same, one padding character
+      "Z===",          // three padding characters
+      "====",          // padding only
+      "Zg==Zg==",      // padding in the middle
+      "Zm=v",          // "=" inside a group
+      "-_8=",          // URL-safe alphabet
+      " Zm9v",         // white space at an end
+      "Zm9v\n",        // line break at the end
+      "Zm\n9v",        // line break inside
       "Zm9v\xc3\xa9",  // non-ASCII
   };
   for (const char* text : refused) EXPECT_FALSE(base64_decode(text).has_value()) << '"' << text << '"';
@@ -196,15 +202,20 @@ std::string test_1024_message_hex() {
 std::vector<Ed25519Vector> rfc8032_vectors() {
   return {
       {"TEST 1", "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", "",
-       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe24655141438e7a100b"},
+       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5f0595bbe2"
+       "4655141438e7a100b"},
       {"TEST 2", "3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c", "72",
-       "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302aeeb00d291612bb0c00"},
+       "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eaeb4302ae"
+       "eb00d291612bb0c00"},
       {"TEST 3", "fc51cd8e6218a1a38da47ed00230f0580816ed13ba3303ac5deb911548908025", "af82",
-       "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28dc027beceea1ec40a"},
+       "6291d657deec24024827e69c3abe01a30ce548a284743a445e3680d7db5ac3ac18ff9b538d16f290ae67f760984dc6594a7c15e9716ed28"
+       "dc027beceea1ec40a"},
       {"TEST 1024", "278117fc144c72340f67d0f2316e8386ceffbf2b2428c9c51fef7c597f1d426e", test_1024_message_hex(),
-       "0aab4c900501b3e24d7cdf4663326a3a87df5e4843b2cbdb67cbf6e460fec350aa5371b1508f9f4528ecea23c436d94b5e8fcd4f681e30a6ac00a9704a188a03"},
+       "0aab4c900501b3e24d7cdf4663326a3a87df5e4843b2cbdb67cbf6e460fec350aa5371b1508f9f4528ecea23c436d94b5e8fcd4f681e30a"
+       "6ac00a9704a188a03"},
       {"TEST SHA(abc)", "ec172b93ad5e563bf4932c70e1245034c35467ef2efd4d64ebf819683467e2bf", sha512_abc_hex(),
-       "dc2a4459e7369633a52b1bf277839a00201009a3efbf3ecb69bea2186c26b58909351fc9ac90b3ecfdfbc7c66431e0303dca179c138ac17ad9bef1177331a704"},
+       "dc2a4459e7369633a52b1bf277839a00201009a3efbf3ecb69bea2186c26b58909351fc9ac90b3ecfdfbc7c66431e0303dca179c138ac17"
+       "ad9bef1177331a704"},
   };
 }
 

@@ -48,8 +48,9 @@ TEST(StrictJson, RefusesNestingDeeperThanTheLimit) {
   objects += "1" + std::string(kMaxJsonDepth, '}');
   EXPECT_TRUE(parse_json_strict(objects).ok());
 
-  for (const std::string& deep : {nested(kMaxJsonDepth + 1, '[', ']'), "{\"a\":" + nested(kMaxJsonDepth, '[', ']') + "}",
-                                  nested(100000, '[', ']'), std::string(100000, '[')}) {
+  for (const std::string& deep :
+       {nested(kMaxJsonDepth + 1, '[', ']'), "{\"a\":" + nested(kMaxJsonDepth, '[', ']') + "}",
+        nested(100000, '[', ']'), std::string(100000, '[')}) {
     auto parsed = parse_json_strict(deep);
     ASSERT_FALSE(parsed.ok()) << deep.size();
     EXPECT_EQ(parsed.error(), "nesting deeper than 512 levels");
@@ -80,7 +81,8 @@ TEST(Text, CutForQuoteKeepsShortValuesAndCutsLongOnesByCharacter) {
       {limit_wide, limit_wide},  // twice the limit in bytes, but not in characters
       {limit_ascii + "b", limit_ascii + "\u2026"},
       {limit_wide + "\u65e5\u672c", limit_wide + "\u2026"},
-      {std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u672c", std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u2026"},
+      {std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u672c",
+       std::string(kQuotedValueLimit - 1, 'a') + "\u65e5\u2026"},
   };
   for (const auto& c : cases) EXPECT_EQ(cut_for_quote(c.value), c.expected) << c.value.size();
 }
@@ -106,7 +108,10 @@ TEST(Text, TakeCharsCountsCharactersNotBytes) {
   EXPECT_EQ(take_chars("日本語", 2), "日本");
   EXPECT_EQ(take_chars("ab", 5), "ab");
   EXPECT_EQ(take_chars("", 3), "");
-  EXPECT_EQ(take_chars("a\xFF" "b", 2), "a\xFF");
+  EXPECT_EQ(take_chars("a\xFF"
+                       "b",
+                       2),
+            "a\xFF");
   EXPECT_TRUE(is_valid_utf8("日本"));
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));

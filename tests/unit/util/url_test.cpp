@@ -43,8 +43,7 @@ std::string check_case(const nlohmann::json& test) {
     if (!test.contains(field)) return;
     std::string expected = test[field];
     if (actual != expected) {
-      differences += std::string(" ") + field + ": expected \"" + expected + "\", got \"" + actual +
-                     "\";";
+      differences += std::string(" ") + field + ": expected \"" + expected + "\", got \"" + actual + "\";";
     }
   };
   compare("href", url->href());
@@ -75,8 +74,7 @@ TEST(UrlConformance, EveryStandardTestCasePasses) {
       continue;
     }
     std::string base = test["base"].is_null() ? "null" : test["base"].get<std::string>();
-    ADD_FAILURE() << "input \"" << test["input"].get<std::string>() << "\" base \"" << base
-                  << "\": " << differences;
+    ADD_FAILURE() << "input \"" << test["input"].get<std::string>() << "\" base \"" << base << "\": " << differences;
   }
   std::cout << "URL conformance: " << passed << " of " << total << " cases pass\n";
   EXPECT_GT(total, 0);
@@ -134,22 +132,32 @@ TEST(Url, ParsesHostsAsTheStandardDoes) {
       // Mapping and Punycode.
       {"http://\xC3\x84\xC3\x96.de/", "http://xn--4ca0b.de/"},
       {"http://\xEF\xBC\xA7\xEF\xBD\x8F.com/", "http://go.com/"},  // full-width letters
-      {"http://a\xE3\x80\x82" "b/", "http://a.b/"},                 // ideographic full stop
-      {"http://a\xC2\xAD" "b.com/", "http://ab.com/"},              // soft hyphen is ignored
-      {"http://\xE2\x98\x83.net/", "http://xn--n3h.net/"},           // a symbol UTS #46 allows
+      {"http://a\xE3\x80\x82"
+       "b/",
+       "http://a.b/"},  // ideographic full stop
+      {"http://a\xC2\xAD"
+       "b.com/",
+       "http://ab.com/"},                                   // soft hyphen is ignored
+      {"http://\xE2\x98\x83.net/", "http://xn--n3h.net/"},  // a symbol UTS #46 allows
       {"http://XN--N3H.net/", "http://xn--n3h.net/"},
       {"http://xn--abc-/", nullptr},  // A-label that decodes to ASCII only
       {"http://xn--/", nullptr},
       // The four deviation characters are kept (non-transitional processing).
       {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/"},
       {"http://\xCF\x82.gr/", "http://xn--3xa.gr/"},
-      {"http://a\xE2\x80\x8D" "b/", nullptr},  // a zero-width joiner outside its context
+      {"http://a\xE2\x80\x8D"
+       "b/",
+       nullptr},  // a zero-width joiner outside its context
       // The bidi rule: a right-to-left label may not hold left-to-right letters or start with
       // a digit.
       {"http://\xD7\x90/", "http://xn--4db/"},
-      {"http://\xD7\x90" "a/", nullptr},
+      {"http://\xD7\x90"
+       "a/",
+       nullptr},
       {"http://1\xD7\x90/", nullptr},
-      {"http://\xCC\x81" "a/", nullptr},  // a label may not start with a combining mark
+      {"http://\xCC\x81"
+       "a/",
+       nullptr},  // a label may not start with a combining mark
       // IP addresses.
       {"http://0x7f.1/", "http://127.0.0.1/"},
       {"http://4294967295/", "http://255.255.255.255/"},
@@ -163,7 +171,9 @@ TEST(Url, ParsesHostsAsTheStandardDoes) {
       {"sc://Ex%41mple\xC3\xA9/", "sc://Ex%41mple%C3%A9/"},
       {"sc://a b/", nullptr},
       // Bytes that are not UTF-8 read as U+FFFD, which no domain may hold.
-      {"http://ex\xFF" "ample.com/", nullptr},
+      {"http://ex\xFF"
+       "ample.com/",
+       nullptr},
       {"http://%ff/", nullptr},
       {"http://\xC3", nullptr},
   };
@@ -182,7 +192,9 @@ TEST(Url, MalformedUtf8IsReadAsReplacementCharacters) {
   const HostCase cases[] = {
       {"http://example.com/\xFF\xFE", "http://example.com/%EF%BF%BD%EF%BF%BD"},
       // A truncated sequence is one replacement, and the byte after it is read afresh.
-      {"http://example.com/\xE2\x82" "a", "http://example.com/%EF%BF%BDa"},
+      {"http://example.com/\xE2\x82"
+       "a",
+       "http://example.com/%EF%BF%BDa"},
       {"http://example.com/?\xC3", "http://example.com/?%EF%BF%BD"},
       {"mailto:\xED\xA0\x80", "mailto:%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // an encoded surrogate
       {"sc://h/#\xF4\x90\x80\x80", "sc://h/#%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
@@ -307,12 +319,8 @@ TEST(FormUrlencoded, SerializesPairs) {
 
 TEST(FormUrlencoded, PercentDecodeKeepsInvalidEscapesAndPlus) {
   const std::pair<const char*, std::string> cases[] = {
-      {"%41%62", "Ab"},
-      {"a+b", "a+b"},
-      {"%4", "%4"},
-      {"%zz%", "%zz%"},
-      {"%%41", "%A"},
-      {"%ff%00", std::string("\xFF\0", 2)},
+      {"%41%62", "Ab"}, {"a+b", "a+b"}, {"%4", "%4"},
+      {"%zz%", "%zz%"}, {"%%41", "%A"}, {"%ff%00", std::string("\xFF\0", 2)},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(percent_decode(input), expected) << input;
