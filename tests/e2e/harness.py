@@ -175,12 +175,18 @@ class Browser:
             time.sleep(interval)
         raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
 
-    def wait_for_chrome(self, window="main"):
-        """Waits until the window's chrome has mounted its view."""
-        return self.wait_for(
-            lambda: (self.eval("document.querySelector('#root') && document.querySelector('#root').children.length",
-                               window).get("value") or 0) > 0,
-            what=f"the chrome of {window}")
+    # True once the chrome has mounted its view and the window is on screen (a window is mapped only
+    # when its chrome is ready, and a document in an unmapped window is hidden), after two frames drawn.
+    CHROME_ON_SCREEN = """(() => {
+      const root = document.querySelector('#root');
+      if (!root || root.children.length === 0 || document.visibilityState !== 'visible') return false;
+      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));
+    })()"""
+
+    def wait_for_chrome(self, window="main", timeout=30):
+        """Waits until the window's chrome has mounted its view and the window shows it."""
+        return self.wait_for(lambda: self.eval(self.CHROME_ON_SCREEN, window).get("value") is True,
+                             timeout=timeout, what=f"the chrome of {window} on screen")
 
     def wait_tabs_ready(self, window="main"):
         """Waits until the window's chrome has reported ready and the window holds its first tabs."""
