@@ -76,6 +76,10 @@ class ChromeInput(ProgramTestCase):
         history = browser.value("create_tab", {"url": "quorvane//history"})
         settings = browser.value("create_tab", {"url": "quorvane//settings"})
         browser.wait_for(lambda: (self.active(browser) or {}).get("id") == settings["id"], what="the settings tab active")
+        # The chrome learns of the switch a moment after the program: Ctrl+L before then would edit
+        # the history address, and the switch arriving afterwards ends that edit.
+        browser.wait_for(lambda: self.shown_address(browser) == "Edit address: " + settings["url"],
+                         what="the bar showing the settings address")
         self.display.xdotool("key", "ctrl+l")
         browser.wait_for(lambda: self.chrome(browser, "document.activeElement && document.activeElement.value") ==
                          settings["url"], what="the address bar editing the settings address")
