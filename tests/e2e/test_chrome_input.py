@@ -42,6 +42,13 @@ class ChromeInput(ProgramTestCase):
     def chrome(self, browser, script):
         return browser.eval(script)["value"]
 
+    def settle(self, browser):
+        """Waits until every transition and finite animation of the chrome has ended, then one frame."""
+        browser.eval("Promise.all(document.getAnimations()"
+                     ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
+                     ".map((a) => a.finished.catch(() => null)))"
+                     ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))")
+
     def shown_address(self, browser):
         return self.chrome(browser, "(document.querySelector('.address-display') || {}).ariaLabel || null")
 
@@ -141,7 +148,7 @@ class ChromeInput(ProgramTestCase):
     def test_new_tab_button_follows_the_last_tab_and_maximize_turns_into_restore(self):
         browser = self.start()
         self.open_pages(browser, "/long.html", "/long.html", "/one.html")
-        time.sleep(4)  # the chrome repaints slowly on a busy machine
+        self.settle(browser)  # new tabs grow into place
         gap = self.chrome(browser, "(() => { const tabs = document.querySelectorAll('.tab');"
                                    " return document.querySelector('.strip-button').getBoundingClientRect().left -"
                                    " tabs[tabs.length - 1].getBoundingClientRect().right; })()")
