@@ -237,9 +237,15 @@ class Find(ProgramTestCase):
         self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", "1")
         browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
                          what="the address field focused")
+        # Escape first closes the address suggestions if they have opened meanwhile, then leaves the field.
+        left = "document.activeElement === document.body"
         self.display.xdotool("key", "Escape")
-        browser.wait_for(lambda: browser.eval("document.activeElement === document.body")["value"],
-                         what="the address field left")
+        try:
+            browser.wait_for(lambda: browser.eval(left)["value"], timeout=3, what="the address field left")
+        except TimeoutError:
+            self.assertFalse(browser.eval("!!document.querySelector('.omnibar-panel.is-open')")["value"])
+            self.display.xdotool("key", "Escape")
+            browser.wait_for(lambda: browser.eval(left)["value"], what="the address field left")
         self.display.xdotool("key", "ctrl+f")
         count = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
         browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
