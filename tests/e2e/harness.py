@@ -16,6 +16,18 @@ EXECUTABLE = Path(os.environ.get("QUORVANE_EXECUTABLE", REPO / "build" / "quorva
 APP_ID = "com.brimcastle.quorvane"
 
 
+def wait_until(predicate, what="condition", timeout=20, interval=0.1):
+    """The predicate's first true value, asked every `interval` seconds for up to `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
+
+
 class Display:
     """An Xvfb display with a small window manager, so focus and maximize behave as on a desktop."""
 
@@ -166,14 +178,7 @@ class Browser:
         return self.request("events")["value"]
 
     def wait_for(self, predicate, timeout=20, interval=0.1, what="condition"):
-        deadline = time.monotonic() + timeout
-        last = None
-        while time.monotonic() < deadline:
-            last = predicate()
-            if last:
-                return last
-            time.sleep(interval)
-        raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
+        return wait_until(predicate, what, timeout, interval)
 
     def wait_for_chrome(self, window="main"):
         """Waits until the window's chrome has mounted its view."""
