@@ -61,6 +61,16 @@ class Display:
         return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True,
                               capture_output=True, text=True).stdout
 
+    def wait_shown(self, name, timeout=20):
+        """The ids of the mapped windows whose name matches `name`, once there is one: the program
+        reports a window shown a moment before the display server has mapped it."""
+        def found():
+            try:
+                return self.xdotool("search", "--onlyvisible", "--name", name).split()
+            except subprocess.CalledProcessError:
+                return []
+        return wait_until(found, f"the window {name!r} on the display", timeout)
+
     def close(self):
         for process in (self.wm, self.xvfb):
             process.terminate()

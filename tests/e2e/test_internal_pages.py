@@ -5,11 +5,10 @@ profile's setup window walked through with the real keyboard and mouse."""
 import json
 import os
 import shutil
-import subprocess
 import time
 import unittest
 
-from harness import ProgramTestCase, wait_until
+from harness import ProgramTestCase
 from pages import PageServer
 
 
@@ -23,15 +22,7 @@ class PageTestCase(ProgramTestCase):
         return browser.wait_for(lambda: browser.eval(script, window).get("value"), timeout=timeout, what=what)
 
     def window_id(self, name):
-        """The widest window of that name on the display: the program reports a window shown a moment
-        before the display server has mapped it."""
-        def found():
-            try:
-                return self.display.xdotool("search", "--onlyvisible", "--name", name).split()
-            except subprocess.CalledProcessError:
-                return []
-        windows = wait_until(found, f"the window {name!r} on the display")
-        return max(windows, key=lambda candidate: self.geometry(candidate)["WIDTH"])
+        return max(self.display.wait_shown(name), key=lambda candidate: self.geometry(candidate)["WIDTH"])
 
     def geometry(self, window_id):
         return {key: int(value) for key, value in

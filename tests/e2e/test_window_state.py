@@ -10,7 +10,7 @@ class WindowState(ProgramTestCase):
         browser = self.start()
         browser.wait_for_chrome()
         # The window is shown once its chrome has reported ready; only a shown window's state is kept.
-        browser.wait_tabs_ready()
+        self.display.wait_shown("^Quorvane$")
         browser.eval("window.__QUORVANE__.window.toggleMaximize()")
         browser.wait_for(lambda: browser.windows()["main"]["maximized"], what="main maximized")
         self.assertEqual(browser.quit(), 0)
@@ -19,7 +19,7 @@ class WindowState(ProgramTestCase):
         again = self.start()
         again.wait_for(lambda: again.windows().get("main", {}).get("visible"), what="main shown")
         again.wait_for_chrome()
-        again.wait_tabs_ready()
+        self.display.wait_shown("^Quorvane$")
         again.wait_for(lambda: again.windows()["main"]["maximized"], what="main maximized again")
         again.eval("window.__QUORVANE__.window.toggleMaximize()")
         again.wait_for(lambda: not again.windows()["main"]["maximized"], what="main restored")
