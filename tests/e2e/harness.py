@@ -16,6 +16,18 @@ EXECUTABLE = Path(os.environ.get("QUORVANE_EXECUTABLE", REPO / "build" / "quorva
 APP_ID = "com.brimcastle.quorvane"
 
 
+def wait_until(predicate, what="condition", timeout=20, interval=0.1):
+    """The predicate's first true value, asked every `interval` seconds for up to `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
+
+
 class Display:
     """An Xvfb display with a small window manager, so focus and maximize behave as on a desktop."""
 
@@ -48,6 +60,16 @@ class Display:
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.name}, check=True,
                               capture_output=True, text=True).stdout
+
+    def wait_shown(self, name, timeout=20):
+        """The ids of the mapped windows whose name matches `name`, once there is one: the program
+        reports a window shown a moment before the display server has mapped it."""
+        def found():
+            try:
+                return self.xdotool("search", "--onlyvisible", "--name", name).split()
+            except subprocess.CalledProcessError:
+                return []
+        return wait_until(found, f"the window {name!r} on the display", timeout)
 
     def close(self):
         for process in (self.wm, self.xvfb):
@@ -166,14 +188,7 @@ class Browser:
         return self.request("events")["value"]
 
     def wait_for(self, predicate, timeout=20, interval=0.1, what="condition"):
-        deadline = time.monotonic() + timeout
-        last = None
-        while time.monotonic() < deadline:
-            last = predicate()
-            if last:
-                return last
-            time.sleep(interval)
-        raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
+        return wait_until(predicate, what, timeout, interval)
 
     # True once the chrome has mounted its view and the window is on screen (a window is mapped only
     # when its chrome is ready, and a document in an unmapped window is hidden), after two frames drawn.

@@ -114,9 +114,12 @@ class BadRequests(SharedRunTestCase):
             other.send('{"id":5,"op":"windows"}\n')
             self.assertEqual(other.answer(timeout=10)["id"], 5)
             self.assertLess(time.monotonic() - begun, 2)
-            # More than the connection may keep unsent: it is dropped, the other one stays.
+            # More than the connection may keep unsent: it is dropped, the other one stays. The peer
+            # reads nothing until then: a peer that keeps up with the answers is rightly kept.
             for _ in range(20):
                 self.peer.send(big)
+            self.browser.wait_for(lambda: "automation connection that stopped reading" in self.browser.stderr(),
+                                  timeout=60, interval=0.2, what="the connection dropped")
             self.peer.connection.settimeout(60)
             received = 0
             while chunk := self.peer.connection.recv(1 << 20):

@@ -42,6 +42,13 @@ class ChromeInput(ProgramTestCase):
     def chrome(self, browser, script):
         return browser.eval(script)["value"]
 
+    def settle(self, browser):
+        """Waits until every transition and finite animation of the chrome has ended, then one frame."""
+        browser.eval("Promise.all(document.getAnimations()"
+                     ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
+                     ".map((a) => a.finished.catch(() => null)))"
+                     ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))")
+
     def shown_address(self, browser):
         return self.chrome(browser, "(document.querySelector('.address-display') || {}).ariaLabel || null")
 
@@ -76,6 +83,10 @@ class ChromeInput(ProgramTestCase):
         history = browser.value("create_tab", {"url": "quorvane//history"})
         settings = browser.value("create_tab", {"url": "quorvane//settings"})
         browser.wait_for(lambda: (self.active(browser) or {}).get("id") == settings["id"], what="the settings tab active")
+        # The chrome learns of the switch a moment after the program: Ctrl+L before then would edit
+        # the history address, and the switch arriving afterwards ends that edit.
+        browser.wait_for(lambda: self.shown_address(browser) == "Edit address: " + settings["url"],
+                         what="the bar showing the settings address")
         self.display.xdotool("key", "ctrl+l")
         browser.wait_for(lambda: self.chrome(browser, "document.activeElement && document.activeElement.value") ==
                          settings["url"], what="the address bar editing the settings address")
@@ -137,7 +148,7 @@ class ChromeInput(ProgramTestCase):
     def test_new_tab_button_follows_the_last_tab_and_maximize_turns_into_restore(self):
         browser = self.start()
         self.open_pages(browser, "/long.html", "/long.html", "/one.html")
-        time.sleep(4)  # the chrome repaints slowly on a busy machine
+        self.settle(browser)  # new tabs grow into place
         gap = self.chrome(browser, "(() => { const tabs = document.querySelectorAll('.tab');"
                                    " return document.querySelector('.strip-button').getBoundingClientRect().left -"
                                    " tabs[tabs.length - 1].getBoundingClientRect().right; })()")

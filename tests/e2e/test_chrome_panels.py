@@ -145,16 +145,20 @@ class ChromePanels(ProgramTestCase):
         window_id = self.activate_window()
         self.click_chrome(window_id, browser, "[aria-controls='browser-side-panel']")
         browser.wait_for(lambda: page_width() == before - PANEL_WIDTH, what="the page narrowed by the panel's width")
-        panel = self.chrome(browser, "(r => [r.width, r.right, window.innerWidth])"
-                                     "(document.getElementById('browser-side-panel').getBoundingClientRect())")
-        self.assertEqual(panel[0], PANEL_WIDTH)
+        # The panel grows into place; the page already follows its rounded width in the last frames.
+        panel = browser.wait_for(
+            lambda: (lambda rect: rect[0] == PANEL_WIDTH and rect)(self.chrome(
+                browser, "(r => [r.width, r.right, window.innerWidth])"
+                         "(document.getElementById('browser-side-panel').getBoundingClientRect())")),
+            what="the panel at its full width")
         self.assertLessEqual(panel[1], panel[2], "the panel lies inside the window")
-        time.sleep(2)
         self.shot("side-panel.png")
 
         self.display.xdotool("key", "Escape")
         browser.wait_for(lambda: page_width() == before, what="the page back at its width")
-        self.assertIsNone(self.chrome(browser, "document.getElementById('browser-side-panel')"))
+        # It shrinks away before it is removed.
+        browser.wait_for(lambda: self.chrome(browser, "document.getElementById('browser-side-panel') === null"),
+                         what="the panel removed")
         self.assertEqual(self.chrome(browser, "document.activeElement.getAttribute('aria-controls')"), "browser-side-panel")
         self.assertEqual(browser.quit(), 0)
 
@@ -172,13 +176,13 @@ class ChromePanels(ProgramTestCase):
         self.click_chrome(window_id, second, ".crash-banner .zv-button")
         second.wait_for(lambda: any(t["url"].endswith("history") and t["active"] for t in second.value("get_tabs")),
                         what="the history page in a new tab")
-        self.assertIsNone(self.chrome(second, "document.querySelector('.crash-banner')"))
+        self.assertTrue(self.chrome(second, "document.querySelector('.crash-banner') === null"))
         self.assertEqual(second.quit(), 0)
 
         third = self.start()
         self.assertEqual(third.value("previous_run")["outcome"], "clean")
         time.sleep(1)
-        self.assertIsNone(self.chrome(third, "document.querySelector('.crash-banner')"))
+        self.assertTrue(self.chrome(third, "document.querySelector('.crash-banner') === null"))
         self.assertEqual(third.quit(), 0)
 
     def test_a_pdf_document_shows_the_pdf_bar_whose_zoom_in_zooms_the_window(self):
@@ -201,7 +205,7 @@ class ChromePanels(ProgramTestCase):
                          f"{round(zoomed * 100)}%", what="the bar showing the new level")
 
         browser.value("create_tab", {"url": self.server.url("/one.html")})
-        browser.wait_for(lambda: self.chrome(browser, "document.querySelector('.pdf-bar')") is None,
+        browser.wait_for(lambda: self.chrome(browser, "document.querySelector('.pdf-bar') === null"),
                          what="the bar gone with the PDF tab")
         self.assertEqual(browser.quit(), 0)
 

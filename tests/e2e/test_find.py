@@ -231,18 +231,21 @@ class Find(ProgramTestCase):
             dict(line.split("=") for line in self.display.xdotool("getwindowgeometry", "--shell", wid).split())["WIDTH"]))
         self.display.xdotool("windowactivate", "--sync", window_id)
         # The chrome takes the keys: a click on the address gives it the focus, and Escape leaves the
-        # address field again, the first closing its suggestions (a key pressed in the page reaches the
-        # chrome by another road).
+        # address field again (a key pressed in the page reaches the chrome by another road).
         spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
                             " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
         self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", "1")
         browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
                          what="the address field focused")
+        # Escape first closes the address suggestions if they have opened meanwhile, then leaves the field.
+        left = "document.activeElement === document.body"
         self.display.xdotool("key", "Escape")
-        time.sleep(0.2)
-        self.display.xdotool("key", "Escape")
-        browser.wait_for(lambda: browser.eval("document.activeElement === document.body")["value"],
-                         what="the address field left")
+        try:
+            browser.wait_for(lambda: browser.eval(left)["value"], timeout=3, what="the address field left")
+        except TimeoutError:
+            self.assertFalse(browser.eval("!!document.querySelector('.omnibar-panel.is-open')")["value"])
+            self.display.xdotool("key", "Escape")
+            browser.wait_for(lambda: browser.eval(left)["value"], what="the address field left")
         self.display.xdotool("key", "ctrl+f")
         count = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
         browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",

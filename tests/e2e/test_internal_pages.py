@@ -22,8 +22,7 @@ class PageTestCase(ProgramTestCase):
         return browser.wait_for(lambda: browser.eval(script, window).get("value"), timeout=timeout, what=what)
 
     def window_id(self, name):
-        found = self.display.xdotool("search", "--onlyvisible", "--name", name).split()
-        return max(found, key=lambda candidate: self.geometry(candidate)["WIDTH"])
+        return max(self.display.wait_shown(name), key=lambda candidate: self.geometry(candidate)["WIDTH"])
 
     def geometry(self, window_id):
         return {key: int(value) for key, value in

@@ -3,7 +3,7 @@
 import signal
 import unittest
 
-from harness import ProgramTestCase, image_spread
+from harness import ProgramTestCase, image_spread, wait_until
 
 CLEAN_FRESH = {"outcome": "clean", "version": None, "started_version": "1.0.0-preview.9"}
 
@@ -16,8 +16,12 @@ class RunRecord(ProgramTestCase):
         self.assertEqual((main["width"], main["height"]), (1100, 720))
         browser.wait_for_chrome()
         self.assertEqual(browser.eval("window.__QUORVANE__.label")["value"], "main")
-        shot = self.display.screenshot(self.home.root / "main.png")
-        self.assertGreater(image_spread(shot), 0.05, "the screenshot is blank")
+        # The chrome's first frame reaches the display a moment after the chrome has mounted.
+        try:
+            wait_until(lambda: image_spread(self.display.screenshot(self.home.root / "main.png")) > 0.05,
+                       "the chrome on the display", timeout=15, interval=0.5)
+        except TimeoutError:
+            self.fail("the screenshot is blank")
 
         self.assertEqual(self.home.read_json("run.json"),
                          {"outcome": "unclean", "version": None, "started_version": "1.0.0-preview.9"})

@@ -43,6 +43,10 @@ class WindowFrame(ProgramTestCase):
         page = browser.request("eval_tab", tab=tab_id, script="[window.innerWidth, window.innerHeight]")["value"]
         return window, chrome, page
 
+    @staticmethod
+    def window_is(browser, condition):
+        return condition(browser.windows()["main"])
+
     def wait_page_fits(self, browser, tab_id, what):
         """Waits until the page fills the content frame of the window's present size: 8 pixels in from
         the left, right and bottom edges and 8 pixels below the chrome."""
@@ -56,10 +60,12 @@ class WindowFrame(ProgramTestCase):
         browser, tab_id = self.start_with_page()
         before, _ = self.wait_page_fits(browser, tab_id, "at the start")
 
+        # The state is told before the new size arrives: each step waits for the size itself, or the
+        # page would be found fitting the window's old size.
         browser.eval("window.__QUORVANE__.window.toggleMaximize()")
-        browser.wait_for(lambda: browser.windows()["main"]["maximized"], what="maximized")
-        window, page = self.wait_page_fits(browser, tab_id, "maximized")
-        self.assertGreater(window["width"], before["width"])
+        browser.wait_for(lambda: self.window_is(browser, lambda w: w["maximized"] and w["width"] > before["width"]),
+                         what="maximized and wider")
+        self.wait_page_fits(browser, tab_id, "maximized")
         # Two frames of the chrome at its new size, so the picture shows it as well as the page.
         browser.eval("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))")
         time.sleep(0.5)
@@ -68,20 +74,26 @@ class WindowFrame(ProgramTestCase):
             shutil.copy(shot, os.environ["QUORVANE_KEEP_SHOTS"])
 
         browser.eval("window.__QUORVANE__.window.toggleMaximize()")
-        browser.wait_for(lambda: not browser.windows()["main"]["maximized"], what="restored")
-        window, _ = self.wait_page_fits(browser, tab_id, "restored")
-        self.assertEqual((window["width"], window["height"]), (before["width"], before["height"]))
+        browser.wait_for(lambda: self.window_is(browser, lambda w: not w["maximized"] and
+                                                (w["width"], w["height"]) == (before["width"], before["height"])),
+                         what="restored to the size before")
+        self.wait_page_fits(browser, tab_id, "restored")
 
         # The window manager resizes the window on its own.
         self.display.xdotool("windowsize", "--sync", self.window_id, "1250", "820")
-        browser.wait_for(lambda: browser.windows()["main"]["width"] == 1250, what="the window manager's size")
+        browser.wait_for(lambda: self.window_is(browser, lambda w: (w["width"], w["height"]) == (1250, 820)),
+                         what="the window manager's size")
         self.wait_page_fits(browser, tab_id, "resized by the window manager")
 
         self.assertTrue(browser.value("toggle_fullscreen"))
-        browser.wait_for(lambda: browser.windows()["main"]["fullscreen"], what="full screen")
-        window, _ = self.wait_page_fits(browser, tab_id, "in full screen")
-        self.assertEqual((window["width"], window["height"]), (1400, 900))
+        browser.wait_for(lambda: self.window_is(browser, lambda w: w["fullscreen"] and
+                                                (w["width"], w["height"]) == (1400, 900)),
+                         what="full screen over the whole display")
+        self.wait_page_fits(browser, tab_id, "in full screen")
         self.assertFalse(browser.value("toggle_fullscreen"))
+        browser.wait_for(lambda: self.window_is(browser, lambda w: not w["fullscreen"] and
+                                                (w["width"], w["height"]) == (1250, 820)),
+                         what="out of full screen at the size before")
         self.wait_page_fits(browser, tab_id, "after full screen")
         self.assertEqual(browser.quit(), 0)
 

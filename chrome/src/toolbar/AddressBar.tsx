@@ -58,6 +58,8 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
         suggestions.select((selected - 1 + rows.length) % rows.length);
         break;
       case 'Tab':
+        // Ctrl+Tab and Ctrl+Shift+Tab switch tabs: they are the window's key map's, not the list's.
+        if (event.ctrlKey || event.metaKey) return;
         if (row) edit.set_text(row.url, false);
         break;
       case 'Enter':

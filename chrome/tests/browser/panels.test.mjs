@@ -142,6 +142,28 @@ describe('address suggestions', () => {
     }
   });
 
+  it('Tab takes the selected row into the field; Ctrl+Tab and Ctrl+Shift+Tab over the open list switch tabs', async () => {
+    for (const key of ['Tab', 'Control+Tab', 'Control+Shift+Tab']) {
+      const { context, page } = await open_window();
+      try {
+        await type_in_address(page, 'his');
+        await page.locator('.omnibar-panel.is-open').waitFor();
+        await page.keyboard.press(key);
+        const field = page.getByRole('combobox', { name: 'Address' });
+        if (key === 'Tab') {
+          assert.equal(await field.inputValue(), 'quorvane//history');
+          assert.deepEqual(await calls_of(page, 'activate_tab'), []);
+        } else {
+          await wait_for_call(page, 'activate_tab');
+          assert.deepEqual(await calls_of(page, 'activate_tab'), [{ tabId: 'tab-2' }], key);
+          assert.equal(await field.inputValue(), 'his', key);
+        }
+      } finally {
+        await context.close();
+      }
+    }
+  });
+
   it('Escape first closes the panel for the rest of the edit, then leaves the field', async () => {
     const { context, page } = await open_window();
     try {
