@@ -267,6 +267,29 @@ class ProgramTestCase(unittest.TestCase):
         return browser
 
 
+class LoopbackTestCase(ProgramTestCase):
+    """A program test with a loopback page server for the whole class; `start` returns once the chrome
+    is on screen and the window holds its first tabs."""
+
+    @classmethod
+    def setUpClass(cls):
+        from pages import PageServer
+
+        super().setUpClass()
+        cls.server = PageServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+        super().tearDownClass()
+
+    def start(self):
+        browser = super().start()
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        return browser
+
+
 class SharedRunTestCase(unittest.TestCase):
     """One run of the program, started with a fresh home, shared by every test of the class."""
 

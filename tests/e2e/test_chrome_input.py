@@ -7,28 +7,15 @@ import time
 import unittest
 
 import pages
-from harness import ProgramTestCase
-from pages import PageServer
+from harness import LoopbackTestCase
 
 LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
 pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
 
 
-class ChromeInput(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server = PageServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
+class ChromeInput(LoopbackTestCase):
     def start(self):
         browser = super().start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
         self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
         self.display.xdotool("windowactivate", "--sync", self.window_id)
         return browser

@@ -9,29 +9,12 @@ import subprocess
 import time
 import unittest
 
-from harness import ProgramTestCase, image_spread
-from pages import PageServer
+from harness import LoopbackTestCase, image_spread
 
 PANEL_WIDTH = 272  # 17rem
 
 
-class ChromePanels(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server = PageServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
-    def start(self):
-        browser = super().start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        return browser
-
+class ChromePanels(LoopbackTestCase):
     def chrome_spread(self, path, window_id):
         """How much the window's top 200 pixels (its chrome) vary: near 0 while the chrome is unpainted."""
         place = self.geometry(window_id)

@@ -9,8 +9,7 @@ import time
 from pathlib import Path
 
 import pages
-from harness import ProgramTestCase
-from pages import PageServer
+from harness import LoopbackTestCase
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 
@@ -98,25 +97,13 @@ def readable_count(document, word):
     return "".join(reader.text).lower().count(word.lower())
 
 
-class Find(ProgramTestCase):
+class Find(LoopbackTestCase):
     @classmethod
     def setUpClass(cls):
-        super().setUpClass()
         pages.PAGES.update(PAGES)
-        cls.server = PageServer()
+        super().setUpClass()
         pages.PAGES["/find/frames.html"] = FRAMES_PAGE.format(
             cross=f"http://localhost:{cls.server.port}/find/inner.html")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
-    def start(self):
-        browser = super().start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        return browser
 
     def open_page(self, browser, path, title):
         tab_id = browser.value("create_tab", {"url": self.server.url(path)})["id"]

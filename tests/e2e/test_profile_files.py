@@ -11,8 +11,7 @@ import threading
 import time
 import unittest
 
-from harness import Browser, ProgramTestCase
-from pages import PageServer
+from harness import Browser, LoopbackTestCase, ProgramTestCase
 
 # The profile files, each with a document whose shape its reader refuses.
 WRONG_TYPE = {
@@ -62,17 +61,7 @@ def damage(path, kind, name, rng):
     return data
 
 
-class DamagedProfileFiles(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server = PageServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
+class DamagedProfileFiles(LoopbackTestCase):
     def run_with_every_file_damaged(self, kind):
         """Damages all nine files at once (each one's reading is independent), starts, makes a change to
         every section that has a writer, quits, and checks each file."""
@@ -81,8 +70,6 @@ class DamagedProfileFiles(ProgramTestCase):
         found = {name: damage(data / name, kind, name, rng) for name in GOOD}
 
         browser = self.start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
         self.assertEqual(browser.value("previous_run"), {"outcome": "unknown", "version": None})
         self.assertEqual(browser.value("get_bookmarks"), [])
         self.assertEqual(browser.value("get_history"), [])

@@ -5,27 +5,11 @@ import shutil
 import time
 import unittest
 
-from harness import Browser, ProgramTestCase
-from pages import PageServer, free_port_that_refuses
+from harness import Browser, LoopbackTestCase
+from pages import free_port_that_refuses
 
 
-class Tabs(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server = PageServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
-    def start(self):
-        browser = super().start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        return browser
-
+class Tabs(LoopbackTestCase):
     def tab(self, browser, tab_id, window="main"):
         return next((t for t in browser.value("get_tabs", window=window) if t["id"] == tab_id), None)
 

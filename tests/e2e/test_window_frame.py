@@ -5,25 +5,12 @@ import shutil
 import time
 import unittest
 
-from harness import ProgramTestCase
-from pages import PageServer
+from harness import LoopbackTestCase
 
 
-class WindowFrame(ProgramTestCase):
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.server = PageServer()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.close()
-        super().tearDownClass()
-
+class WindowFrame(LoopbackTestCase):
     def start_with_page(self):
         browser = self.start()
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
         tab_id = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]
         browser.wait_for(lambda: any(t["id"] == tab_id and t["title"] == "Page One" and not t["loading"]
                                      for t in browser.value("get_tabs")), what="the page loaded")
