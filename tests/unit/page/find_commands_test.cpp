@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -66,8 +67,10 @@ struct FakeEngine {
   }
 };
 
+// A command's answer, written on the worker that ran the command: `answered` is set last, so a
+// reader that sees it also sees the rest.
 struct Answer {
-  bool answered = false;
+  std::atomic<bool> answered = false;
   bool ok = false;
   Json value;
 };
@@ -96,9 +99,9 @@ class FindCommands : public browser::testing::TabsTest {
     auto answer = std::make_shared<Answer>();
     app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
                              [answer](bool ok, Json value) {
-                               answer->answered = true;
                                answer->ok = ok;
                                answer->value = std::move(value);
+                               answer->answered = true;
                              });
     return answer;
   }
@@ -272,7 +275,7 @@ TEST_F(FindCommands, ASlowOldAnswerNeverOverwritesANewerOne) {
   auto slow = start("find_search", Json{{"query", "a"}, {"caseSensitive", false}});
   run_main_until([&] { return engine.held.has_value(); });
   auto fast = start("find_search", Json{{"query", "ab"}, {"caseSensitive", false}});
-  run_main_until([&] { return fast->answered; });
+  run_main_until([&] { return fast->answered.load(); });
   EXPECT_EQ(fast->value, state("supported", "ab", false, 7, 1, true));
   (*engine.held)(Json{{"supported", true}, {"match_count", 40}, {"current_match", 1}});
   shell.settle();
