@@ -4,6 +4,7 @@
     python3 bench/run.py bridge     # only those whose name contains 'bridge'
 """
 
+import contextlib
 import json
 import os
 import signal
@@ -31,6 +32,25 @@ ROUND_TRIP_SCRIPT = """(async () => {
   times.sort((a, b) => a - b);
   return { mean, median: times[500], p99: times[989], max: times[999] };
 })()"""
+
+
+@contextlib.contextmanager
+def program_with_pages(display):
+    """A loopback page server, a fresh home and the program started in it, once its chrome is on screen
+    with its first tabs; all three are stopped and removed afterwards."""
+    from pages import PageServer
+
+    server = PageServer()
+    home = Home()
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        yield server, home, browser
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+        server.close()
 
 
 def complete_first_run(home):
@@ -154,14 +174,7 @@ def bench_history_page(display, visits=5000):
 
 
 def bench_tab_load(display):
-    from pages import PageServer
-
-    server = PageServer()
-    home = Home()
-    browser = Browser(display, home)
-    try:
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
+    with program_with_pages(display) as (server, home, browser):
         url = server.url("/one.html")
         ours = browser.eval(TAB_LOAD_SCRIPT % json.dumps(url))["value"]
         browser.quit()
@@ -170,10 +183,6 @@ def bench_tab_load(display):
         bare = float(bare)
         print(f"create_tab to load finished, small loopback page (median of 20): {ours:.0f} ms; "
               f"bare WebKitGTK web view: {bare:.1f} ms; ratio {ours / bare:.2f}")
-    finally:
-        browser.ensure_stopped()
-        home.cleanup()
-        server.close()
 
 
 class MainLoopProbe:
@@ -254,53 +263,44 @@ def bench_main_thread_stall(display, runs=3, tabs=10):
 
 
 def stall_run(display, run, tabs, busy):
-    from pages import PageServer
+    with program_with_pages(display) as (server, home, browser):
+        probe = None
+        disk = None
+        try:
+            disk = BusyDisk(home.root) if busy else None
+            probe = MainLoopProbe(browser.socket_path)
+            time.sleep(1.0)
+            marks = {"idle": (time.perf_counter() - 1.0, time.perf_counter())}
 
-    server = PageServer()
-    home = Home()
-    browser = Browser(display, home)
-    probe = None
-    disk = None
-    try:
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        disk = BusyDisk(home.root) if busy else None
-        probe = MainLoopProbe(browser.socket_path)
-        time.sleep(1.0)
-        marks = {"idle": (time.perf_counter() - 1.0, time.perf_counter())}
+            def loaded(ids, title):
+                shown = {t["id"]: t for t in browser.value("get_tabs")}
+                return all(i in shown and not shown[i]["loading"] and shown[i]["title"] == title for i in ids)
 
-        def loaded(ids, title):
-            shown = {t["id"]: t for t in browser.value("get_tabs")}
-            return all(i in shown and not shown[i]["loading"] and shown[i]["title"] == title for i in ids)
+            begin = time.perf_counter()
+            ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
+            browser.wait_for(lambda: loaded(ids, "Page One"), timeout=60, interval=0.05, what="10 pages")
+            marks["create"] = (begin, time.perf_counter())
+            time.sleep(0.5)
 
-        begin = time.perf_counter()
-        ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
-        browser.wait_for(lambda: loaded(ids, "Page One"), timeout=60, interval=0.05, what="10 pages")
-        marks["create"] = (begin, time.perf_counter())
-        time.sleep(0.5)
-
-        begin = time.perf_counter()
-        for i, tab_id in enumerate(ids):
-            browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"/two.html?{i}")})
-        browser.wait_for(lambda: loaded(ids, "Page Two"), timeout=60, interval=0.05, what="10 navigations")
-        marks["navigate"] = (begin, time.perf_counter())
-        time.sleep(0.2)
-        probe.close()
-        disk_name = "busy" if busy else "idle"
-        for phase, (start, end) in marks.items():
-            f = stall_figures(probe.between(start, end))
-            print(f"main-thread stall, {disk_name} disk, run {run + 1}, {phase}: longest {f['max']:.1f} ms, "
-                  f"p99 {f['p99']:.1f} ms, median {f['median']:.2f} ms, "
-                  f"pings over 10 ms {f['over_10ms']} of {f['pings']}", flush=True)
-        browser.quit()
-    finally:
-        if probe and not probe.stopping:
+            begin = time.perf_counter()
+            for i, tab_id in enumerate(ids):
+                browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"/two.html?{i}")})
+            browser.wait_for(lambda: loaded(ids, "Page Two"), timeout=60, interval=0.05, what="10 navigations")
+            marks["navigate"] = (begin, time.perf_counter())
+            time.sleep(0.2)
             probe.close()
-        if disk:
-            disk.close()
-        browser.ensure_stopped()
-        home.cleanup()
-        server.close()
+            disk_name = "busy" if busy else "idle"
+            for phase, (start, end) in marks.items():
+                f = stall_figures(probe.between(start, end))
+                print(f"main-thread stall, {disk_name} disk, run {run + 1}, {phase}: longest {f['max']:.1f} ms, "
+                      f"p99 {f['p99']:.1f} ms, median {f['median']:.2f} ms, "
+                      f"pings over 10 ms {f['over_10ms']} of {f['pings']}", flush=True)
+            browser.quit()
+        finally:
+            if probe and not probe.stopping:
+                probe.close()
+            if disk:
+                disk.close()
 
 
 FIND_WORD = "lantern"
@@ -339,15 +339,9 @@ FIND_SCRIPT = """(async () => {
 
 def bench_find(display):
     import pages
-    from pages import PageServer
 
     pages.PAGES["/big-text.html"] = big_text_page()
-    server = PageServer()
-    home = Home()
-    browser = Browser(display, home)
-    try:
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
+    with program_with_pages(display) as (server, home, browser):
         url = server.url("/big-text.html")
         tab_id = browser.value("create_tab", {"url": url})["id"]
         browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in browser.value("get_tabs")),
@@ -362,10 +356,6 @@ def bench_find(display):
               f"first {ours['first']:.0f} ms (index built), then median {ours['median']:.0f} ms; "
               f"WebKit find controller count_matches ({count} matches): median {engine:.0f} ms; "
               f"ratio {ours['median'] / engine:.2f} (first search {ours['first'] / engine:.2f})")
-    finally:
-        browser.ensure_stopped()
-        home.cleanup()
-        server.close()
 
 
 def bench_main_thread_writes(display, tabs=10):
@@ -376,41 +366,32 @@ def bench_main_thread_writes(display, tabs=10):
     import shutil
     import tempfile
 
-    from pages import PageServer
-
     if not shutil.which("strace"):
         print("main-thread writes: strace is not installed")
         return
     trace = Path(tempfile.mkdtemp(prefix="qv-bench-trace-")) / "trace.txt"
-    server = PageServer()
-    home = Home()
-    browser = Browser(display, home)
-    tracer = None
-    try:
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        tracer = subprocess.Popen(["strace", "-T", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
-                                   "-o", str(trace), "-p", str(browser.process.pid)],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)  # attached
-        ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
-        for title, path in (("Page One", None), ("Page Two", "/two.html")):
-            if path:
-                for i, tab_id in enumerate(ids):
-                    browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"{path}?{i}")})
-            browser.wait_for(lambda: all(not t["loading"] and t["title"] == title
-                                         for t in browser.value("get_tabs") if t["id"] in ids),
-                             timeout=60, interval=0.05, what=title)
-        time.sleep(0.5)
-        tracer.send_signal(signal.SIGINT)  # detaches
-        tracer.wait(10)
-        browser.quit()
-    finally:
-        if tracer and tracer.poll() is None:
-            tracer.kill()
-        browser.ensure_stopped()
-        home.cleanup()
-        server.close()
+    with program_with_pages(display) as (server, home, browser):
+        tracer = None
+        try:
+            tracer = subprocess.Popen(["strace", "-T", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                       "-o", str(trace), "-p", str(browser.process.pid)],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.5)  # attached
+            ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
+            for title, path in (("Page One", None), ("Page Two", "/two.html")):
+                if path:
+                    for i, tab_id in enumerate(ids):
+                        browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"{path}?{i}")})
+                browser.wait_for(lambda: all(not t["loading"] and t["title"] == title
+                                             for t in browser.value("get_tabs") if t["id"] in ids),
+                                 timeout=60, interval=0.05, what=title)
+            time.sleep(0.5)
+            tracer.send_signal(signal.SIGINT)  # detaches
+            tracer.wait(10)
+            browser.quit()
+        finally:
+            if tracer and tracer.poll() is None:
+                tracer.kill()
     calls = [re.match(r"(?:<\.\.\. )?(\w+)(?:\(| resumed>).*<([\d.]+)>$", line) for line in trace.read_text().splitlines()]
     times = [float(m.group(2)) * 1000 for m in calls if m]
     shutil.rmtree(trace.parent, ignore_errors=True)
