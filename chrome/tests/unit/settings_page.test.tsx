@@ -39,6 +39,8 @@ async function open_settings() {
   });
   render(<SettingsPage tabId="tab-1" navigate={() => {}} openRoute={() => {}} />);
   await waitFor(() => expect((screen.getByLabelText('Memory Saver') as HTMLInputElement).disabled).toBe(false));
+  // The homepage field takes the stored value a moment after the controls are enabled.
+  await waitFor(() => expect((screen.getByLabelText('Homepage') as HTMLInputElement).value).toBe(SETTINGS.homepage));
   bridge.invoke.mockClear();
   return bridge;
 }
