@@ -29,6 +29,16 @@ void Shell::add_event_observer(std::function<void(const EmittedEvent&)> observer
   observers_.push_back(std::move(observer));
 }
 
+void Shell::set_menu_event_handler(MenuEventHandler handler) {
+  assert_on_main_thread(*this);
+  menu_event_handler_ = std::move(handler);
+}
+
+void Shell::deliver_menu_event(const std::string& id) {
+  assert_on_main_thread(*this);
+  if (menu_event_handler_) menu_event_handler_(id);
+}
+
 void Shell::record(const EmittedEvent& event) {
   std::vector<std::function<void(const EmittedEvent&)>> observers;
   {

@@ -72,6 +72,13 @@ class Shell : public ManagedState {
   // Observers see every emitted event (the automation socket records them).
   void add_event_observer(std::function<void(const EmittedEvent&)> observer);
 
+  // The one handler for chosen native menu items, installed once when the application is built;
+  // called on the main thread with the item's identifier.
+  using MenuEventHandler = std::function<void(const std::string& id)>;
+  void set_menu_event_handler(MenuEventHandler handler);
+  // Runs the handler (backends, when the user picks an item). Main thread.
+  void deliver_menu_event(const std::string& id);
+
   // Opens an address with the program the system associates with its scheme. Blocking: call it from a
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
@@ -100,6 +107,7 @@ class Shell : public ManagedState {
   WorkerPool blocking_jobs_;
   std::mutex observers_lock_;
   std::vector<std::function<void(const EmittedEvent&)>> observers_;
+  MenuEventHandler menu_event_handler_;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

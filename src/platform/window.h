@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "util/json.h"
 #include "util/result.h"
@@ -37,6 +38,15 @@ struct WindowEvent {
   Size size;  // for Resized: the new inner size in logical pixels
 };
 
+// One entry of a native menu: an item with its identifier and plain-text label, or a separator
+// (empty identifier). Every item is enabled and has no accelerator.
+struct MenuItem {
+  std::string id;
+  std::string label;
+  bool is_separator() const { return id.empty(); }
+  bool operator==(const MenuItem&) const = default;
+};
+
 // Main thread only, every method (see shell.h).
 class Window {
  public:
@@ -60,6 +70,10 @@ class Window {
   virtual void start_dragging() = 0;
   virtual void toggle_maximize() = 0;
   virtual void minimize() = 0;
+
+  // Pops a native menu up over the window at the pointer. The chosen item's identifier later goes to
+  // the shell's menu-event handler, on the main thread; a dismissed menu sends nothing.
+  virtual Status popup_menu(const std::vector<MenuItem>& items) = 0;
 
   // Evaluates `script` in the window's chrome web view; a promise is awaited. The result arrives as
   // JSON on the main thread, later: never inside this call.

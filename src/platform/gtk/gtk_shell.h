@@ -52,6 +52,7 @@ class GtkBrowserWindow : public Window {
   void begin_move();
   void toggle_maximize() override;
   void minimize() override;
+  Status popup_menu(const std::vector<MenuItem>& items) override;
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
 
@@ -78,6 +79,7 @@ class GtkBrowserWindow : public Window {
   std::string label_;
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
+  bool menu_actions_installed_ = false;
   WebKitWebView* chrome_view_ = nullptr;
   std::vector<EventListener> listeners_;
   // A window is mapped only once its chrome has something to draw, so it never shows an empty frame.

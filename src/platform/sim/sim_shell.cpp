@@ -95,6 +95,18 @@ Status SimWindow::set_fullscreen(bool fullscreen) {
   return ok_status();
 }
 
+Status SimWindow::popup_menu(const std::vector<MenuItem>& items) {
+  assert_on_main_thread(shell_);
+  if (!menu_failure_.empty()) return error(std::exchange(menu_failure_, {}));
+  operations_.push_back("popup_menu");
+  menus_.push_back(items);
+  return ok_status();
+}
+
+void SimWindow::choose_menu_item(const std::string& id) {
+  shell_.run_on_main([this, id] { shell_.deliver_menu_event(id); });
+}
+
 void SimWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {
   assert_on_main_thread(shell_);
   operations_.push_back("evaluate: " + script);

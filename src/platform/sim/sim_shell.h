@@ -41,6 +41,7 @@ class SimWindow : public Window {
   void start_dragging() override;
   void toggle_maximize() override;
   void minimize() override;
+  Status popup_menu(const std::vector<MenuItem>& items) override;
   // The answer arrives through the main loop, as the engine's does.
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
@@ -55,11 +56,19 @@ class SimWindow : public Window {
   void simulate_event(WindowEventKind kind);
   // The answer that evaluate_in_chrome gives (default: null).
   void set_evaluation_result(Result<Json> result) { evaluation_result_ = std::move(result); }
+  // Menus popped up over this window, oldest first; the next popup fails with `message`.
+  const std::vector<std::vector<MenuItem>>& menus() const { return menus_; }
+  void fail_next_menu(std::string message) { menu_failure_ = std::move(message); }
+  // The user picks the item `id` of the menu shown last: its identifier reaches the menu handler
+  // through the main loop, as the engine's menus deliver it.
+  void choose_menu_item(const std::string& id);
 
  private:
   friend class SimShell;
   SimShell& shell_;
   WindowConfig config_;
+  std::vector<std::vector<MenuItem>> menus_;
+  std::string menu_failure_;
   bool visible_;
   bool focused_ = false;
   bool maximized_ = false;
