@@ -43,8 +43,10 @@ void let_go(platform::Shell& shell, const LeavingTab& leaving) {
 }
 
 // The source window after a tab left it, as a close leaves it: a new tab when the strip is empty, the
-// last tab active when the active one left, else just the news.
-Status settle_source(platform::Shell& shell, std::string_view window_label, bool lost_active) {
+// last tab active when the active one left, else just the news. Answers the identifier of the new tab
+// it opened, if it opened one.
+Result<std::optional<std::string>> settle_source(platform::Shell& shell, std::string_view window_label,
+                                                 bool lost_active) {
   auto& state = shell.state<BrowserState>();
   auto last = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
     const auto& tabs = window_record(windows, window_label).tabs;
@@ -54,20 +56,27 @@ Status settle_source(platform::Shell& shell, std::string_view window_label, bool
   if (!last) {
     auto opened = open_tab(shell, window_label, kNewTabAddress);
     if (!opened) return error(opened.error());
-    return ok_status();
+    return std::optional<std::string>(opened->id);
   }
-  if (lost_active) return present_window_tabs(shell, *last);
+  if (lost_active) {
+    if (auto presented = present_window_tabs(shell, *last); !presented) return error(presented.error());
+    return std::optional<std::string>();
+  }
   emit_tabs_changed(shell, state, window_label);
   save_session(state);
-  return ok_status();
+  return std::optional<std::string>();
 }
 
 // A move that failed after the tab left its strip puts it back where it was. Its web view is gone, so
 // it comes back discarded and gets a fresh one when it is shown; the active tab that left is shown
-// again.
-void put_back(platform::Shell& shell, std::string_view window_label, LeavingTab leaving) {
+// again. The new tab page that only stood in for it in an emptied strip goes again.
+void put_back(platform::Shell& shell, std::string_view window_label, LeavingTab leaving,
+              const std::optional<std::string>& stand_in = std::nullopt) {
   auto& state = shell.state<BrowserState>();
   const std::string id = leaving.tab.id;
+  if (stand_in) {
+    if (auto gone = take_tab(state, window_label, *stand_in)) close_content_view(shell, gone->tab.label);
+  }
   state.windows.with([&](std::vector<BrowserWindow>& windows) {
     auto& tabs = window_record(windows, window_label).tabs;
     leaving.tab.discarded = std::holds_alternative<WebTarget>(leaving.tab.target);
@@ -148,14 +157,15 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
   auto leaving = take_tab(state, *source_label, tab_id);
   if (!leaving) return error("unknown tab id");
   let_go(shell, *leaving);
-  if (auto settled = settle_source(shell, *source_label, leaving->was_active); !settled) {
+  auto settled = settle_source(shell, *source_label, leaving->was_active);
+  if (!settled) {
     put_back(shell, *source_label, std::move(*leaving));
-    return settled;
+    return error(settled.error());
   }
 
   auto arrived = open_tab(shell, target_label, leaving->tab.url);
   if (!arrived) {
-    put_back(shell, *source_label, std::move(*leaving));
+    put_back(shell, *source_label, std::move(*leaving), *settled);
     return error(arrived.error());
   }
   place_arrived_tab(state, target_label, arrived->id, leaving->tab, index);
@@ -178,7 +188,8 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   auto leaving = take_tab(state, *source_label, tab_id);
   if (!leaving) return error("unknown tab id");
   let_go(shell, *leaving);
-  if (auto settled = settle_source(shell, *source_label, leaving->was_active); !settled) {
+  auto settled = settle_source(shell, *source_label, leaving->was_active);
+  if (!settled) {
     put_back(shell, *source_label, std::move(*leaving));
     return error(settled.error());
   }
@@ -186,7 +197,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   auto request = state.window_manager.with(
       [&](const WindowManager& manager) { return new_window_kind_for(manager, *source_label, tab_id); });
   if (!request) {
-    put_back(shell, *source_label, std::move(*leaving));
+    put_back(shell, *source_label, std::move(*leaving), *settled);
     return error(request.error());
   }
   RestorableTab staged;
@@ -197,7 +208,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   staged.muted = leaving->tab.muted;
   auto opened = open_browser_window(shell, *request, {std::move(staged)});
   if (!opened) {
-    put_back(shell, *source_label, std::move(*leaving));
+    put_back(shell, *source_label, std::move(*leaving), *settled);
     return error(opened.error());
   }
   return opened;

@@ -214,7 +214,7 @@ TEST_F(TabMoves, ADetachThatCannotOpenItsWindowPutsTheTabBack) {
   auto detached = detach_tab(shell, a.id);
   ASSERT_FALSE(detached.ok());
   EXPECT_EQ(detached.error(), "no display");
-  EXPECT_EQ(strip_ids(), (std::vector<std::string>{a.id, "tab-2"}));  // and the new tab page the move left
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{a.id});  // the new tab page that stood in for it is gone
   EXPECT_EQ(active_tab(), a.id);
   EXPECT_TRUE(view_visible(a.label));
 
@@ -224,7 +224,7 @@ TEST_F(TabMoves, ADetachThatCannotOpenItsWindowPutsTheTabBack) {
   detached = detach_tab(shell, loose.id);
   ASSERT_FALSE(detached.ok());
   EXPECT_EQ(detached.error(), "the window manager has no profile yet");
-  EXPECT_EQ(strip_ids("loose").front(), loose.id);
+  EXPECT_EQ(strip_ids("loose"), std::vector<std::string>{loose.id});
 }
 
 TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
