@@ -18,6 +18,7 @@
 #include "context/assets.h"
 #include "context/capabilities.h"
 #include "context/data_folder.h"
+#include "page/menu_events.h"
 #include "page/page_hooks.h"
 #include "util/environment.h"
 #include "util/log.h"
@@ -97,6 +98,7 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
     shell.manage(std::make_shared<browser::BrowserState>());
     browser::place_open_tabs_autofill(shell);
     shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
+    page::install_menu_event_handler(shell);
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();

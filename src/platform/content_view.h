@@ -111,6 +111,12 @@ class ContentView {
   virtual void evaluate(const std::string& script, std::function<void(Result<Json>)> done) = 0;
   // The same in the page scripts' isolated world, where the program's own page scripts live.
   virtual void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) = 0;
+
+  // The engine's developer tools for the page: opened when closed, closed when open.
+  virtual void toggle_inspector() = 0;
+  virtual bool inspector_open() const = 0;
+  // Has the page print itself, which shows the engine's print dialog.
+  virtual Status print() = 0;
 };
 
 }  // namespace qv::platform

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <thread>
+#include <utility>
 
 #include "util/log.h"
 
@@ -37,6 +38,16 @@ void Shell::set_menu_event_handler(MenuEventHandler handler) {
 void Shell::deliver_menu_event(const std::string& id) {
   assert_on_main_thread(*this);
   if (menu_event_handler_) menu_event_handler_(id);
+}
+
+void Shell::answer_next_dialog(std::optional<std::string> path) {
+  std::lock_guard guard(dialog_lock_);
+  next_dialog_answer_ = std::move(path);
+}
+
+std::optional<std::optional<std::string>> Shell::take_next_dialog_answer() {
+  std::lock_guard guard(dialog_lock_);
+  return std::exchange(next_dialog_answer_, std::nullopt);
 }
 
 void Shell::record(const EmittedEvent& event) {

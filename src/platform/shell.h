@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/content_view.h"
+#include "platform/dialogs.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
@@ -79,6 +81,20 @@ class Shell : public ManagedState {
   // Runs the handler (backends, when the user picks an item). Main thread.
   void deliver_menu_event(const std::string& id);
 
+  // The system clipboard: its content becomes `text` as plain text; the failure's description
+  // otherwise. Main thread.
+  virtual Status write_clipboard_text(const std::string& text) = 0;
+
+  // Shows a native save dialog without blocking the main loop; later calls `done` once, on the main
+  // thread, with the chosen path, or none when the user cancels. Main thread.
+  using DialogAnswer = std::function<void(std::optional<std::string> path)>;
+  virtual void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) = 0;
+  // Arms the next native dialog: instead of showing, it answers `path` (none: cancelled). For the
+  // automation socket; any thread.
+  void answer_next_dialog(std::optional<std::string> path);
+  // The armed answer, taken (backends, before they show a dialog).
+  std::optional<std::optional<std::string>> take_next_dialog_answer();
+
   // Opens an address with the program the system associates with its scheme. Blocking: call it from a
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
@@ -108,6 +124,8 @@ class Shell : public ManagedState {
   std::mutex observers_lock_;
   std::vector<std::function<void(const EmittedEvent&)>> observers_;
   MenuEventHandler menu_event_handler_;
+  std::mutex dialog_lock_;
+  std::optional<std::optional<std::string>> next_dialog_answer_;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

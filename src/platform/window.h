@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ class Window {
   // Pops a native menu up over the window at the pointer. The chosen item's identifier later goes to
   // the shell's menu-event handler, on the main thread; a dismissed menu sends nothing.
   virtual Status popup_menu(const std::vector<MenuItem>& items) = 0;
+  // The menu open over the window now, if any (automation); picking one of its items by label as a
+  // click would.
+  virtual std::optional<std::vector<MenuItem>> open_menu() const = 0;
+  virtual Status choose_open_menu_item(const std::string& label) = 0;
 
   // Evaluates `script` in the window's chrome web view; a promise is awaited. The result arrives as
   // JSON on the main thread, later: never inside this call.

@@ -62,4 +62,13 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool contains_white_space(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    auto decoded = decode_at(text, i);
+    if (decoded.length != 0 && is_white_space(decoded.code_point)) return true;
+    i += decoded.length == 0 ? 1 : decoded.length;
+  }
+  return false;
+}
+
 }  // namespace qv

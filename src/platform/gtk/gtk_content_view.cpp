@@ -333,4 +333,25 @@ void GtkContentView::evaluate_in_page_scripts(const std::string& script, std::fu
   evaluate_expression(view_, script, "quorvane-page", std::move(done));
 }
 
+void GtkContentView::toggle_inspector() {
+  assert_on_main_thread(shell_);
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+    webkit_web_inspector_close(inspector);
+  } else {
+    webkit_web_inspector_show(inspector);
+  }
+}
+
+bool GtkContentView::inspector_open() const {
+  return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(view_)) != nullptr;
+}
+
+Status GtkContentView::print() {
+  assert_on_main_thread(shell_);
+  // The page prints itself, so it sees its own print events; the engine shows its print dialog.
+  webkit_web_view_evaluate_javascript(view_, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return ok_status();
+}
+
 }  // namespace qv::platform::gtk

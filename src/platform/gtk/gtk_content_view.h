@@ -40,6 +40,9 @@ class GtkContentView : public ContentView {
   void set_muted(bool muted) override;
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
   void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
+  void toggle_inspector() override;
+  bool inspector_open() const override;
+  Status print() override;
 
   // The widget placed in the window's overlay: a rounded frame holding the web view.
   GtkWidget* frame() const { return frame_; }

@@ -53,6 +53,8 @@ class GtkBrowserWindow : public Window {
   void toggle_maximize() override;
   void minimize() override;
   Status popup_menu(const std::vector<MenuItem>& items) override;
+  std::optional<std::vector<MenuItem>> open_menu() const override;
+  Status choose_open_menu_item(const std::string& label) override;
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
 
@@ -80,6 +82,9 @@ class GtkBrowserWindow : public Window {
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   bool menu_actions_installed_ = false;
+  void close_open_menu();
+  GtkWidget* open_popover_ = nullptr;  // the menu on screen, with its items
+  std::vector<MenuItem> open_items_;
   WebKitWebView* chrome_view_ = nullptr;
   std::vector<EventListener> listeners_;
   // A window is mapped only once its chrome has something to draw, so it never shows an empty frame.
@@ -106,6 +111,8 @@ class GtkShell : public Shell {
   Status move_content_view(std::string_view label, std::string_view window_label) override;
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
+  Status write_clipboard_text(const std::string& text) override;
+  void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;

@@ -1,4 +1,7 @@
 #include "platform/gtk/gtk_shell.h"
+
+#include <utility>
+
 #include "platform/gtk/script_evaluation.h"
 #include "util/log.h"
 
@@ -455,6 +458,9 @@ Status GtkBrowserWindow::popup_menu(const std::vector<MenuItem>& items) {
     g_object_unref(menu);
     return error("the menu has no items");
   }
+  // One menu at a time: a menu still open goes before the next appears, so a choice always belongs
+  // to the menu on screen.
+  close_open_menu();
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
   g_object_unref(menu);
   gtk_widget_set_parent(popover, overlay_);
@@ -464,12 +470,44 @@ Status GtkBrowserWindow::popup_menu(const std::vector<MenuItem>& items) {
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
   gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_BOTTOM);
   // The popover is dropped once closed; its item's action has run by then.
-  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* closed, gpointer) {
+  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* closed, gpointer data) {
+                     auto* self = static_cast<GtkBrowserWindow*>(data);
+                     if (self->open_popover_ == GTK_WIDGET(closed)) {
+                       self->open_popover_ = nullptr;
+                       self->open_items_.clear();
+                     }
                      g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, closed);
                    }),
-                   nullptr);
+                   this);
+  open_popover_ = popover;
+  open_items_ = items;
   gtk_popover_popup(GTK_POPOVER(popover));
   return ok_status();
+}
+
+void GtkBrowserWindow::close_open_menu() {
+  if (open_popover_ == nullptr) return;
+  GtkWidget* popover = std::exchange(open_popover_, nullptr);
+  open_items_.clear();
+  gtk_popover_popdown(GTK_POPOVER(popover));
+}
+
+std::optional<std::vector<MenuItem>> GtkBrowserWindow::open_menu() const {
+  if (open_popover_ == nullptr) return std::nullopt;
+  return open_items_;
+}
+
+Status GtkBrowserWindow::choose_open_menu_item(const std::string& label) {
+  assert_on_main_thread(shell_);
+  if (open_popover_ == nullptr) return error("no menu is open");
+  for (const MenuItem& item : open_items_) {
+    if (item.is_separator() || item.label != label) continue;
+    std::string id = item.id;
+    close_open_menu();
+    shell_.deliver_menu_event(id);
+    return ok_status();
+  }
+  return error("the open menu has no item labelled " + label);
 }
 
 void GtkBrowserWindow::add_event_listener(EventListener listener) {

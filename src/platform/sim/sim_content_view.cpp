@@ -2,6 +2,8 @@
 
 #include "platform/sim/sim_shell.h"
 
+#include <utility>
+
 namespace qv::platform::sim {
 
 SimContentView::SimContentView(SimShell& shell, ContentViewConfig config, ContentViewListener& listener)
@@ -111,6 +113,19 @@ void SimContentView::evaluate_in_page_scripts(const std::string& script, std::fu
     return;
   }
   answer_later(std::move(done));
+}
+
+void SimContentView::toggle_inspector() {
+  assert_on_main_thread(shell_);
+  inspector_open_ = !inspector_open_;
+  operations_.push_back(inspector_open_ ? "open inspector" : "close inspector");
+}
+
+Status SimContentView::print() {
+  assert_on_main_thread(shell_);
+  if (!print_failure_.empty()) return error(std::exchange(print_failure_, {}));
+  operations_.push_back("print");
+  return ok_status();
 }
 
 void SimContentView::answer_later(std::function<void(Result<Json>)> done) {

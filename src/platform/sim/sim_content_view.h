@@ -37,6 +37,9 @@ class SimContentView : public ContentView {
   void set_muted(bool muted) override;
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
   void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
+  void toggle_inspector() override;
+  bool inspector_open() const override { return inspector_open_; }
+  Status print() override;
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
@@ -48,6 +51,9 @@ class SimContentView : public ContentView {
   // the callback, and may answer at once, keep the callback to answer later, or never answer.
   using PageScriptResponder = std::function<void(const std::string& script, std::function<void(Result<Json>)> done)>;
   void set_page_script_responder(PageScriptResponder responder) { page_script_responder_ = std::move(responder); }
+
+  // The next print fails with `message`.
+  void fail_next_print(std::string message) { print_failure_ = std::move(message); }
 
   // Engine events, raised at once in the engine's order.
   NavigationDecision simulate_navigation_request(const NavigationRequest& request);
@@ -97,6 +103,8 @@ class SimContentView : public ContentView {
   Result<Json> evaluation_result_ = Json(nullptr);
   PageScriptResponder page_script_responder_;
   std::vector<std::string> operations_;
+  bool inspector_open_ = false;
+  std::string print_failure_;
 };
 
 }  // namespace qv::platform::sim

@@ -100,10 +100,29 @@ Status SimWindow::popup_menu(const std::vector<MenuItem>& items) {
   if (!menu_failure_.empty()) return error(std::exchange(menu_failure_, {}));
   operations_.push_back("popup_menu");
   menus_.push_back(items);
+  menu_open_ = true;
   return ok_status();
 }
 
+std::optional<std::vector<MenuItem>> SimWindow::open_menu() const {
+  if (!menu_open_ || menus_.empty()) return std::nullopt;
+  return menus_.back();
+}
+
+Status SimWindow::choose_open_menu_item(const std::string& label) {
+  assert_on_main_thread(shell_);
+  if (!menu_open_ || menus_.empty()) return error("no menu is open");
+  for (const MenuItem& item : menus_.back()) {
+    if (!item.is_separator() && item.label == label) {
+      choose_menu_item(item.id);
+      return ok_status();
+    }
+  }
+  return error("the open menu has no item labelled " + label);
+}
+
 void SimWindow::choose_menu_item(const std::string& id) {
+  menu_open_ = false;
   shell_.run_on_main([this, id] { shell_.deliver_menu_event(id); });
 }
 
@@ -237,6 +256,45 @@ Status SimShell::open_uri_with_system(const std::string& uri) {
   if (!open_failure_.empty()) return error(open_failure_);
   opened_.push_back(uri);
   return ok_status();
+}
+
+Status SimShell::write_clipboard_text(const std::string& text) {
+  assert_on_main_thread(*this);
+  if (!clipboard_failure_.empty()) return error(std::exchange(clipboard_failure_, {}));
+  clipboard_ = text;
+  return ok_status();
+}
+
+std::string SimShell::clipboard_text() const { return clipboard_; }
+
+void SimShell::fail_next_clipboard_write(std::string message) { clipboard_failure_ = std::move(message); }
+
+void SimShell::show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) {
+  assert_on_main_thread(*this);
+  {
+    std::lock_guard guard(lock_);
+    save_dialogs_.push_back(request);
+  }
+  if (auto armed = take_next_dialog_answer()) {
+    run_on_main([done = std::move(done), path = std::move(*armed)]() mutable { done(std::move(path)); });
+    return;
+  }
+  waiting_dialog_ = std::move(done);
+}
+
+std::vector<SaveDialogRequest> SimShell::save_dialogs() const {
+  std::lock_guard guard(lock_);
+  return save_dialogs_;
+}
+
+void SimShell::answer_save_dialog(std::optional<std::string> path) {
+  run_on_main([this, path = std::move(path)]() mutable {
+    if (auto done = std::exchange(waiting_dialog_, nullptr)) done(std::move(path));
+  });
+}
+
+void SimShell::drop_save_dialog() {
+  run_on_main([this] { waiting_dialog_ = nullptr; });
 }
 
 std::vector<std::string> SimShell::opened_with_system() const {

@@ -42,6 +42,8 @@ class SimWindow : public Window {
   void toggle_maximize() override;
   void minimize() override;
   Status popup_menu(const std::vector<MenuItem>& items) override;
+  std::optional<std::vector<MenuItem>> open_menu() const override;
+  Status choose_open_menu_item(const std::string& label) override;
   // The answer arrives through the main loop, as the engine's does.
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
@@ -62,6 +64,8 @@ class SimWindow : public Window {
   // The user picks the item `id` of the menu shown last: its identifier reaches the menu handler
   // through the main loop, as the engine's menus deliver it.
   void choose_menu_item(const std::string& id);
+  // The user dismisses the open menu without choosing.
+  void dismiss_menu() { menu_open_ = false; }
 
  private:
   friend class SimShell;
@@ -69,6 +73,7 @@ class SimWindow : public Window {
   WindowConfig config_;
   std::vector<std::vector<MenuItem>> menus_;
   std::string menu_failure_;
+  bool menu_open_ = false;
   bool visible_;
   bool focused_ = false;
   bool maximized_ = false;
@@ -97,11 +102,21 @@ class SimShell : public Shell {
   Status move_content_view(std::string_view label, std::string_view window_label) override;
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
+  Status write_clipboard_text(const std::string& text) override;
+  void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
 
   // Test controls.
+  // The clipboard's content (empty before the first write); the next write fails with `message`.
+  std::string clipboard_text() const;
+  void fail_next_clipboard_write(std::string message);
+  // Save dialogs shown so far, oldest first. The one shown last waits for the test: answered with a
+  // path or none (cancelled), or closed without an answer (its callback dropped uncalled).
+  std::vector<SaveDialogRequest> save_dialogs() const;
+  void answer_save_dialog(std::optional<std::string> path);
+  void drop_save_dialog();
   SimWindow* sim_window(std::string_view label);
   SimContentView* sim_content_view(std::string_view label);
   std::vector<std::string> content_view_labels() const;
@@ -140,6 +155,10 @@ class SimShell : public Shell {
   std::vector<std::string> destroyed_views_;
   std::vector<ContentStorage> prepared_;
   bool exit_requested_ = false;
+  std::string clipboard_;
+  std::string clipboard_failure_;
+  std::vector<SaveDialogRequest> save_dialogs_;
+  DialogAnswer waiting_dialog_;
 };
 
 }  // namespace qv::platform::sim
