@@ -6,13 +6,8 @@ import shutil
 import time
 import unittest
 
-from harness import REPO, Browser, LoopbackTestCase
+from harness import Browser, LoopbackTestCase
 
-
-# A chosen menu item reaches the tab operations through the program's one menu-event handler, which
-# the application builder installs; until it does, a choice does nothing.
-MENU_EVENTS_ROUTED = any("set_menu_event_handler(" in path.read_text(errors="replace")
-                         for folder in ("app", "page") for path in (REPO / "src" / folder).glob("*.cpp"))
 
 TAB_BOXES = ("[...document.querySelectorAll('.tabs [role=tab]')].map((e) => {"
              " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })")
@@ -143,7 +138,6 @@ class TabMoves(LoopbackTestCase):
         self.shot("tab-dropped.png")
         self.assertEqual(browser.quit(), 0)
 
-    @unittest.skipUnless(MENU_EVENTS_ROUTED, "no menu-event handler is installed yet")
     def test_the_tab_menu_moves_a_tab_to_a_new_window(self):
         browser = self.start()
         tab_id = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]

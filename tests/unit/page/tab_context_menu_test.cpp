@@ -6,6 +6,7 @@
 #include "browser/tab_marks.h"
 #include "browser/tab_moves.h"
 #include "browser/tabs_fixture.h"
+#include "page/menu_events.h"
 
 namespace qv::page {
 namespace {
@@ -89,6 +90,21 @@ TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
   EXPECT_EQ(context()->tab_label, elsewhere.id);
   ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
   EXPECT_EQ(labels_of(window().menus().back())[8], "Move tab to next window");
+}
+
+TEST_F(TabMenu, AChosenItemActsOnTheTabItsMenuWasOpenedOn) {
+  install_menu_event_handler(shell);
+  auto a = open("https://a.example/");
+  open("https://b.example/");
+  ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
+  window().choose_menu_item("ctx-tab-new-window");
+  shell.settle();
+  EXPECT_EQ(strip().size(), 1u);
+  EXPECT_NE(strip()[0].id, a.id);
+  auto staged = state.staged_tabs.with([](const std::vector<browser::StagedTabs>& all) { return all; });
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_EQ(staged[0].tabs.at(0).url, "https://a.example/");
+  EXPECT_FALSE(context().has_value());
 }
 
 TEST_F(TabMenu, TheNextWindowIsTheEarliestRegisteredOneThatMayTakeTheTab) {
