@@ -42,6 +42,11 @@ void let_go(platform::Shell& shell, const LeavingTab& leaving) {
   // Waiting permission requests of the tab are answered by the permission layer once it exists.
 }
 
+// The move is done: what only the old identifier could reach goes with it.
+void forget_moved(BrowserState& state, const LeavingTab& leaving) {
+  state.page_sources.with([&](auto& sources) { sources.erase(leaving.tab.id); });
+}
+
 // The source window after a tab left it, as a close leaves it: a new tab when the strip is empty, the
 // last tab active when the active one left, else just the news. Answers the identifier of the new tab
 // it opened, if it opened one.
@@ -173,6 +178,7 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
   sort_tabs_pinned_first(state, target_label);
   emit_tabs_changed(shell, state, target_label);
   save_session(state);
+  forget_moved(state, *leaving);
   run_on_main_and_wait(shell, [&shell, label = std::string(target_label)] {
     if (platform::Window* window = shell.window(label)) window->focus();
     return true;
@@ -211,6 +217,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
     put_back(shell, *source_label, std::move(*leaving), *settled);
     return error(opened.error());
   }
+  forget_moved(state, *leaving);
   return opened;
 }
 

@@ -75,6 +75,8 @@ TEST_F(TabMoves, APinnedMutedTabArrivesAsANewTabAfterTheTargetsPinnedTabs) {
   open("https://x.example/", target);
   open("https://y.example/", target);
 
+  state.page_sources.with([&](auto& sources) { sources[moved.id] = ViewSourceEntry{"<p>", "https://a.example/"}; });
+
   ASSERT_TRUE(transfer_tab(shell, moved.id, target, 3).ok());
 
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-2"});
@@ -92,8 +94,9 @@ TEST_F(TabMoves, APinnedMutedTabArrivesAsANewTabAfterTheTargetsPinnedTabs) {
   EXPECT_TRUE(shell.sim_content_view(arrived.label)->config().muted);
   EXPECT_TRUE(view_visible(arrived.label));
   EXPECT_GT(tabs_changed_count(target), 0u);
-  // A moved tab is not a closed tab.
+  // A moved tab is not a closed tab, and nothing stays under its old identifier.
   EXPECT_EQ(get_closed_tabs(store()), Json::array());
+  EXPECT_TRUE(state.page_sources.with([](const auto& sources) { return sources.empty(); }));
 }
 
 TEST_F(TabMoves, TheSourceIsSettledAsAClosedTabWouldLeaveIt) {
