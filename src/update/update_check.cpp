@@ -47,7 +47,7 @@ UpdateService configured_update_service() {
 platform::http::Request update_request(const UpdateService& service, std::string url, std::size_t max_bytes) {
   platform::http::Request request;
   request.url = std::move(url);
-  request.headers.push_back({"User-Agent", std::string(context::kProductName) + "/" + std::string(context::kVersion)});
+  request.headers.push_back({"User-Agent", std::string(context::kProductName) + "/" + std::string(running_version())});
   request.total_timeout = std::chrono::seconds(20);
   request.max_body_bytes = max_bytes;
   request.ca_file = service.ca_file;

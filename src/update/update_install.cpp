@@ -70,7 +70,7 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   }
   auto manifest = read_release_manifest(std::get<std::string>(fetched));
   if (!manifest) return Error{manifest.error()};
-  if (!parse_version(context::kVersion)) return error("invalid running version");
+  if (!parse_version(running_version())) return error("invalid running version");
   std::optional<Version> current = current_update_version(policy);
   if (!current) return error("invalid running version");
   const unsigned bucket = rollout_bucket(policy.device_id.value_or(""));
@@ -91,6 +91,7 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   platform::http::Request request;
   request.url = places.service.base_url + "/" + std::string(kPlatformKey) + "/" + chosen->channel + "/" + file->path;
   request.ca_file = places.service.ca_file;
+  request.max_body_bytes = kMaxArtifactBytes;
   platform::http::Outcome downloaded = client.fetch(request);
   if (!downloaded) return error(downloaded.failure().message);
   const std::string& body = downloaded->body;

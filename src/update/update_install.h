@@ -13,6 +13,9 @@
 
 namespace qv::update {
 
+// The downloaded executable is held in memory whole before it is checked; a larger answer is refused.
+inline constexpr std::size_t kMaxArtifactBytes = std::size_t{1} << 30;
+
 // Where an install puts things and how it ends this process; the real program takes the data folder,
 // the running executable and the shell's exit, tests their own.
 struct InstallPlaces {

@@ -1,5 +1,6 @@
 #include "update/update_settings.h"
 
+#include "context/identity.h"
 #include "util/environment.h"
 
 #ifndef QV_UPDATE_BASE_URL
@@ -19,5 +20,7 @@ std::string update_base_url() {
 }
 
 std::string_view update_key_text() { return QV_UPDATE_KEY; }
+
+std::string_view running_version() { return context::kVersion; }
 
 }  // namespace qv::update

@@ -21,6 +21,9 @@ std::string_view built_in_update_base_url();
 // The update key: 60 characters of standard Base64 (the Ed25519 SubjectPublicKeyInfo).
 std::string_view update_key_text();
 
+// The running build's version text, read from one place: the update code never copies it at compile time.
+std::string_view running_version();
+
 // "linux-x86_64": this build's entry in the manifest.
 inline constexpr std::string_view kPlatformKey = "linux-x86_64";
 

@@ -2,6 +2,7 @@
 
 #include "context/identity.h"
 #include "update/release_choice.h"
+#include "update/update_settings.h"
 
 namespace qv::update {
 namespace {
@@ -35,14 +36,14 @@ std::string_view problem_name(UpdateProblem problem) {
 
 std::optional<Version> current_update_version(const UpdatePolicy& policy) {
   if (policy.installed_version) return policy.installed_version;
-  return parse_version(context::kVersion);
+  return parse_version(running_version());
 }
 
 UpdateState snapshot_update_state(const UpdatePolicy& policy, const UpdateRuntime& runtime) {
   UpdateState state;
   std::optional<Version> current = current_update_version(policy);
   state.channel = current ? derived_channel(*current) : UpdateChannel::Stable;
-  state.current_version = std::string(context::kVersion);
+  state.current_version = std::string(running_version());
   state.checking = runtime.checking.load();
   state.status = runtime.status();
   state.auto_check = policy.auto_check;

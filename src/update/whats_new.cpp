@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "context/identity.h"
+#include "update/update_settings.h"
 
 namespace qv::update {
 namespace {
@@ -26,7 +27,7 @@ std::string release_notes_version() { return std::string(kNotesVersion); }
 
 Json built_in_release_notes() {
   Json notes = Json::object();
-  notes["version"] = context::kVersion;
+  notes["version"] = running_version();
   notes["notesVersion"] = kNotesVersion;
   notes["released"] = "2026-10-23";
   notes["name"] = "The one with journeys";
@@ -81,10 +82,10 @@ Json built_in_release_notes() {
 
 Json whats_new_state(const std::optional<std::string>& seen, const std::optional<std::string>& previous_version) {
   Json state = Json::object();
-  state["currentVersion"] = context::kVersion;
+  state["currentVersion"] = running_version();
   state["notesVersion"] = kNotesVersion;
   state["seenVersion"] = json_or_null(seen);
-  state["updated"] = previous_version.has_value() && *previous_version != context::kVersion;
+  state["updated"] = previous_version.has_value() && *previous_version != running_version();
   state["unseen"] = !(seen && *seen == kNotesVersion);
   return state;
 }

@@ -124,7 +124,7 @@ class Home:
 class Browser:
     """One run of the program."""
 
-    def __init__(self, display, home, args=(), wait=True):
+    def __init__(self, display, home, args=(), wait=True, executable=None, extra_env=None):
         self.display = display
         self.home = home
         self.socket_path = home.root / "automation.sock"
@@ -133,7 +133,8 @@ class Browser:
         self.log_path = home.root / f"stderr-{time.monotonic_ns()}.log"
         self.log = open(self.log_path, "wb")
         self.started = time.time()
-        self.process = subprocess.Popen([str(EXECUTABLE), *args], env=home.env(display), stdout=self.log,
+        self.process = subprocess.Popen([str(executable or EXECUTABLE), *args], env={**home.env(display), **(extra_env or {})},
+                                        stdout=self.log,
                                         stderr=subprocess.STDOUT, cwd=home.root)
         self.connection = None
         self.next_id = 1
