@@ -111,6 +111,8 @@ class Home:
             "XDG_CACHE_HOME": str(self.root / "cache"),
             "XDG_RUNTIME_DIR": str(display.runtime),
             "QUORVANE_AUTOMATION": str(self.root / "automation.sock"),
+            # A start's automatic update check goes to a loopback port that refuses, never the network.
+            "QUORVANE_UPDATE_BASE_URL": "https://127.0.0.1:9/quorvane",
             "LANG": "C.UTF-8",
         }
 
