@@ -56,7 +56,12 @@ platform::http::Request update_request(const UpdateService& service, std::string
 
 FetchResult fetch_bytes(platform::http::HttpClient& client, const platform::http::Request& request) {
   platform::http::Outcome outcome = client.fetch(request);
-  if (!outcome) return outcome.failure().head_received() ? UpdateProblem::Unreadable : UpdateProblem::Unreachable;
+  if (!outcome) {
+    // An answer outside the success range counts as no answer, whatever then became of its body.
+    const auto& failure = outcome.failure();
+    if (!failure.head_received() || *failure.status < 200 || *failure.status > 299) return UpdateProblem::Unreachable;
+    return UpdateProblem::Unreadable;
+  }
   if (outcome->status < 200 || outcome->status > 299) return UpdateProblem::Unreachable;
   return std::move(outcome.response().body);
 }

@@ -36,13 +36,14 @@ class UpdateServer {
         response.set_content("<html>not here</html>", "text/html");
         return;
       }
-      response.set_content(found->second, "application/octet-stream");
+      response.status = found->second.first;
+      response.set_content(found->second.second, "application/octet-stream");
     });
     server_.start();
   }
-  void put(const std::string& path, std::string body) {
+  void put(const std::string& path, std::string body, int status = 200) {
     std::lock_guard guard(lock_);
-    files_[path] = std::move(body);
+    files_[path] = {status, std::move(body)};
   }
   void remove(const std::string& path) {
     std::lock_guard guard(lock_);
@@ -53,7 +54,7 @@ class UpdateServer {
  private:
   fakes::LoopbackHttpServer server_;
   std::mutex lock_;
-  std::map<std::string, std::string> files_;
+  std::map<std::string, std::pair<int, std::string>> files_;
 };
 
 class UpdateService : public ::testing::Test {
@@ -135,6 +136,10 @@ TEST_F(UpdateService, ProblemsOfTheManifestAndItsSignature) {
   server_->remove("manifest.json.sig");
   EXPECT_EQ(check(), R"({"kind":"failed","problem":"unreachable","detail":"could not read )" + address + R"("})");
 
+  // An error page longer than any signature is still a missing signature.
+  server_->put("manifest.json.sig", std::string(20000, 'x'), 404);
+  EXPECT_EQ(check(), R"({"kind":"failed","problem":"unreachable","detail":"could not read )" + address + R"("})");
+
   server_->put("manifest.json.sig", key_.sign(manifest_));
   std::string changed = manifest_;
   changed[changed.find("1.0.1")] = '2';
@@ -145,7 +150,7 @@ TEST_F(UpdateService, ProblemsOfTheManifestAndItsSignature) {
   server_->put("manifest.json.sig", key_.sign("not json"));
   EXPECT_EQ(check(), R"({"kind":"failed","problem":"unreadable","detail":"expected value at line 1 column 1"})");
   EXPECT_FALSE(policy_.last_checked);
-  EXPECT_EQ(update_events(), 3u);
+  EXPECT_EQ(update_events(), 4u);
 }
 
 TEST_F(UpdateService, GoodManifestOffersTheRelease) {
