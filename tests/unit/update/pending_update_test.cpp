@@ -144,6 +144,21 @@ TEST(SwapExecutable, MovesBackWhenTheSecondRenameFails) {
   EXPECT_EQ(read_text(executable), "old");
 }
 
+TEST(Relaunch, StartsTheExecutableAloneTellingItWhichProcessItReplaces) {
+  TempFolder folder;
+  const auto program = folder / "quorvane";
+  const auto out = folder / "out.txt";
+  write_text(program, "#!/bin/sh\necho \"$# $" + std::string(kRelaunchVariable) + "\" > '" + out.string() + "'\n");
+  ::chmod(program.c_str(), 0700);
+  ASSERT_TRUE(relaunch_executable(program));
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) ::usleep(20000);
+  ::usleep(50000);
+  EXPECT_EQ(read_text(out), "0 " + std::to_string(::getpid()) + "\n");
+  Status missing = relaunch_executable(folder / "gone");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
 TEST(PendingUpdate, FileNamesComeFromValidatedVersionsOnly) {
   EXPECT_EQ(download_path("/d", *parse_version("1.4.0-preview.2")), "/d/updates/quorvane-1.4.0-preview.2.new");
   EXPECT_EQ(old_executable_path("/opt/q/browser.bin"), "/opt/q/browser.bin.old");
