@@ -9,6 +9,7 @@ import { PendingPage } from './PendingPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
+import { WhatsNewPage } from '../whats_new/WhatsNewPage';
 
 export interface PageRegistryEntry {
   name: InternalRoute;
@@ -31,6 +32,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
   settings: SettingsPage,
+  whatsnew: WhatsNewPage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({
