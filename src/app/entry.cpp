@@ -13,6 +13,7 @@
 #include "app/second_launch.h"
 #include "app/setup.h"
 #include "browser/browser_state.h"
+#include "browser/permission_tabs.h"
 #include "browser/open_tabs_autofill.h"
 #include "context/app_context.h"
 #include "context/assets.h"
@@ -96,6 +97,7 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     shell.manage(std::make_shared<browser::BrowserState>());
     browser::place_open_tabs_autofill(shell);
+    browser::place_permission_tabs(shell);
     shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
     // The link-scheme facility: this start's link first, later ones from second starts.
