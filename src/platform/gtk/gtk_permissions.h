@@ -1,0 +1,16 @@
+// Internal to the gtk backend: a content view's permission requests and its per-page autoplay policy.
+#pragma once
+
+#include <webkit/webkit.h>
+
+namespace qv::platform::gtk {
+
+class GtkContentView;
+
+// Hands every "permission-request" of the view's pages to the view's listener.
+void connect_permission_requests(GtkContentView& content);
+
+// Lets an allowed navigation go with the autoplay policy the listener gives for its address.
+void use_navigation_with_policies(GtkContentView& content, WebKitPolicyDecision* decision, const char* uri);
+
+}  // namespace qv::platform::gtk
