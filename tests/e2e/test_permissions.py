@@ -28,6 +28,12 @@ class SitePermissions(LoopbackTestCase):
         cls.other_server.close()
         super().tearDownClass()
 
+    def setUp(self):
+        super().setUp()
+        # This machine has no camera: the engine's stand-in devices let pages ask for one.
+        plain_env = self.home.env
+        self.home.env = lambda display: {**plain_env(display), "QUORVANE_FAKE_MEDIA_DEVICES": "1"}
+
     def origin(self, server):
         return f"http://127.0.0.1:{server.port}"
 
@@ -50,7 +56,11 @@ class SitePermissions(LoopbackTestCase):
                             " return s ? s.textContent : null; })()", window=window)["value"]
 
     def wait_strip(self, browser, window="main"):
-        return browser.wait_for(lambda: self.strip_text(browser, window), what="the prompt strip")
+        try:
+            return browser.wait_for(lambda: self.strip_text(browser, window), what="the prompt strip")
+        except TimeoutError:
+            print(browser.stderr()[-3000:])
+            raise
 
     def window_id(self, browser, window="main"):
         """The X window of the browser window `window` (the one with its size that is focused, else the widest)."""
@@ -124,9 +134,9 @@ class SitePermissions(LoopbackTestCase):
         self.assertEqual(browser.quit(), 0)
 
     def test_a_private_window_asks_again_and_writes_nothing(self):
+        # The engine refuses notifications in private sessions without asking, so the camera shows it.
         origin = self.origin(self.server)
-        self.home.data.joinpath("permissions.json").write_text(
-            json.dumps({"sites": {origin: {"notifications": "allow"}}}))
+        self.home.data.joinpath("permissions.json").write_text(json.dumps({"sites": {origin: {"camera": "allow"}}}))
         before = self.home.data.joinpath("permissions.json").read_bytes()
         browser = self.start()
         private = browser.value("create_private_window")
@@ -134,8 +144,8 @@ class SitePermissions(LoopbackTestCase):
         browser.wait_for_chrome(private)
         browser.wait_tabs_ready(private)
         tab_id = self.open_page(browser, self.server.url("/permissions/private.html"), window=private)
-        self.in_page(browser, tab_id, START_NOTIFICATION)
-        self.assertIn(f"{origin} wants to send you notifications", self.wait_strip(browser, private))
+        self.in_page(browser, tab_id, START_CAMERA)
+        self.assertIn(f"{origin} wants to use your camera", self.wait_strip(browser, private))
         self.shot("permission-prompt-private.png")
         self.click_button(browser, "Allow", window=private)
         browser.wait_for(lambda: self.page_answer(browser, tab_id) == "granted", what="granted in the private window")
@@ -150,7 +160,7 @@ class SitePermissions(LoopbackTestCase):
         self.assertIn(f"{self.origin(self.server)} wants to use your camera", self.wait_strip(browser))
         self.shot("permission-prompt-camera.png")
         self.click_button(browser, "Allow")
-        browser.wait_for(lambda: self.page_answer(browser, tab_id) != "waiting", what="the page's answer")
+        browser.wait_for(lambda: self.page_answer(browser, tab_id) == "granted", what="the camera granted")
         browser.wait_for(lambda: (self.saved_sites() or {}).get(self.origin(self.server)) == {"camera": "allow"},
                          what="the camera decision saved")
 

@@ -115,6 +115,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  use_test_media_devices(settings);
 
   // A related view takes its web context and network session from the view it is related to.
   view_ = related != nullptr

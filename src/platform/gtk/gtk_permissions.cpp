@@ -78,6 +78,10 @@ void use_navigation_with_policies(GtkContentView& content, WebKitPolicyDecision*
   g_object_unref(policies);
 }
 
+void use_test_media_devices(WebKitSettings* settings) {
+  if (g_getenv("QUORVANE_FAKE_MEDIA_DEVICES") != nullptr) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+}
+
 void GtkContentView::reset_permission(const std::string& origin, const std::string& kind) {
   assert_on_main_thread(shell_);
   (void)origin;
