@@ -34,17 +34,19 @@ std::size_t PendingEngineRequests::open_count(platform::Shell& shell) const {
 }
 
 void post_completion(platform::Shell& shell, std::uint64_t prompt_id, bool deny) {
-  shell.run_on_main([&shell, prompt_id, deny] { shell.state<PendingEngineRequests>().complete(shell, prompt_id, deny); });
+  shell.run_on_main(
+      [&shell, prompt_id, deny] { shell.state<PendingEngineRequests>().complete(shell, prompt_id, deny); });
 }
 
 void reset_engine_permission(platform::Shell& shell, const SiteOrigin& origin, PermissionKind kind) {
   std::vector<std::string> tabs = shell.state<PermissionTabs>().tab_ids();
   if (tabs.empty()) return;
-  shell.run_on_main([&shell, tabs = std::move(tabs), origin = origin.text(), kind = std::string(permission_kind_name(kind))] {
-    for (const auto& tab : tabs) {
-      if (platform::ContentView* view = shell.content_view(tab)) view->reset_permission(origin, kind);
-    }
-  });
+  shell.run_on_main(
+      [&shell, tabs = std::move(tabs), origin = origin.text(), kind = std::string(permission_kind_name(kind))] {
+        for (const auto& tab : tabs) {
+          if (platform::ContentView* view = shell.content_view(tab)) view->reset_permission(origin, kind);
+        }
+      });
 }
 
 }  // namespace qv::permissions

@@ -20,7 +20,7 @@ struct PendingPermission {
   std::optional<SiteOrigin> requester;  // present for every queued request
   std::optional<SiteOrigin> top_level;  // none when the tab shows no web page
   PermissionKind kind = PermissionKind::Unknown;
-  std::uint64_t prompt_id = 0;          // shared by the group
+  std::uint64_t prompt_id = 0;  // shared by the group
 };
 
 // The tab id, the requester's origin text and the top-level origin text joined by U+0001 (an absent
@@ -32,8 +32,8 @@ struct PermissionPromptView {
   std::uint64_t id = 0;
   std::string tab_id;
   std::string origin;
-  std::string top_level_origin;  // empty when the tab has none
-  bool third_party = false;      // top_level_origin not empty and differs from origin
+  std::string top_level_origin;       // empty when the tab has none
+  bool third_party = false;           // top_level_origin not empty and differs from origin
   std::vector<PermissionKind> kinds;  // each kind once, in order of first arrival
 };
 

@@ -49,7 +49,8 @@ Result<Json> answer_permission(platform::Shell& shell, const std::string& window
   if (members.empty()) return error(std::string(kNoLongerWaiting));
   if (!allow_once && members.front().requester) {
     for (const auto& member : members) {
-      store.set_decision(*members.front().requester, member.kind, allow ? PermissionState::Allow : PermissionState::Block);
+      store.set_decision(*members.front().requester, member.kind,
+                         allow ? PermissionState::Allow : PermissionState::Block);
     }
   }
 

@@ -12,9 +12,8 @@ constexpr std::array<std::string_view, 14> kKindNames = {
 };
 
 constexpr std::array<std::string_view, 14> kVariants = {
-    "Camera",       "Microphone", "Geolocation", "Notifications",    "ClipboardRead", "LocalFonts",
-    "OtherSensors", "Midi",       "Autoplay",    "WindowManagement", "FileReadWrite", "AutomaticDownloads",
-    "DurableStorage", "Unknown",
+    "Camera", "Microphone", "Geolocation",      "Notifications", "ClipboardRead",      "LocalFonts",     "OtherSensors",
+    "Midi",   "Autoplay",   "WindowManagement", "FileReadWrite", "AutomaticDownloads", "DurableStorage", "Unknown",
 };
 
 constexpr std::array<std::string_view, 14> kPhrases = {
@@ -35,9 +34,20 @@ constexpr std::array<std::string_view, 14> kPhrases = {
 };
 
 constexpr std::array<std::string_view, 14> kLabels = {
-    "Camera",         "Microphone", "Location", "Notifications",    "Clipboard", "Local fonts",
-    "Motion sensors", "MIDI devices", "Autoplay", "Window placement", "Files",     "Multiple downloads",
-    "Persistent storage", "",
+    "Camera",
+    "Microphone",
+    "Location",
+    "Notifications",
+    "Clipboard",
+    "Local fonts",
+    "Motion sensors",
+    "MIDI devices",
+    "Autoplay",
+    "Window placement",
+    "Files",
+    "Multiple downloads",
+    "Persistent storage",
+    "",
 };
 
 constexpr std::array<std::string_view, 3> kStateNames = {"ask", "allow", "block"};

@@ -37,10 +37,9 @@ std::string origin_or_none(const std::optional<SiteOrigin>& origin) { return ori
 void log_decision(const std::string& tab_id, const std::optional<SiteOrigin>& requester,
                   const std::optional<SiteOrigin>& top_level, PermissionKind kind, std::string_view stored,
                   std::string_view decision) {
-  log_line("[PERMISSION] tab=" + tab_id + " requester=" + cut_for_quote(origin_or_none(requester)) +
-           " top_level=" + cut_for_quote(origin_or_none(top_level)) + " kind=" +
-           std::string(permission_kind_variant(kind)) + " stored=" + std::string(stored) +
-           " decision=" + std::string(decision));
+  log_line("[PERMISSION] tab=" + tab_id + " requester=" + cut_for_quote(origin_or_none(requester)) + " top_level=" +
+           cut_for_quote(origin_or_none(top_level)) + " kind=" + std::string(permission_kind_variant(kind)) +
+           " stored=" + std::string(stored) + " decision=" + std::string(decision));
 }
 
 void emit_permission_requested(platform::Shell& shell, std::string window_label, const PermissionPromptView& view) {
@@ -53,8 +52,9 @@ void emit_permission_requested(platform::Shell& shell, std::string window_label,
 // use either, hidden otherwise. Nobody is asked.
 void settle_device_info(SiteDecisionStore& store, const std::optional<SiteOrigin>& requester,
                         platform::PermissionRequest& request) {
-  bool allowed = requester && (store.effective_state(requester->text(), PermissionKind::Camera) == PermissionState::Allow ||
-                               store.effective_state(requester->text(), PermissionKind::Microphone) == PermissionState::Allow);
+  bool allowed = requester &&
+                 (store.effective_state(requester->text(), PermissionKind::Camera) == PermissionState::Allow ||
+                  store.effective_state(requester->text(), PermissionKind::Microphone) == PermissionState::Allow);
   if (allowed) {
     request.allow();
   } else {

@@ -10,8 +10,8 @@
 namespace qv::permissions {
 
 struct SiteOrigin {
-  std::string scheme;                // "http" or "https"
-  std::string host;                  // never empty, ASCII lower case; IPv6 in brackets
+  std::string scheme;                 // "http" or "https"
+  std::string host;                   // never empty, ASCII lower case; IPv6 in brackets
   std::optional<std::uint16_t> port;  // none for the scheme's default port
 
   // "https://example.com" or "http://127.0.0.1:8080".

@@ -12,8 +12,8 @@ namespace qv::permissions {
 namespace {
 
 constexpr std::array<PermissionKind, 8> kShownKinds = {
-    PermissionKind::Camera,        PermissionKind::Microphone, PermissionKind::Geolocation,
-    PermissionKind::Notifications, PermissionKind::ClipboardRead, PermissionKind::Midi,
+    PermissionKind::Camera,        PermissionKind::Microphone,     PermissionKind::Geolocation,
+    PermissionKind::Notifications, PermissionKind::ClipboardRead,  PermissionKind::Midi,
     PermissionKind::Autoplay,      PermissionKind::DurableStorage,
 };
 
@@ -46,7 +46,8 @@ Result<SiteDecisions> deserialize_permission_sites(const Json& sites) {
       if (!kind) return error(kind_names_error(cut_for_quote(kind_name)));
       if (!state_value.is_string()) return error(invalid_type(state_value, "a permission state"));
       auto state = permission_state_from_name(state_value.get<std::string>());
-      if (!state) return error(unknown_variant(cut_for_quote(state_value.get<std::string>()), {"ask", "allow", "block"}));
+      if (!state)
+        return error(unknown_variant(cut_for_quote(state_value.get<std::string>()), {"ask", "allow", "block"}));
       site[*kind] = *state;
     }
     decisions[origin] = std::move(site);

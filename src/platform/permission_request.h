@@ -8,12 +8,12 @@
 namespace qv::platform {
 
 enum class PermissionRequestType {
-  UserMedia,      // camera and microphone (see audio and video)
+  UserMedia,  // camera and microphone (see audio and video)
   Geolocation,
   Notifications,
-  Clipboard,      // reading what was copied
-  DeviceInfo,     // the names of the media devices, asked for before camera and microphone access
-  Other,          // every other request the engine has
+  Clipboard,   // reading what was copied
+  DeviceInfo,  // the names of the media devices, asked for before camera and microphone access
+  Other,       // every other request the engine has
 };
 
 struct PermissionAsk {

@@ -72,14 +72,16 @@ void connect_permission_requests(GtkContentView& content) {
 
 void use_navigation_with_policies(GtkContentView& content, WebKitPolicyDecision* decision, const char* uri) {
   bool autoplay = content.listener().autoplay_allowed(content.label(), uri != nullptr ? uri : "");
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
-      "autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_DENY, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", autoplay ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_DENY,
+                                                nullptr);
   webkit_policy_decision_use_with_policies(decision, policies);
   g_object_unref(policies);
 }
 
 void use_test_media_devices(WebKitSettings* settings) {
-  if (g_getenv("QUORVANE_FAKE_MEDIA_DEVICES") != nullptr) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  if (g_getenv("QUORVANE_FAKE_MEDIA_DEVICES") != nullptr)
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 }
 
 void GtkContentView::reset_permission(const std::string& origin, const std::string& kind) {

@@ -34,12 +34,9 @@ TEST_F(PermissionAnswers, EachAnswerSettlesTheGroupAndStoresWhatItSays) {
     std::optional<PermissionState> stored;
   };
   const Case cases[] = {
-      {"allow", Answered::Allowed, PermissionState::Allow},
-      {"allow_once", Answered::Allowed, std::nullopt},
-      {"block", Answered::Denied, PermissionState::Block},
-      {"deny", Answered::Denied, PermissionState::Block},
-      {"Allow", Answered::Denied, PermissionState::Block},
-      {"", Answered::Denied, PermissionState::Block},
+      {"allow", Answered::Allowed, PermissionState::Allow}, {"allow_once", Answered::Allowed, std::nullopt},
+      {"block", Answered::Denied, PermissionState::Block},  {"deny", Answered::Denied, PermissionState::Block},
+      {"Allow", Answered::Denied, PermissionState::Block},  {"", Answered::Denied, PermissionState::Block},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -72,15 +69,16 @@ TEST_F(PermissionAnswers, AllowWritesTheFileOnceAndAPrivateWindowWritesNothing) 
   ask_camera("tab-1");
   ask("tab-1", Type::Other);
   ok("answer_permission", Json{{"id", waiting_id()}, {"answer", "allow"}});
-  EXPECT_EQ(file_text(), "{\n  \"sites\": {\n    \"http://127.0.0.1:8080\": {\n      \"camera\": \"allow\"\n    }\n  }\n}");
+  EXPECT_EQ(file_text(),
+            "{\n  \"sites\": {\n    \"http://127.0.0.1:8080\": {\n      \"camera\": \"allow\"\n    }\n  }\n}");
 
   std::filesystem::remove(permissions_file());
   add_private_window();
   open("http://127.0.0.1:9000/", "window-2");  // tab-2
   shell.settle();
   auto request = ask("tab-2", Type::Notifications);
-  ok("answer_permission", Json{{"id", ok("permission_prompts", Json::object(), "window-2")[0]["id"]}, {"answer", "allow"}},
-     "window-2");
+  ok("answer_permission",
+     Json{{"id", ok("permission_prompts", Json::object(), "window-2")[0]["id"]}, {"answer", "allow"}}, "window-2");
   EXPECT_EQ(request->answer(), Answered::Allowed);
   EXPECT_EQ(private_store().effective_state("http://127.0.0.1:9000", PermissionKind::Notifications),
             PermissionState::Allow);
@@ -124,7 +122,8 @@ TEST_F(PermissionAnswers, SiteCommandsListSetAndResetDecisions) {
 
   Json rows = ok("set_site_permission", Json{{"origin", site}, {"kind", "window_management"}, {"state", "block"}});
   EXPECT_EQ(rows.size(), 9u);
-  rows = ok("set_site_permission", Json{{"origin", "HTTP://127.0.0.1:8080/x"}, {"kind", "local_fonts"}, {"state", "allow"}});
+  rows = ok("set_site_permission",
+            Json{{"origin", "HTTP://127.0.0.1:8080/x"}, {"kind", "local_fonts"}, {"state", "allow"}});
   ASSERT_EQ(rows.size(), 10u);
   EXPECT_EQ(rows[8]["kind"], "local_fonts");
   EXPECT_EQ(rows[9]["kind"], "window_management");
@@ -140,7 +139,8 @@ TEST_F(PermissionAnswers, SiteCommandsListSetAndResetDecisions) {
 
   // Invalid origins and kinds change nothing and tell nobody; "unknown" stores nothing but still resets.
   shell.clear_emitted_events();
-  EXPECT_EQ(ok("set_site_permission", Json{{"origin", "example.com"}, {"kind", "camera"}, {"state", "allow"}}), Json::array());
+  EXPECT_EQ(ok("set_site_permission", Json{{"origin", "example.com"}, {"kind", "camera"}, {"state", "allow"}}),
+            Json::array());
   EXPECT_EQ(ok("set_site_permission", Json{{"origin", site}, {"kind", "Camera"}, {"state", "allow"}}), Json::array());
   EXPECT_TRUE(events("permission-changed").empty());
   EXPECT_EQ(ok("set_site_permission", Json{{"origin", site}, {"kind", "unknown"}, {"state", "allow"}}).size(), 10u);

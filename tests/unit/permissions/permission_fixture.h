@@ -69,7 +69,8 @@ class PermissionTest : public browser::testing::TabsTest {
                                                            const std::string& page_url = "") {
     auto* view = shell.sim_content_view(tab);
     EXPECT_NE(view, nullptr) << tab;
-    auto request = view->simulate_permission_request(platform::PermissionAsk{type, audio, video, page_url, "WebKitTest"});
+    auto request =
+        view->simulate_permission_request(platform::PermissionAsk{type, audio, video, page_url, "WebKitTest"});
     shell.settle();
     return request;
   }

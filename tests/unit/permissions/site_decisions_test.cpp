@@ -25,6 +25,7 @@ TEST(PermissionKinds, NamesDefaultsLabelsAndPhrasesFollowTheKindOrder) {
     const char* label;
     const char* phrase;
   };
+  // clang-format off
   const Row rows[] = {
       {PermissionKind::Camera, 0, "camera", PermissionState::Ask, "Camera", "use your camera"},
       {PermissionKind::Microphone, 1, "microphone", PermissionState::Ask, "Microphone", "use your microphone"},
@@ -41,6 +42,7 @@ TEST(PermissionKinds, NamesDefaultsLabelsAndPhrasesFollowTheKindOrder) {
       {PermissionKind::DurableStorage, 12, "durable_storage", PermissionState::Ask, "Persistent storage", "keep its data on this device"},
       {PermissionKind::Unknown, 13, "unknown", PermissionState::Ask, "", "use an unrecognised capability"},
   };
+  // clang-format on
   ASSERT_EQ(std::size(rows), kPermissionKindCount);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -122,7 +124,8 @@ TEST_F(SiteDecisionFile, StartUpReadsWhatItCanAndSaysSo) {
       {"empty object", "{}", 0, false},
       {"empty sites", "{\"sites\":{}}", 0, false},
       {"other members skipped", "{\"other\":[1,2],\"sites\":{\"https://a.example\":{\"camera\":\"allow\"}}}", 1, false},
-      {"explicit ask and unknown kept", "{\"sites\":{\"https://a.example\":{\"autoplay\":\"ask\",\"unknown\":\"block\"},\"HTTPS://B\":{}}}", 2, false},
+      {"explicit ask and unknown kept",
+       "{\"sites\":{\"https://a.example\":{\"autoplay\":\"ask\",\"unknown\":\"block\"},\"HTTPS://B\":{}}}", 2, false},
       {"kind in capitals", "{\"sites\":{\"https://a.example\":{\"Camera\":\"allow\"}}}", 0, true},
       {"unknown state", "{\"sites\":{\"https://a.example\":{\"camera\":\"deny\"}}}", 0, true},
       {"null state", "{\"sites\":{\"https://a.example\":{\"camera\":null}}}", 0, true},
@@ -145,7 +148,8 @@ TEST_F(SiteDecisionFile, StartUpReadsWhatItCanAndSaysSo) {
   write_text(file(), "7");
   std::string log;
   load(&log);
-  EXPECT_NE(log.find("[PERMISSION] " + file().string() + " could not be parsed (invalid type: integer `7`, expected struct PermissionFile"),
+  EXPECT_NE(log.find("[PERMISSION] " + file().string() +
+                     " could not be parsed (invalid type: integer `7`, expected struct PermissionFile"),
             std::string::npos)
       << log;
 }
