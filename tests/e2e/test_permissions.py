@@ -173,7 +173,12 @@ class SitePermissions(LoopbackTestCase):
         self.assertEqual(browser.value("permission_prompts"), [])
         self.assertTrue([e for e in browser.events() if e["event"] == "permission-changed"])
         self.assertEqual(self.saved_sites(), {self.origin(self.server): {"camera": "allow"}})
+
+        # Quitting while a prompt waits ends cleanly and stores nothing.
+        self.in_page(browser, tab_id, START_NOTIFICATION)
+        self.wait_strip(browser)
         self.assertEqual(browser.quit(), 0)
+        self.assertEqual(self.saved_sites(), {self.origin(self.server): {"camera": "allow"}})
 
 
 if __name__ == "__main__":
