@@ -27,6 +27,7 @@ import { window_label } from '../bridge/platform';
 import { class_names } from '../components/class_names';
 import { chrome_is_collapsed } from '../layout/auto_hide';
 import { PdfBar } from '../pdf/PdfBar';
+import { PermissionPrompt } from '../permissions/PermissionPrompt';
 import { SidePanel } from '../side_panel/SidePanel';
 import { side_panel_sections } from '../side_panel/side_panel_sections';
 import { SuggestionPanel } from '../suggestions/SuggestionPanel';
@@ -285,6 +286,7 @@ export function BrowserShell() {
                 close_tab_search();
                 create_tab(closed.url).catch(log_failure('create_tab failed:'));
               }} />
+            <PermissionPrompt prompts={permissions.prompts} on_answer={permissions.answer} />
             {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}
           </div>
         </div>

@@ -106,4 +106,15 @@ Result<Json> find_refresh(CommandCall& call);
 Result<Json> find_close(CommandCall& call);
 Result<Json> find_status(CommandCall& call);
 
+// Site permissions (permission_handlers.cpp).
+Result<Json> permission_prompts(CommandCall& call);
+Result<Json> answer_permission(CommandCall& call);
+Result<Json> site_permissions(CommandCall& call);
+Result<Json> tab_site_permissions(CommandCall& call);
+Result<Json> set_site_permission(CommandCall& call);
+Result<Json> reset_site_permission(CommandCall& call);
+Result<Json> reset_site_permissions(CommandCall& call);
+Result<Json> reset_all_site_permissions(CommandCall& call);
+Result<Json> permission_sites(CommandCall& call);
+
 }  // namespace qv::app::handlers
