@@ -11,11 +11,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/content_view.h"
+#include "platform/file_dialog.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
@@ -83,6 +85,12 @@ class Shell : public ManagedState {
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
 
+  // Shows a native file dialog; `done` gets the answer on the main thread. When a test armed an answer
+  // (arm_next_file_dialog), no dialog is shown and that answer is given instead. Main thread.
+  void show_file_dialog(const FileDialogRequest& request, FileDialogCallback done);
+  // The next file dialog answers `answer` at once (a path, or cancelled); any thread.
+  void arm_next_file_dialog(FileDialogAnswer answer);
+
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this
   // call, so a caller may hold locks or be half-way through an update when it queues work. Jobs run in
@@ -99,6 +107,7 @@ class Shell : public ManagedState {
 
  protected:
   virtual void deliver_event(const EmittedEvent& event) = 0;
+  virtual void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) = 0;
 
  private:
   void record(const EmittedEvent& event);
@@ -108,6 +117,8 @@ class Shell : public ManagedState {
   std::mutex observers_lock_;
   std::vector<std::function<void(const EmittedEvent&)>> observers_;
   MenuEventHandler menu_event_handler_;
+  std::mutex armed_dialog_lock_;
+  std::optional<FileDialogAnswer> armed_dialog_;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

@@ -77,6 +77,14 @@ Result<Json> rename_bookmark_folder(CommandCall& call);
 Result<Json> delete_bookmark_folder(CommandCall& call);
 Result<Json> move_bookmark_folder(CommandCall& call);
 
+// Bookmark files: export, import, other browsers' files (bookmark_file_handlers.cpp).
+Result<Json> export_bookmarks_to_file(CommandCall& call);
+Result<Json> import_bookmarks_from_file(CommandCall& call);
+Result<Json> pick_bookmarks_file(CommandCall& call);
+Result<Json> pick_bookmarks_export_path(CommandCall& call);
+Result<Json> find_browser_bookmarks(CommandCall& call);
+Result<Json> import_found_bookmarks(CommandCall& call);
+
 // Find in page (find_handlers.cpp).
 Result<Json> find_open(CommandCall& call);
 Result<Json> find_search(CommandCall& call);

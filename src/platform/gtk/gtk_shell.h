@@ -128,6 +128,7 @@ class GtkShell : public Shell {
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
+  void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
 
  private:
   void on_activate();

@@ -239,6 +239,18 @@ Status SimShell::open_uri_with_system(const std::string& uri) {
   return ok_status();
 }
 
+void SimShell::present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {
+  file_dialogs_.push_back(request);
+  open_file_dialog_ = std::move(done);
+}
+
+void SimShell::answer_file_dialog(FileDialogAnswer answer) {
+  assert_on_main_thread(*this);
+  auto done = std::move(open_file_dialog_);
+  open_file_dialog_ = nullptr;
+  if (done) done(std::move(answer));
+}
+
 std::vector<std::string> SimShell::opened_with_system() const {
   std::lock_guard guard(lock_);
   return opened_;

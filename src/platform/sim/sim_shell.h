@@ -122,9 +122,16 @@ class SimShell : public Shell {
   std::vector<std::string> opened_with_system() const;
   void fail_open_with_system(std::string message) { open_failure_ = std::move(message); }
   void fail_next_window_creation(std::string message) { creation_failure_ = std::move(message); }
+  // File dialogs asked for so far, oldest first; the user answers the one open now (main thread), or
+  // the shell drops it unanswered.
+  const std::vector<FileDialogRequest>& file_dialogs() const { return file_dialogs_; }
+  bool file_dialog_open() const { return static_cast<bool>(open_file_dialog_); }
+  void answer_file_dialog(FileDialogAnswer answer);
+  void drop_file_dialog() { open_file_dialog_ = nullptr; }
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
+  void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
 
  private:
   std::thread::id main_thread_;
@@ -140,6 +147,8 @@ class SimShell : public Shell {
   std::vector<std::string> destroyed_views_;
   std::vector<ContentStorage> prepared_;
   bool exit_requested_ = false;
+  std::vector<FileDialogRequest> file_dialogs_;
+  FileDialogCallback open_file_dialog_;
 };
 
 }  // namespace qv::platform::sim
