@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BookmarkBar } from '../../src/bookmarks/BookmarkBar';
 import { BookmarksPage } from '../../src/bookmarks/BookmarksPage';
@@ -184,5 +184,55 @@ describe('bookmarks page', () => {
     expect((screen.getByText('Export').closest('button') as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByText('Look for browsers'));
     await screen.findByText('No Chromium-based bookmarks found on this machine. You can still choose a file to import.');
+  });
+
+  it('drops a dragged bookmark into a folder row, and on the list as a reorder counted among the shown rows', async () => {
+    const { bridge } = open_page({
+      get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma', 1)],
+      get_bookmark_folders: [folder(1, 'Work')],
+      move_bookmark: true,
+      reorder_bookmark: true,
+    });
+    await screen.findByText('Beta');
+    const data = () => {
+      const values = new Map<string, string>();
+      return { setData: (k: string, v: string) => values.set(k, v), getData: (k: string) => values.get(k) ?? '', effectAllowed: '', dropEffect: '' };
+    };
+    const row = (title: string) => screen.getByText(title).closest('li')!;
+
+    // Anything not dragged from a bookmark row finds no drop target.
+    const foreign = fireEvent.dragOver(screen.getByText('Work').closest('ul')!, { dataTransfer: data(), clientY: 5 });
+    expect(foreign).toBe(true);
+
+    let transfer = data();
+    fireEvent.dragStart(row('Beta'), { dataTransfer: transfer });
+    expect(transfer.getData('text/plain')).toBe('11');
+    fireEvent.dragOver(screen.getByText('Work').closest('button')!, { dataTransfer: transfer });
+    fireEvent.drop(screen.getByText('Work').closest('button')!, { dataTransfer: transfer });
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('move_bookmark', { id: 11, folder: 1 }));
+    expect(bridge.sent()).not.toContain('reorder_bookmark');
+
+    // During a search the rows come from several folders; the drop index counts the rows shown.
+    fireEvent.change(screen.getByLabelText('Search bookmarks'), { target: { value: 'a' } });
+    await screen.findByText('3 matches across every folder.');
+    const rows = Array.from(document.querySelectorAll('li[data-bookmark-id]'));
+    rows.forEach((element, index) => {
+      element.getBoundingClientRect = () => ({ top: index * 40, height: 40, bottom: index * 40 + 40, left: 0, right: 100, width: 100, x: 0, y: index * 40, toJSON: () => ({}) });
+    });
+    transfer = data();
+    fireEvent.dragStart(row('Gamma'), { dataTransfer: transfer });
+    const list = row('Gamma').closest('ul')!;
+    // jsdom has no DragEvent: the pointer position is given to a plain event.
+    const at = (make: typeof createEvent.dragOver) => {
+      const event = make(list, { dataTransfer: transfer });
+      Object.defineProperty(event, 'clientY', { value: 30 });
+      return fireEvent(list, event);
+    };
+    at(createEvent.dragOver);
+    expect(list.classList.contains('is-dropping')).toBe(true);
+    expect(row('Beta').classList.contains('is-drop-target')).toBe(true);
+    at(createEvent.drop);
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 12, index: 1 }));
+    expect(list.classList.contains('is-dropping')).toBe(false);
   });
 });
