@@ -6,6 +6,8 @@ profile; F11 entering and leaving fullscreen."""
 import json
 import os
 import shutil
+import subprocess
+import threading
 import time
 import unittest
 
@@ -60,6 +62,18 @@ class BookmarkTestCase(LoopbackTestCase):
     def click(self, browser, window_id, selector):
         x, y = self.centre(browser, selector)
         self.display.xdotool("mousemove", "--window", window_id, str(x), str(y), "click", "1")
+
+    def wait_for_input(self, browser, window_id):
+        """Clicks the page's search field until it has the focus: a window's first clicks can come
+        before its first paint, while it takes no input yet."""
+        focused = "document.activeElement?.classList.contains('bm-search') === true"
+
+        def attempt():
+            if not browser.eval(focused).get("value"):
+                self.click(browser, window_id, ".bm-search")
+                time.sleep(0.5)
+            return browser.eval(focused).get("value")
+        browser.wait_for(attempt, timeout=30, interval=0.2, what="the window taking clicks")
 
     def shot(self, name):
         path = self.home.root / name
@@ -182,6 +196,7 @@ class ExportImportRoundTrip(BookmarkTestCase):
         window_id = self.window_id()
         self.wait_chrome(browser, "!!document.querySelector('.bm-toolbar button:nth-of-type(3):not([disabled])')",
                          "the Export button enabled")
+        self.wait_for_input(browser, window_id)
         self.assertTrue(browser.request("next_dialog", answer=str(exported))["ok"])
         self.click(browser, window_id, ".bm-toolbar button:nth-of-type(3)")
         self.wait_chrome(browser, "document.querySelector('.bm-notice')?.textContent === 'Exported 3 pages.'",
@@ -199,6 +214,7 @@ class ExportImportRoundTrip(BookmarkTestCase):
         browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
         window_id = self.window_id()
         self.wait_chrome(browser, "!!document.querySelector('.bm-toolbar')", "the Bookmarks page")
+        self.wait_for_input(browser, window_id)
         self.assertTrue(browser.request("next_dialog", answer=str(exported))["ok"])
         self.click(browser, window_id, ".bm-toolbar button:nth-of-type(2)")
         self.wait_chrome(browser, "document.querySelector('.bm-notice')?.textContent === 'Imported 3 pages.'",
@@ -216,6 +232,34 @@ class ExportImportRoundTrip(BookmarkTestCase):
         self.assertIsNone(browser.value("pick_bookmarks_file"))
         self.assertEqual(browser.quit(), 0)
         self.assertEqual(len(fresh.read_json("bookmarks.json")["items"]), 3)
+
+
+class RealFileDialog(BookmarkTestCase):
+    def test_the_open_dialog_shows_on_the_display_and_escape_cancels_the_import(self):
+        browser = self.start()
+        main_ids = set(self.display.wait_shown("^Quorvane$"))
+        answer = {}
+        worker = threading.Thread(target=lambda: answer.update(browser.invoke("pick_bookmarks_file")))
+        worker.start()
+
+        def dialog():
+            try:
+                shown = self.display.xdotool("search", "--onlyvisible", "--name", ".*").split()
+            except subprocess.CalledProcessError:
+                return None
+            return next((w for w in shown if w not in main_ids and self.geometry(w)["WIDTH"] > 300), None)
+        dialog_id = browser.wait_for(dialog, what="the file dialog on the display")
+        self.shot("bookmarks-open-dialog.png")
+        self.display.xdotool("windowactivate", "--sync", dialog_id)
+        self.display.xdotool("key", "Escape")
+        worker.join(20)
+        self.assertEqual(answer, {"id": answer.get("id"), "ok": True, "value": None})
+        self.assertEqual(browser.value("get_bookmarks"), [])
+
+        # A program that ends while the dialog shows drops it and still exits cleanly.
+        browser.connection.sendall(b'{"id":900,"op":"invoke","window":"main","command":"pick_bookmarks_export_path","args":{}}\n')
+        browser.wait_for(dialog, what="the save dialog on the display")
+        self.assertEqual(browser.quit(), 0)
 
 
 class Fullscreen(BookmarkTestCase):

@@ -2,6 +2,9 @@
 // (sandboxed or portal-using desktops) and shows GTK's own chooser otherwise.
 #include "platform/gtk/gtk_shell.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qv::platform::gtk {
 namespace {
 
@@ -9,6 +12,17 @@ struct PendingDialog {
   GtkFileChooserNative* chooser = nullptr;
   FileDialogCallback done;
 };
+
+// The dialogs showing now (main thread only), so that an ending program can drop them.
+std::vector<PendingDialog*>& open_dialogs() {
+  static std::vector<PendingDialog*> dialogs;
+  return dialogs;
+}
+
+void forget(PendingDialog* pending) {
+  auto& dialogs = open_dialogs();
+  dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), pending), dialogs.end());
+}
 
 GtkFileChooserAction chooser_action(FileDialogRequest::Mode mode) {
   switch (mode) {
@@ -48,12 +62,24 @@ void on_response(GtkNativeDialog* dialog, int response, gpointer data) {
     }
   }
   auto done = std::move(pending->done);
+  forget(pending);
   g_object_unref(pending->chooser);
   delete pending;
   if (done) done(std::move(answer));
 }
 
 }  // namespace
+
+void drop_file_dialogs() {
+  auto dialogs = std::move(open_dialogs());
+  open_dialogs().clear();
+  for (PendingDialog* pending : dialogs) {
+    g_signal_handlers_disconnect_by_data(pending->chooser, pending);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(pending->chooser));
+    g_object_unref(pending->chooser);
+    delete pending;  // the callback goes uncalled: the waiting task learns the request was dropped
+  }
+}
 
 void GtkShell::present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {
   GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, nullptr, chooser_action(request.mode),
@@ -69,6 +95,7 @@ void GtkShell::present_file_dialog(const FileDialogRequest& request, FileDialogC
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), request.proposed_name.c_str());
   }
   auto* pending = new PendingDialog{chooser, std::move(done)};
+  open_dialogs().push_back(pending);
   g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }

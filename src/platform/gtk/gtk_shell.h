@@ -165,6 +165,9 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
 // Registers the application's scheme on the chrome context (once).
 void register_app_scheme(GtkShell& shell, WebKitWebContext* context);
 
+// Drops every file dialog still showing, unanswered (the program is ending). Main thread.
+void drop_file_dialogs();
+
 // Serves the automation socket at `path` on the main loop.
 void start_automation_socket(GtkShell& shell, const std::filesystem::path& path);
 
