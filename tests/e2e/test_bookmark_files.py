@@ -137,6 +137,14 @@ class OtherBrowserImport(BookmarkTestCase):
             self.active_tab(browser)), what="the bar bookmark open in the active tab")
         self.assertEqual(len(browser.value("get_tabs")), 1)
         self.shot("bookmark-bar-opened.png")
+
+        # Back to the top level, then Ctrl+Shift+B folds the bar away and stores the setting.
+        self.click(browser, window_id, ".bookmark-bar-back")
+        self.wait_chrome(browser, "!document.querySelector('.bookmark-bar-back')", "the bar at the top level")
+        self.display.xdotool("key", "ctrl+shift+b")
+        browser.wait_for(lambda: browser.value("get_browser_settings")["showBookmarksBar"] is False,
+                         what="the bar setting turned off")
+        self.wait_chrome(browser, "!document.querySelector('.bookmark-bar.is-open')", "the bar closed")
         self.assertEqual(browser.quit(), 0)
         saved = self.home.read_json("bookmarks.json")
         self.assertEqual(len(saved["items"]), 3)
