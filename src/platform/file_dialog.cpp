@@ -45,12 +45,9 @@ Result<std::optional<std::string>> wait_for_file_dialog(Shell& shell, FileDialog
   std::unique_lock guard(wait->lock);
   wait->answered.wait(guard, [&] { return wait->answer.has_value(); });
   switch (wait->answer->kind) {
-    case FileDialogAnswer::Kind::Chosen:
-      return std::optional<std::string>(wait->answer->path);
-    case FileDialogAnswer::Kind::Cancelled:
-      return std::optional<std::string>();
-    case FileDialogAnswer::Kind::Dropped:
-      break;
+    case FileDialogAnswer::Kind::Chosen: return std::optional<std::string>(wait->answer->path);
+    case FileDialogAnswer::Kind::Cancelled: return std::optional<std::string>();
+    case FileDialogAnswer::Kind::Dropped: break;
   }
   return error("the file dialog closed without an answer");
 }

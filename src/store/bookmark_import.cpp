@@ -256,8 +256,7 @@ std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntr
           auto highest = highest_folder_position.find(folder);
           std::uint64_t position = highest == highest_folder_position.end() ? 0 : highest->second + 1;
           highest_folder_position[folder] = position;
-          BookmarkFolder created{ids.take(), take_chars(segment, kFolderNameMaxChars), folder, now,
-                                 position};
+          BookmarkFolder created{ids.take(), take_chars(segment, kFolderNameMaxChars), folder, now, position};
           folder_by_path.emplace(path, created.id);
           folder = created.id;
           bookmarks.folders.push_back(std::move(created));

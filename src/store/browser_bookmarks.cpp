@@ -74,7 +74,8 @@ std::vector<FoundBookmarksFile> scan_browser_bookmarks() {
 Json found_bookmarks_json(const std::vector<FoundBookmarksFile>& found) {
   Json list = Json::array();
   for (const auto& file : found) {
-    list.push_back(Json{{"browser", file.browser}, {"profile", file.profile}, {"path", file.path}, {"count", file.count}});
+    list.push_back(
+        Json{{"browser", file.browser}, {"profile", file.profile}, {"path", file.path}, {"count", file.count}});
   }
   return list;
 }

@@ -26,24 +26,18 @@ void forget(PendingDialog* pending) {
 
 GtkFileChooserAction chooser_action(FileDialogRequest::Mode mode) {
   switch (mode) {
-    case FileDialogRequest::Mode::Save:
-      return GTK_FILE_CHOOSER_ACTION_SAVE;
-    case FileDialogRequest::Mode::Folder:
-      return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    case FileDialogRequest::Mode::Open:
-      break;
+    case FileDialogRequest::Mode::Save: return GTK_FILE_CHOOSER_ACTION_SAVE;
+    case FileDialogRequest::Mode::Folder: return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+    case FileDialogRequest::Mode::Open: break;
   }
   return GTK_FILE_CHOOSER_ACTION_OPEN;
 }
 
 const char* accept_label(FileDialogRequest::Mode mode) {
   switch (mode) {
-    case FileDialogRequest::Mode::Save:
-      return "_Save";
-    case FileDialogRequest::Mode::Folder:
-      return "_Select";
-    case FileDialogRequest::Mode::Open:
-      break;
+    case FileDialogRequest::Mode::Save: return "_Save";
+    case FileDialogRequest::Mode::Folder: return "_Select";
+    case FileDialogRequest::Mode::Open: break;
   }
   return "_Open";
 }

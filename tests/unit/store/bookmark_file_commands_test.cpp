@@ -23,8 +23,8 @@ std::string chromium_file(const std::string& bar_children) {
   return R"({"roots":{"bookmark_bar":{"name":"Bar","children":[)" + bar_children +
          R"(]},"other":{"name":"Other","children":[]}}})";
 }
-const std::string kTwoBookmarks =
-    chromium_file(R"({"name":"A","url":"https://a.example/"},{"name":"Docs","children":[{"name":"B","url":"https://b.example/"}]})");
+const std::string kTwoBookmarks = chromium_file(
+    R"({"name":"A","url":"https://a.example/"},{"name":"Docs","children":[{"name":"B","url":"https://b.example/"}]})");
 
 // A configuration folder of its own for the scan, restored afterwards.
 class ConfigHome {
@@ -50,11 +50,11 @@ TEST(BrowserBookmarksScan, FindsProfilesOneAndTwoLevelsDownInTableOrder) {
   ConfigHome config(home.path());
   const fs::path root = home.path();
   write_text(root / "chromium/Default/Bookmarks", kTwoBookmarks);
-  write_text(root / "chromium/Bookmarks", kTwoBookmarks);                     // in the browser folder: not taken
-  write_text(root / "chromium/Default/Nested/Bookmarks", kTwoBookmarks);      // hidden by Default's own file
+  write_text(root / "chromium/Bookmarks", kTwoBookmarks);                 // in the browser folder: not taken
+  write_text(root / "chromium/Default/Nested/Bookmarks", kTwoBookmarks);  // hidden by Default's own file
   write_text(root / "google-chrome/User Data/Profile 1/Bookmarks", kTwoBookmarks);
   write_text(root / "google-chrome/User Data/Default/Bookmarks", kTwoBookmarks);
-  write_text(root / "google-chrome/a/b/c/Bookmarks", kTwoBookmarks);          // three levels: not looked at
+  write_text(root / "google-chrome/a/b/c/Bookmarks", kTwoBookmarks);  // three levels: not looked at
   write_text(root / "vivaldi/Default/Bookmarks", chromium_file(R"({"name":"S","url":"javascript:1"})"));
   write_text(root / "opera/Default/Bookmarks", "not json");
   fs::create_directories(root / "microsoft-edge/Default/Bookmarks");  // a folder, not a file
@@ -62,11 +62,12 @@ TEST(BrowserBookmarksScan, FindsProfilesOneAndTwoLevelsDownInTableOrder) {
              chromium_file(R"({"name":"A","url":"https://a.example/"})"));
 
   auto found = scan_browser_bookmarks();
-  EXPECT_EQ(found, (std::vector<FoundBookmarksFile>{
-                       {"Google Chrome", "Default", (root / "google-chrome/User Data/Default/Bookmarks").string(), 2},
-                       {"Google Chrome", "Profile 1", (root / "google-chrome/User Data/Profile 1/Bookmarks").string(), 2},
-                       {"Brave", "Default", (root / "BraveSoftware/Brave-Browser/Default/Bookmarks").string(), 1},
-                       {"Chromium", "Default", (root / "chromium/Default/Bookmarks").string(), 2}}));
+  EXPECT_EQ(found,
+            (std::vector<FoundBookmarksFile>{
+                {"Google Chrome", "Default", (root / "google-chrome/User Data/Default/Bookmarks").string(), 2},
+                {"Google Chrome", "Profile 1", (root / "google-chrome/User Data/Profile 1/Bookmarks").string(), 2},
+                {"Brave", "Default", (root / "BraveSoftware/Brave-Browser/Default/Bookmarks").string(), 1},
+                {"Chromium", "Default", (root / "chromium/Default/Bookmarks").string(), 2}}));
   EXPECT_EQ(found_bookmarks_json({found[2]}),
             Json::parse(R"([{"browser":"Brave","profile":"Default","path":")" + found[2].path + R"(","count":1}])"));
 }
@@ -96,7 +97,9 @@ class BookmarkFileCommands : public store_testing::ProfileFolderTest {
   std::pair<bool, Json> call(const std::string& name, Json payload = Json::object()) {
     auto answer = std::make_shared<std::pair<bool, Json>>(false, Json("no answer"));
     app::handle_command_call(shell_, platform::CommandRequest{name, std::move(payload), false, "main"},
-                             [answer](bool ok, Json value) { *answer = {ok, std::move(value)}; });
+                             [answer](bool ok, Json value) {
+                               *answer = {ok, std::move(value)};
+                             });
     shell_.settle();
     return *answer;
   }
@@ -219,8 +222,11 @@ TEST_F(BookmarkFileCommands, PickersAskWithTheBookmarksFilterAndAnswerNullWhenCa
 
   // Shown by the shell: the save dialog proposes the file name; the user picks a path.
   auto answer = std::make_shared<std::pair<bool, Json>>(false, Json("no answer"));
-  app::handle_command_call(shell(), platform::CommandRequest{"pick_bookmarks_export_path", Json::object(), false, "main"},
-                           [answer](bool ok, Json value) { *answer = {ok, std::move(value)}; });
+  app::handle_command_call(shell(),
+                           platform::CommandRequest{"pick_bookmarks_export_path", Json::object(), false, "main"},
+                           [answer](bool ok, Json value) {
+                             *answer = {ok, std::move(value)};
+                           });
   while (!shell().file_dialog_open()) {
     shell().run_pending_main_jobs();
     std::this_thread::yield();
@@ -238,7 +244,9 @@ TEST_F(BookmarkFileCommands, PickersAskWithTheBookmarksFilterAndAnswerNullWhenCa
   // A dialog the shell drops without an answer.
   answer->second = "no answer";
   app::handle_command_call(shell(), platform::CommandRequest{"pick_bookmarks_file", Json::object(), false, "main"},
-                           [answer](bool ok, Json value) { *answer = {ok, std::move(value)}; });
+                           [answer](bool ok, Json value) {
+                             *answer = {ok, std::move(value)};
+                           });
   while (!shell().file_dialog_open()) {
     shell().run_pending_main_jobs();
     std::this_thread::yield();
