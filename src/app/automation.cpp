@@ -131,6 +131,21 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     reply(answer(id, true, std::move(windows)));
     return;
   }
+  if (*op == "next_dialog") {
+    auto found = request.find("answer");
+    if (found == request.end() || found->is_null()) {
+      shell_.arm_next_file_dialog(platform::FileDialogAnswer::cancelled());
+    } else {
+      auto path = read_string(*found);
+      if (!path) {
+        reply(answer(id, false, "`answer`: " + path.error()));
+        return;
+      }
+      shell_.arm_next_file_dialog(platform::FileDialogAnswer::chosen(std::move(*path)));
+    }
+    reply(answer(id, true, nullptr));
+    return;
+  }
   if (*op == "quit") {
     reply(answer(id, true, nullptr));
     shell_.run_on_main([shell = &shell_] {

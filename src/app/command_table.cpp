@@ -15,10 +15,10 @@ constexpr std::string_view kPauseResumeCancelWords[] = {"pause", "resume", "canc
 // One entry a line, read as a table.
 // clang-format off
 constexpr CommandEntry kCommands[] = {
-    {"export_bookmarks_to_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"export_bookmarks_to_file", 1, CommandMode::Async, {{{"path", ArgKind::Text}}}, 1, handlers::export_bookmarks_to_file},
     {"toggle_fullscreen", 1, CommandMode::Sync, {{}}, 0, handlers::toggle_fullscreen},
     {"reveal_download", 1, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1},
-    {"import_bookmarks_from_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"import_bookmarks_from_file", 1, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1, handlers::import_bookmarks_from_file},
     {"previous_run", 1, CommandMode::Sync, {{}}, 0, handlers::previous_run},
     {"get_browser_settings", 3, CommandMode::Sync, {{}}, 0, handlers::get_browser_settings},
     {"bui_complete", 3, CommandMode::Sync, {{}}, 0, handlers::bui_complete},
@@ -50,10 +50,10 @@ constexpr CommandEntry kCommands[] = {
     {"rename_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"name", ArgKind::Text}}}, 2, handlers::rename_bookmark_folder},
     {"delete_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1, handlers::delete_bookmark_folder},
     {"move_bookmark_folder", 3, CommandMode::Sync, {{{"id", ArgKind::U64}, {"parent", ArgKind::OptionalU64}}}, 2, handlers::move_bookmark_folder},
-    {"pick_bookmarks_file", 3, CommandMode::Async, {{}}, 0},
-    {"pick_bookmarks_export_path", 3, CommandMode::Async, {{}}, 0},
-    {"find_browser_bookmarks", 3, CommandMode::Sync, {{}}, 0},
-    {"import_found_bookmarks", 3, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1},
+    {"pick_bookmarks_file", 3, CommandMode::Async, {{}}, 0, handlers::pick_bookmarks_file},
+    {"pick_bookmarks_export_path", 3, CommandMode::Async, {{}}, 0, handlers::pick_bookmarks_export_path},
+    {"find_browser_bookmarks", 3, CommandMode::Sync, {{}}, 0, handlers::find_browser_bookmarks},
+    {"import_found_bookmarks", 3, CommandMode::Sync, {{{"path", ArgKind::Text}}}, 1, handlers::import_found_bookmarks},
     {"create_tab", 4, CommandMode::Async, {{{"url", ArgKind::OptionalText}, {"predecessorVisitId", ArgKind::OptionalU64}}}, 2, handlers::create_tab},
     {"activate_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1, handlers::activate_tab},
     {"close_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1, handlers::close_tab},

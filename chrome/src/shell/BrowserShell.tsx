@@ -46,6 +46,7 @@ import { WindowControls } from '../toolbar/WindowControls';
 import { FindBar } from '../find/FindBar';
 import { use_find_state } from '../find/use_find_state';
 import { ContentFrame } from './ContentFrame';
+import { BookmarkBar } from '../bookmarks/BookmarkBar';
 import { CrashBanner } from './CrashBanner';
 import { popup_address } from './popup_address';
 import { use_browser_keys } from './use_browser_keys';
@@ -268,6 +269,8 @@ export function BrowserShell() {
                   is_bookmarked={bookmark !== undefined} folders={profile.folders}
                   permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
               } />
+            <BookmarkBar open={settings?.showBookmarksBar ?? false} bookmarks={profile.bookmarks} folders={profile.folders}
+              onOpen={(url) => edit.open_address(url)} onManage={() => open_route('bookmarks')} />
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
             <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}

@@ -96,6 +96,13 @@ Result<Json> forget_skipped_update(CommandCall& call);
 Result<Json> whats_new_release(CommandCall& call);
 Result<Json> whats_new_state(CommandCall& call);
 Result<Json> mark_whats_new_seen(CommandCall& call);
+// Bookmark files: export, import, other browsers' files (bookmark_file_handlers.cpp).
+Result<Json> export_bookmarks_to_file(CommandCall& call);
+Result<Json> import_bookmarks_from_file(CommandCall& call);
+Result<Json> pick_bookmarks_file(CommandCall& call);
+Result<Json> pick_bookmarks_export_path(CommandCall& call);
+Result<Json> find_browser_bookmarks(CommandCall& call);
+Result<Json> import_found_bookmarks(CommandCall& call);
 
 // Find in page (find_handlers.cpp).
 Result<Json> find_open(CommandCall& call);

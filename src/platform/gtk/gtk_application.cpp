@@ -69,6 +69,7 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {
+  drop_file_dialogs();
   drop_spare_view();
   content_views_.clear();
   windows_.clear();
@@ -275,7 +276,10 @@ void GtkShell::request_exit() {
   g_application_quit(G_APPLICATION(application_));
 }
 
-void GtkShell::on_last_window_gone() { fire_exit_requested(); }
+void GtkShell::on_last_window_gone() {
+  drop_file_dialogs();
+  fire_exit_requested();
+}
 
 void GtkShell::on_window_removed(GtkWindow* window) {
   for (auto& [label, browser_window] : windows_) {
