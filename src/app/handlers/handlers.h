@@ -86,4 +86,10 @@ Result<Json> find_refresh(CommandCall& call);
 Result<Json> find_close(CommandCall& call);
 Result<Json> find_status(CommandCall& call);
 
+// Mirravel ID sign-in (mirravel_id_handlers.cpp).
+Result<Json> account_status(CommandCall& call);
+Result<Json> begin_login(CommandCall& call);
+Result<Json> cancel_login(CommandCall& call);
+Result<Json> sign_out(CommandCall& call);
+
 }  // namespace qv::app::handlers
