@@ -6,6 +6,7 @@ import { is_registered_route, type InternalRoute } from '../address/internal_add
 import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
+import { AccountPage } from '../account/AccountPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -31,6 +32,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
   settings: SettingsPage,
+  account: AccountPage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({
