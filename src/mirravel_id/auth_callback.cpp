@@ -7,6 +7,7 @@
 #include "mirravel_id/sign_in_services.h"
 #include "mirravel_id/token_exchange.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace qv::mirravel_id {
 
@@ -36,7 +37,7 @@ std::optional<CallbackQuery> read_callback_query(const url::Url& link) {
 std::string link_without_query(const std::string& link) { return link.substr(0, link.find_first_of("?#")); }
 
 void handle_auth_callback(platform::Shell& shell, const std::string& link) {
-  log_line("[MIRRAVEL-ID] link received: " + link_without_query(link));
+  log_line("[MIRRAVEL-ID] link received: " + cut_for_quote(link_without_query(link)));
   shell.workers().post([&shell, link] { run_auth_callback(shell, link); });
 }
 
