@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "mirravel_id/pkce.h"
 #include "mirravel_id/sign_in_commands.h"
@@ -151,6 +152,37 @@ TEST_F(SignInStart, CancelAndSignOutRemoveTheirEntriesAndSucceedWhenNothingIsThe
             "Could not remove the Mirravel ID session from the system credential store: no bus");
   store->fail_with(std::nullopt);
   EXPECT_TRUE(session_text().has_value());
+}
+
+// A store whose removal of the pending sign-in fails; everything else works.
+class PendingRemovalFails final : public platform::CredentialStore {
+ protected:
+  platform::CredentialRead read_entry(std::string_view, std::string_view user) override {
+    return entries_.contains(std::string(user)) ? platform::CredentialRead::found(entries_[std::string(user)])
+                                                : platform::CredentialRead::missing();
+  }
+  Status write_entry(std::string_view, std::string_view user, std::string_view secret) override {
+    entries_[std::string(user)] = secret;
+    return ok_status();
+  }
+  platform::CredentialRemoval remove_entry(std::string_view, std::string_view user) override {
+    if (user == platform::kPendingPkceUser) return platform::CredentialRemoval::failed("the item is locked");
+    return entries_.erase(std::string(user)) ? platform::CredentialRemoval::removed()
+                                             : platform::CredentialRemoval::missing();
+  }
+
+ private:
+  std::map<std::string, std::string> entries_;
+};
+
+TEST_F(SignInStart, SignOutWhosePendingClearFailsStillRemovesTheSession) {
+  auto failing = std::make_shared<PendingRemovalFails>();
+  services().credentials = failing;
+  ASSERT_TRUE(failing->set(platform::kMirravelIdCredentialService, platform::kSupabaseSessionUser, "{}").ok());
+  EXPECT_EQ(sign_out(shell, services()).error(),
+            "Signed out, but could not clear pending sign-in state: Could not clear secure sign-in state: the item is "
+            "locked");
+  EXPECT_TRUE(failing->get(platform::kMirravelIdCredentialService, platform::kSupabaseSessionUser).is_missing());
 }
 
 }  // namespace
