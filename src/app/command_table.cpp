@@ -130,10 +130,10 @@ constexpr CommandEntry kCommands[] = {
     {"whats_new_release", 7, CommandMode::Sync, {{}}, 0, handlers::whats_new_release},
     {"whats_new_state", 7, CommandMode::Sync, {{}}, 0, handlers::whats_new_state},
     {"mark_whats_new_seen", 7, CommandMode::Sync, {{}}, 0, handlers::mark_whats_new_seen},
-    {"account_status", 8, CommandMode::Async, {{}}, 0},
-    {"begin_login", 8, CommandMode::Async, {{}}, 0},
-    {"cancel_login", 8, CommandMode::Async, {{}}, 0},
-    {"sign_out", 8, CommandMode::Async, {{}}, 0},
+    {"account_status", 8, CommandMode::Async, {{}}, 0, handlers::account_status},
+    {"begin_login", 8, CommandMode::Async, {{}}, 0, handlers::begin_login},
+    {"cancel_login", 8, CommandMode::Async, {{}}, 0, handlers::cancel_login},
+    {"sign_out", 8, CommandMode::Async, {{}}, 0, handlers::sign_out},
 };
 // clang-format on
 

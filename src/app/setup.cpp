@@ -9,6 +9,7 @@
 #include "context/data_folder.h"
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
+#include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
 #include "permissions/engine_requests.h"
 #include "permissions/permission_broker.h"
@@ -103,6 +104,8 @@ SetupPaths setup_paths_from_environment() {
 Status setup_app(platform::Shell& shell) { return setup_app_in(shell, setup_paths_from_environment()); }
 
 Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
+  // Before any link is handed on: the callback needs the sign-in's services.
+  if (shell.try_state<mirravel_id::SignInServices>() == nullptr) shell.manage(mirravel_id::system_sign_in_services());
   route_links_to_sign_in(shell);
   if (!paths.data_home.empty() && !paths.config_home.empty()) {
     register_scheme(paths);

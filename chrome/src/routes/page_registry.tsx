@@ -7,6 +7,7 @@ import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
 import { BookmarksPage } from '../bookmarks/BookmarksPage';
+import { AccountPage } from '../account/AccountPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -35,6 +36,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   bookmarks: BookmarksPage,
   settings: SettingsPage,
   whatsnew: WhatsNewPage,
+  account: AccountPage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({

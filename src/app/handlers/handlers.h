@@ -123,5 +123,10 @@ Result<Json> reset_site_permission(CommandCall& call);
 Result<Json> reset_site_permissions(CommandCall& call);
 Result<Json> reset_all_site_permissions(CommandCall& call);
 Result<Json> permission_sites(CommandCall& call);
+// Mirravel ID sign-in (mirravel_id_handlers.cpp).
+Result<Json> account_status(CommandCall& call);
+Result<Json> begin_login(CommandCall& call);
+Result<Json> cancel_login(CommandCall& call);
+Result<Json> sign_out(CommandCall& call);
 
 }  // namespace qv::app::handlers
