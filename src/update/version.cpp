@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "util/text.h"
 #include "util/white_space.h"
 
 namespace qv::update {
@@ -70,7 +71,7 @@ std::string version_text(const Version& version) {
 }
 
 std::string not_a_version_message(std::string_view text) {
-  return "`" + std::string(text) + "` is not a version this browser understands";
+  return "`" + cut_for_quote(text) + "` is not a version this browser understands";
 }
 
 Result<std::optional<Version>> read_version_json(const Json& value, bool allow_null) {

@@ -27,6 +27,9 @@ EXCLUDED = {
 OPENS_TABS = {"create_tab", "duplicate_tab", "reopen_tab", "drop_tab_into_window"}
 OPENS_WINDOWS = {"create_window", "create_private_window", "move_tab_to_new_window", "move_tab_to_window"}
 MAX_TABS = 10
+# Commands that may show a file dialog: the run answers each such dialog "cancelled" in advance, as a
+# person closing it would, so the call ends.
+SHOWS_FILE_DIALOG = {"pick_bookmarks_file", "pick_bookmarks_export_path", "pick_download_dir", "save_page"}
 MAX_WINDOWS = 3
 
 JSON_DEPTH_LIMIT = 512
@@ -275,6 +278,8 @@ class FuzzSocket(unittest.TestCase):
                 # Every command is called early on, then at random.
                 name = names[number] if number < len(names) else rng.choice(names)
                 called.add(name)
+                if name in SHOWS_FILE_DIALOG:
+                    self.call(peer, json.dumps({"id": 0, "op": "next_dialog", "answer": None}).encode(), 0)
                 request = {"id": number + 1, "op": "invoke", "command": name, "args": generator.arguments(table[name])}
                 if rng.random() < 0.05:
                     request["window"] = rng.choice(generator.window_labels + ["window-99"])

@@ -74,6 +74,10 @@ TEST_F(UpdateCommands, PolicyCommandsAnswerTheStateAndSave) {
   auto refused = call("skip_update_version", {{"version", " 2.0 "}});
   EXPECT_FALSE(refused.first);
   EXPECT_EQ(refused.second, "` 2.0 ` is not a version this browser understands");
+  // A huge value is quoted cut, not whole.
+  auto huge = call("skip_update_version", {{"version", std::string(2 << 20, 'h')}});
+  EXPECT_FALSE(huge.first);
+  EXPECT_EQ(huge.second, "`" + std::string(1024, 'h') + "…` is not a version this browser understands");
   EXPECT_EQ(settings()["update"]["skipped_version"], "2.0.0");
 
   EXPECT_TRUE(call("forget_skipped_update").first);
