@@ -7,8 +7,10 @@
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
 #include "page/page_scripts.h"
+#include "page/popups.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
+#include "store/settings.h"
 #include "store/store.h"
 #include "util/log.h"
 #include "util/text.h"
@@ -86,7 +88,15 @@ void on_title_changed(platform::Shell& shell, const std::string& tab_label, cons
   browser::save_session(shell);
 }
 
-std::vector<std::string> PageHooks::page_scripts(bool private_window) const { return page_scripts_for(private_window); }
+std::vector<std::string> PageHooks::page_scripts(bool) const {
+  // Autofill detection starts as the setting is when the view is built; later changes reach the page
+  // through its switch.
+  return page_scripts_for(store::store_autofill(shell_.state<store::Store>()));
+}
+
+std::vector<std::string> PageHooks::page_world_scripts(bool private_window) const {
+  return page_world_scripts_for(private_window);
+}
 
 platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
                                                                 const platform::NavigationRequest& request) {
@@ -147,8 +157,19 @@ void PageHooks::on_audio_changed(const std::string& view_label, bool playing) {
   set_tab_audio(shell_, view_label, playing);
 }
 
-void PageHooks::on_page_message(const std::string&, const std::string&) {
-  // Page reports (autofill fields, icons, link intents) are read once the page scripts exist.
+void PageHooks::on_page_message(const std::string& view_label, const std::string& message) {
+  auto report = read_page_report(message);
+  if (!report || !is_applied_report_kind(report->kind)) return;
+  platform::ContentView* view = shell_.content_view(view_label);
+  std::string engine_address = view != nullptr ? view->current_url() : "";
+  TabHookContext context{&shell_, window_holding(shell_, view_label).value_or(""), view_label};
+  reports_->push(PageReportQueue::Entry{std::move(context), std::move(*report), std::move(engine_address)});
+}
+
+void PageHooks::on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) {
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  on_new_window(TabHookContext{&shell_, *window_label, view_label}, request);
 }
 
 void PageHooks::on_web_process_crashed(const std::string& view_label) {

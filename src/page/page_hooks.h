@@ -4,9 +4,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "browser/tab_page_hooks.h"
+#include "page/page_reports.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
@@ -19,6 +21,7 @@ class PageHooks : public browser::TabPageHooks {
   explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
 
   std::vector<std::string> page_scripts(bool private_window) const override;
+  std::vector<std::string> page_world_scripts(bool private_window) const override;
 
   platform::NavigationDecision on_navigation_requested(const std::string& view_label,
                                                        const platform::NavigationRequest& request) override;
@@ -32,6 +35,7 @@ class PageHooks : public browser::TabPageHooks {
   void on_audio_changed(const std::string& view_label, bool playing) override;
   void on_page_message(const std::string& view_label, const std::string& message) override;
   void on_web_process_crashed(const std::string& view_label) override;
+  void on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) override;
 
  private:
   platform::Shell& shell_;
@@ -39,6 +43,8 @@ class PageHooks : public browser::TabPageHooks {
   // The engine names most pages before their load finishes, when the visit is not recorded yet; the
   // visit gets that title once it is.
   std::map<std::string, std::string, std::less<>> titles_during_load_;
+  // Each tab's page reports, applied in the order they arrived.
+  std::shared_ptr<PageReportQueue> reports_ = std::make_shared<PageReportQueue>();
 };
 
 // The load hooks, callable on their own (tests, and the hooks above).
