@@ -61,6 +61,7 @@ Status open_popup_window(const PopupRequest& request, platform::Size size) {
       .opener = browser::WindowOpener{request.opener.tab_label, opener->number},
       .minimal_chrome = true,
       .kind = browser::WindowKind::Popup,
+      .size = size,
   };
   browser::RestorableTab tab;
   tab.url = request.url;
