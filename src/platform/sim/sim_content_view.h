@@ -71,6 +71,8 @@ class SimContentView : public ContentView {
   void simulate_favicon(const std::optional<std::string>& url) { listener_.on_favicon_changed(label(), url); }
   void simulate_audio(bool playing) { listener_.on_audio_changed(label(), playing); }
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
+  // The page asked for a new window (window.open with or without a size, a link opened in a new window).
+  void simulate_new_window(const NewWindowRequest& request) { listener_.on_new_window_requested(label(), request); }
   void simulate_crash();
 
  private:
