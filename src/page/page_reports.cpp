@@ -7,6 +7,7 @@
 #include "page/popups.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
+#include "store/settings.h"
 #include "store/store.h"
 #include "util/json.h"
 #include "util/text.h"
@@ -111,6 +112,9 @@ void handle_page_report(const TabHookContext& context, const PageReport& report,
   } else if (report.kind == "icon") {
     set_tab_favicon(shell, context.tab_label, report.value);
   } else if (report.kind == "autofill") {
+    // A document that began before autofill was switched off still starts with it on (its script was
+    // made when the view was built); with the setting off the browser keeps no fields of it.
+    if (!store::store_autofill(shell.state<store::Store>())) return;
     apply_field_list(context, read_autofill_fields(report.value));
   } else if (report.kind == "link-open") {
     open_reported_link(context, report.value);
