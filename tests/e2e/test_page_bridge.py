@@ -32,7 +32,12 @@ PUSHY_PAGE = """<!doctype html><title>Pushy</title><body><script>
   setTimeout(() => { window.open('/one.html'); document.title = 'Pushy done'; }, 300);
 </script></body>"""
 
-PAGES = {"/bridge/field.html": FIELD_PAGE, "/bridge/open.html": OPEN_PAGE, "/bridge/pushy.html": PUSHY_PAGE}
+LINK_PAGE = """<!doctype html><title>Link</title><body style="margin:0">
+<a href="/two.html?from-link" target="_BLANK" style="display:block;width:100vw;height:100vh;background:#10b981">open</a>
+</body>"""
+
+PAGES = {"/bridge/field.html": FIELD_PAGE, "/bridge/open.html": OPEN_PAGE, "/bridge/pushy.html": PUSHY_PAGE,
+         "/bridge/link.html": LINK_PAGE}
 
 
 class PageBridge(LoopbackTestCase):
@@ -205,6 +210,25 @@ class PageBridge(LoopbackTestCase):
         self.assertEqual(len(self.tabs(browser)), before + 1)
         self.assertEqual(sorted(browser.windows()), sorted(["main", popup["label"]]))
         self.assertEqual([e for e in browser.events() if e["event"] == "popup-requested"], [])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_link_to_a_new_window_opens_a_tab_plainly_or_with_a_modifier(self):
+        browser = self.start()
+        opener = self.open_page(browser, "/bridge/link.html", "Link")
+        time.sleep(0.5)
+        target = self.server.url("/two.html?from-link")
+        # A plain click is taken over by the content script and handed to the chrome.
+        self.click_page(browser, opener, keyboard=False)
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser)].count(target) == 1, what="the linked tab")
+        self.assertNotIn("[POPUP]", browser.stderr())
+        # With Ctrl held the engine asks for a new window, which opens as a tab as well.
+        browser.value("activate_tab", {"tabId": opener})
+        time.sleep(0.5)
+        window_id = self.window_id()
+        self.display.xdotool("mousemove", "--window", window_id, "550", "450")
+        self.display.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser)].count(target) == 2, what="the second linked tab")
+        self.assertIn(f"[POPUP] tab {target}", browser.stderr())
         self.assertEqual(browser.quit(), 0)
 
 
