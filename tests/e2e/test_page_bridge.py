@@ -127,6 +127,26 @@ class PageBridge(LoopbackTestCase):
         self.assertNotIn("quorvane-shortcut", browser.stderr())
         self.assertEqual(browser.quit(), 0)
 
+    def test_the_key_map_on_the_real_keyboard(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        # (The window manager of the test display keeps Alt+Shift+arrows for itself.)
+        chords = [("F5", ["reload"]), ("shift+F5", ["reload"]), ("ctrl+F5", []), ("ctrl+alt+t", []),
+                  ("alt+Right", ["forward"]), ("alt+Left", ["back"]), ("ctrl+equal", ["zoom-in"]),
+                  ("ctrl+minus", ["zoom-out"]), ("ctrl+0", ["zoom-reset"]), ("ctrl+shift+plus", []),
+                  ("ctrl+shift+b", ["toggle-bookmarks-bar"]), ("ctrl+shift+b", ["toggle-bookmarks-bar"]),
+                  ("a", []), ("ctrl+shift+a", ["tab-search"])]
+        for chord, expected in chords:
+            browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in self.tabs(browser)),
+                             what="the page loaded")
+            self.click_page(browser, tab_id)
+            self.shortcut_events(browser)
+            self.display.xdotool("key", chord)
+            time.sleep(0.6)
+            self.assertEqual(self.shortcut_events(browser), expected, chord)
+        self.assertEqual(browser.quit(), 0)
+
     def test_ctrl_w_in_a_text_field_closes_the_tab_and_the_field_never_sees_it(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/bridge/field.html", "Field")
