@@ -7,6 +7,7 @@
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
 #include "page/page_scripts.h"
+#include "page/forced_dark.h"
 #include "page/popups.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
@@ -108,8 +109,12 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
   titles_during_load_.erase(view_label);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + cut_for_quote(url));
-  if (auto window_label = window_holding(shell_, view_label))
-    on_page_load_started(shell_, *window_label, view_label, url);
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  on_page_load_started(shell_, *window_label, view_label, url);
+  // Each page load of a private window's tab asks for the dark colour scheme again.
+  if (browser::window_is_private(shell_.state<browser::BrowserState>(), *window_label))
+    spawn_force_dark(shell_, view_label);
 }
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {

@@ -130,6 +130,9 @@ class ContentView {
   virtual void evaluate(const std::string& script, std::function<void(Result<Json>)> done) = 0;
   // The same in the page scripts' isolated world, where the program's own page scripts live.
   virtual void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) = 0;
+  // Makes the page's style sheets see a user who prefers the dark colour scheme; the engine's error
+  // when it cannot.
+  virtual Status force_dark_color_scheme() { return error("this engine cannot force a colour scheme"); }
 };
 
 }  // namespace qv::platform

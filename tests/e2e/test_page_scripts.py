@@ -132,6 +132,9 @@ class PageScripts(LoopbackTestCase):
         self.assertEqual(self.page(browser, dark, probe), [True, True, True, False, "dark"])
         self.assertEqual(self.page(browser, normal, probe), [False, True, True, False, ""])
         self.assertEqual(self.page(browser, dark, "window.heard"), [])
+        # The engine has no dark emulation for one web view; the private tab's load says so once.
+        gap = "quorvane: could not force dark for a page: WebKitGTK cannot emulate a dark colour scheme for one web view"
+        self.assertEqual(browser.stderr().count(gap), 1)
         # Nothing of the browser's is in the page's world, private or not.
         for tab_id in (normal, dark):
             self.assertEqual(self.page(browser, tab_id, "[typeof window.webkit, typeof window.__quorvaneSetAutofill]"),

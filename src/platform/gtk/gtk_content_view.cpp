@@ -424,6 +424,13 @@ void GtkContentView::evaluate(const std::string& script, std::function<void(Resu
   evaluate_expression(view_, script, nullptr, std::move(done));
 }
 
+Status GtkContentView::force_dark_color_scheme() {
+  assert_on_main_thread(shell_);
+  // The colour scheme a page sees follows the GTK theme of the whole display; no call sets it for
+  // one web view.
+  return error("WebKitGTK cannot emulate a dark colour scheme for one web view");
+}
+
 void GtkContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
   assert_on_main_thread(shell_);
   evaluate_expression(view_, script, "quorvane-page", std::move(done));

@@ -41,6 +41,7 @@ class GtkContentView : public ContentView {
   void set_muted(bool muted) override;
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
   void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
+  Status force_dark_color_scheme() override;
 
   // The widget placed in the window's overlay: a rounded frame holding the web view.
   GtkWidget* frame() const { return frame_; }

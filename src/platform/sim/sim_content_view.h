@@ -37,6 +37,9 @@ class SimContentView : public ContentView {
   void set_muted(bool muted) override;
   void evaluate(const std::string& script, std::function<void(Result<Json>)> done) override;
   void evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) override;
+  // Recorded as "force dark"; fails with the message set by fail_force_dark.
+  Status force_dark_color_scheme() override;
+  void fail_force_dark(std::string message) { force_dark_failure_ = std::move(message); }
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
@@ -99,6 +102,7 @@ class SimContentView : public ContentView {
   Result<Json> evaluation_result_ = Json(nullptr);
   PageScriptResponder page_script_responder_;
   std::vector<std::string> operations_;
+  std::string force_dark_failure_;
 };
 
 }  // namespace qv::platform::sim
