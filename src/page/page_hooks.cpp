@@ -167,8 +167,8 @@ void PageHooks::on_page_message(const std::string& view_label, const std::string
   if (!report || !is_applied_report_kind(report->kind)) return;
   platform::ContentView* view = shell_.content_view(view_label);
   std::string engine_address = view != nullptr ? view->current_url() : "";
-  TabHookContext context{&shell_, window_holding(shell_, view_label).value_or(""), view_label};
-  reports_->push(PageReportQueue::Entry{std::move(context), std::move(*report), std::move(engine_address)});
+  handle_page_report(TabHookContext{&shell_, window_holding(shell_, view_label).value_or(""), view_label}, *report,
+                     engine_address);
 }
 
 void PageHooks::on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) {

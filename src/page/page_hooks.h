@@ -43,8 +43,6 @@ class PageHooks : public browser::TabPageHooks {
   // The engine names most pages before their load finishes, when the visit is not recorded yet; the
   // visit gets that title once it is.
   std::map<std::string, std::string, std::less<>> titles_during_load_;
-  // Each tab's page reports, applied in the order they arrived.
-  std::shared_ptr<PageReportQueue> reports_ = std::make_shared<PageReportQueue>();
 };
 
 // The load hooks, callable on their own (tests, and the hooks above).

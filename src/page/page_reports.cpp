@@ -121,35 +121,4 @@ void handle_page_report(const TabHookContext& context, const PageReport& report,
   }
 }
 
-void PageReportQueue::push(Entry entry) {
-  platform::Shell& shell = *entry.context.shell;
-  std::string tab_label = entry.context.tab_label;
-  bool start = false;
-  {
-    std::lock_guard hold(lock_);
-    auto [waiting, inserted] = waiting_.try_emplace(tab_label);
-    waiting->second.push_back(std::move(entry));
-    start = inserted;
-  }
-  if (start) shell.workers().post([self = shared_from_this(), tab_label] { self->drain(tab_label); });
-}
-
-void PageReportQueue::drain(const std::string& tab_label) {
-  for (;;) {
-    std::optional<Entry> next;
-    {
-      std::lock_guard hold(lock_);
-      auto waiting = waiting_.find(tab_label);
-      if (waiting == waiting_.end()) return;
-      if (waiting->second.empty()) {
-        waiting_.erase(waiting);
-        return;
-      }
-      next = std::move(waiting->second.front());
-      waiting->second.pop_front();
-    }
-    handle_page_report(next->context, next->report, next->engine_address);
-  }
-}
-
 }  // namespace qv::page

@@ -4,10 +4,6 @@
 // "value"} on the tab's page-message channel, which only the page scripts' world can reach.
 #pragma once
 
-#include <deque>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,28 +35,10 @@ std::vector<browser::AutofillField> read_autofill_fields(std::string_view value)
 
 // Applies one report of the tab in `context`. `engine_address` is the address the tab's web view
 // showed when the report arrived: the tab's address follows the engine, so a "url" report is applied
-// only when it names that same address. Any thread but the main one (it may wait for nothing, but it
-// takes locks and emits).
+// only when it names that same address. Called on the main thread as each report arrives, so a tab's
+// reports apply in order and its "tabs-changed" snapshots reach the chrome in the order they were
+// taken (a snapshot sent from a worker could land after a newer one and undo it); it takes one lock at
+// a time and waits for nothing.
 void handle_page_report(const TabHookContext& context, const PageReport& report, const std::string& engine_address);
-
-// Applies the reports of each tab one after another, in the order they arrived, on the worker pool;
-// reports of different tabs do not wait for each other. Shared by every content view.
-class PageReportQueue : public std::enable_shared_from_this<PageReportQueue> {
- public:
-  struct Entry {
-    TabHookContext context;
-    PageReport report;
-    std::string engine_address;
-  };
-  // Queues the entry; starts a task for its tab when none runs. Any thread.
-  void push(Entry entry);
-
- private:
-  void drain(const std::string& tab_label);
-
-  std::mutex lock_;
-  // Tabs whose task runs, with the entries still waiting for it.
-  std::map<std::string, std::deque<Entry>, std::less<>> waiting_;
-};
 
 }  // namespace qv::page

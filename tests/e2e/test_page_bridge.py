@@ -97,6 +97,11 @@ class PageBridge(LoopbackTestCase):
         self.display.xdotool("key", "Return")
         browser.wait_for(lambda: any(t["active"] and t["url"] == two and t["title"] == "Page Two" and not t["loading"]
                                      for t in self.tabs(browser)), what="the typed address loaded")
+        # The page's own reports (its icon, its fields) never leave the chrome with an older picture of the tab.
+        labels = "[...document.querySelectorAll('[role=tab]')].map((tab) => tab.textContent)"
+        browser.wait_for(lambda: "Page Two" in browser.eval(labels)["value"], what="the strip naming the page")
+        time.sleep(1)
+        self.assertIn("Page Two", browser.eval(labels)["value"])
 
         # Ctrl+F opens the find bar, which takes the query typed next.
         time.sleep(0.3)
