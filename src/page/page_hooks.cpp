@@ -9,12 +9,14 @@
 #include "page/page_scripts.h"
 #include "page/forced_dark.h"
 #include "page/popups.h"
+#include "page/shortcut_bridge.h"
 #include "page/tab_updates.h"
 #include "store/history.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/url/url.h"
 #include "util/white_space.h"
 
 namespace qv::page {
@@ -164,7 +166,17 @@ void PageHooks::on_audio_changed(const std::string& view_label, bool playing) {
 
 void PageHooks::on_page_message(const std::string& view_label, const std::string& message) {
   auto report = read_page_report(message);
-  if (!report || !is_applied_report_kind(report->kind)) return;
+  if (!report) return;
+  if (report->kind == "shortcut") {
+    // An intent as its shortcut address, posted instead of navigated to; the same checks apply.
+    auto url = url::parse(report->value);
+    if (url && url->scheme == kShortcutScheme) {
+      handle_shortcut_navigation(TabHookContext{&shell_, window_holding(shell_, view_label).value_or(""), view_label},
+                                 *url);
+    }
+    return;
+  }
+  if (!is_applied_report_kind(report->kind)) return;
   platform::ContentView* view = shell_.content_view(view_label);
   std::string engine_address = view != nullptr ? view->current_url() : "";
   handle_page_report(TabHookContext{&shell_, window_holding(shell_, view_label).value_or(""), view_label}, *report,

@@ -152,6 +152,20 @@ class PageBridge(LoopbackTestCase):
             self.assertEqual(self.shortcut_events(browser), expected, chord)
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_browser_key_pressed_while_a_page_loads_does_not_stop_the_load(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        self.click_page(browser, tab_id)
+        slow = self.server.url("/slow-page.html")
+        browser.value("navigate_tab", {"tabId": tab_id, "url": slow})
+        time.sleep(1)
+        self.display.xdotool("key", "ctrl+0")
+        browser.wait_for(lambda: self.shortcut_events(browser) == ["zoom-reset"], what="the key reaching the chrome")
+        browser.wait_for(lambda: any(t["id"] == tab_id and t["url"] == slow and t["title"] == "Slow" and not t["loading"]
+                                     for t in self.tabs(browser)), timeout=20, what="the slow page loaded")
+        self.assertEqual(browser.quit(), 0)
+
     def test_ctrl_w_in_a_text_field_closes_the_tab_and_the_field_never_sees_it(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/bridge/field.html", "Field")

@@ -45,9 +45,20 @@
     }
   }
 
+  // Sends an intent as its shortcut address. It is posted on the page scripts' channel rather than
+  // navigated to: a navigation, even one the browser refuses, stops a page that is still loading.
+  // Without the channel the navigation carries it.
   function go(action, query) {
     let address = scheme + '://' + token + '/' + action;
     if (query) address += '?' + query;
+    try {
+      if (channel && typeof channel.postMessage === 'function') {
+        channel.postMessage(JSON.stringify({ kind: 'shortcut', value: address }));
+        return;
+      }
+    } catch (error) {
+      // Falls back to the navigation.
+    }
     location.href = address;
   }
 

@@ -107,6 +107,22 @@ TEST_F(ShortcutBridgeTest, EveryActionButContextIsSentToTheTabsWindowAndTheTypin
   for (std::string_view typing : {"new-tab", "focus-address", "find", "tab-search"}) EXPECT_TRUE(takes_typed_keys(typing));
 }
 
+TEST_F(ShortcutBridgeTest, AnIntentPostedOnThePageScriptsChannelIsCheckedTheSameWay) {
+  browser::BrowserTab tab = open("https://a.example/");
+  auto post = [&](const std::string& address) {
+    shell.clear_emitted_events();
+    shell.sim_content_view(tab.label)->simulate_page_message(Json{{"kind", "shortcut"}, {"value", address}}.dump());
+    shell.settle();
+    return shortcuts();
+  };
+  using Sent = std::vector<std::pair<std::string, Json>>;
+  EXPECT_EQ(post(address(bridge_token(), "/find")), (Sent{{"main", Json("find")}}));
+  EXPECT_EQ(post(address(bridge_token(), "/Find")), Sent{});
+  EXPECT_EQ(post(address(std::string(32, '0'), "/find")), Sent{});
+  EXPECT_EQ(post("https://" + bridge_token() + "/find"), Sent{});
+  EXPECT_EQ(post(address(bridge_token(), "/context?text=hi")), Sent{});
+}
+
 TEST(ContextQuery, KeepsTheLastAcceptableLinkAndTheFirst240CharactersOfASelection) {
   const std::string long_link = "https://a.example/" + std::string(2048 - 18, 'x');
   ASSERT_EQ(long_link.size(), 2048u);
