@@ -1,7 +1,7 @@
 #include "browser/open_tabs_autofill.h"
 
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +13,10 @@ namespace qv::browser {
 
 void apply_autofill_to_open_tabs(platform::Shell& shell, bool enabled) {
   auto& state = shell.state<BrowserState>();
-  // Under the windows lock: every tab's label, and the windows whose tabs had detected fields to drop.
   std::vector<std::string> tab_labels;
-  std::set<std::string> windows_with_cleared_fields;
   state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    for (auto& window : windows) {
-      for (auto& tab : window.tabs) {
-        tab_labels.push_back(tab.label);
-        if (!tab.autofill.empty()) {
-          tab.autofill.clear();
-          windows_with_cleared_fields.insert(window.label);
-        }
-      }
+    for (const auto& window : windows) {
+      for (const auto& tab : window.tabs) tab_labels.push_back(tab.label);
     }
   });
   const std::string script = std::string("window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(") +
@@ -33,8 +25,20 @@ void apply_autofill_to_open_tabs(platform::Shell& shell, bool enabled) {
     // A discarded tab has no web view and gets no script; a failure reaches no one.
     if (platform::ContentView* view = shell.content_view(label))
       view->evaluate_in_page_scripts(script, [](Result<Json>) {});
+    // Each tab whose detected fields are dropped is announced on its own, to the window holding it now.
+    auto emptied_in = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
+      for (auto& window : windows) {
+        for (auto& tab : window.tabs) {
+          if (tab.label != label) continue;
+          if (tab.autofill.empty()) return std::nullopt;
+          tab.autofill.clear();
+          return window.label;
+        }
+      }
+      return std::nullopt;
+    });
+    if (emptied_in) emit_tabs_changed(shell, state, *emptied_in);
   }
-  for (const auto& window_label : windows_with_cleared_fields) emit_tabs_changed(shell, state, window_label);
 }
 
 void place_open_tabs_autofill(platform::Shell& shell) {

@@ -14,6 +14,11 @@ class TabPageHooks : public platform::ContentViewListener {
  public:
   // The scripts a tab's documents get at creation, in injection order; an empty one is not injected.
   virtual std::vector<std::string> page_scripts(bool private_window) const = 0;
+  // Scripts for the page's own world, injected after those above; none by default.
+  virtual std::vector<std::string> page_world_scripts(bool private_window) const {
+    (void)private_window;
+    return {};
+  }
 };
 
 }  // namespace qv::browser

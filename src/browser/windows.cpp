@@ -65,6 +65,12 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
   platform::WindowConfig config = state.configured_windows().front();
   config.label = label;
   config.visible = true;
+  if (request.size) {
+    config.width = request.size->width;
+    config.height = request.size->height;
+    config.min_width = std::min(config.min_width, config.width);
+    config.min_height = std::min(config.min_height, config.height);
+  }
 
   RegisteredWindow registration{request.session,  numbered->profile,      label,       request.opener,
                                 numbered->number, request.minimal_chrome, request.kind};

@@ -43,6 +43,9 @@ struct OpenWindowRequest {
   std::optional<WindowOpener> opener;
   bool minimal_chrome = false;
   WindowKind kind = WindowKind::Normal;
+  // The inner size the window opens with, which may be smaller than a browser window's smallest (a
+  // popup's); none: the configured size.
+  std::optional<platform::Size> size;
 };
 
 // Opens a browser window: resolves its profile and number ("window-{}"), stages `tabs` for its chrome,

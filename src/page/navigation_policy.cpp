@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "mirravel_id/auth_callback.h"
+#include "page/shortcut_bridge.h"
 #include "util/log.h"
 #include "util/text.h"
 #include "util/url/url.h"
@@ -47,7 +48,10 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
   }
   const std::string& scheme = url->scheme;
   // The page bridge's intents never load and never reach the log: the address carries its token.
-  if (scheme == "quorvane-shortcut") return false;
+  if (scheme == kShortcutScheme) {
+    handle_shortcut_navigation(context, *url);
+    return false;
+  }
   if (scheme == "quorvane") {
     if (is_sign_in_callback(url->href())) {
       auto* shell = context.shell;

@@ -4,15 +4,20 @@
 #include "browser/navigation.h"
 #include "browser/session.h"
 #include "page/find_commands.h"
+#include "page/forced_dark.h"
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
 #include "page/page_scripts.h"
+#include "page/popups.h"
+#include "page/shortcut_bridge.h"
 #include "page/tab_updates.h"
 #include "permissions/permission_requests.h"
 #include "store/history.h"
+#include "store/settings.h"
 #include "store/store.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/url/url.h"
 #include "util/white_space.h"
 
 namespace qv::page {
@@ -87,7 +92,15 @@ void on_title_changed(platform::Shell& shell, const std::string& tab_label, cons
   browser::save_session(shell);
 }
 
-std::vector<std::string> PageHooks::page_scripts(bool private_window) const { return page_scripts_for(private_window); }
+std::vector<std::string> PageHooks::page_scripts(bool) const {
+  // Autofill detection starts as the setting is when the view is built; later changes reach the page
+  // through its switch.
+  return page_scripts_for(store::store_autofill(shell_.state<store::Store>()));
+}
+
+std::vector<std::string> PageHooks::page_world_scripts(bool private_window) const {
+  return page_world_scripts_for(private_window);
+}
 
 platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
                                                                 const platform::NavigationRequest& request) {
@@ -99,8 +112,12 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
   titles_during_load_.erase(view_label);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + cut_for_quote(url));
-  if (auto window_label = window_holding(shell_, view_label))
-    on_page_load_started(shell_, *window_label, view_label, url);
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  on_page_load_started(shell_, *window_label, view_label, url);
+  // Each page load of a private window's tab asks for the dark colour scheme again.
+  if (browser::window_is_private(shell_.state<browser::BrowserState>(), *window_label))
+    spawn_force_dark(shell_, view_label);
 }
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
@@ -148,8 +165,29 @@ void PageHooks::on_audio_changed(const std::string& view_label, bool playing) {
   set_tab_audio(shell_, view_label, playing);
 }
 
-void PageHooks::on_page_message(const std::string&, const std::string&) {
-  // Page reports (autofill fields, icons, link intents) are read once the page scripts exist.
+void PageHooks::on_page_message(const std::string& view_label, const std::string& message) {
+  auto report = read_page_report(message);
+  if (!report) return;
+  if (report->kind == "shortcut") {
+    // An intent as its shortcut address, posted instead of navigated to; the same checks apply.
+    auto url = url::parse(report->value);
+    if (url && url->scheme == kShortcutScheme) {
+      handle_shortcut_navigation(TabHookContext{&shell_, window_holding(shell_, view_label).value_or(""), view_label},
+                                 *url);
+    }
+    return;
+  }
+  if (!is_applied_report_kind(report->kind)) return;
+  platform::ContentView* view = shell_.content_view(view_label);
+  std::string engine_address = view != nullptr ? view->current_url() : "";
+  handle_page_report(TabHookContext{&shell_, window_holding(shell_, view_label).value_or(""), view_label}, *report,
+                     engine_address);
+}
+
+void PageHooks::on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) {
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  on_new_window(TabHookContext{&shell_, *window_label, view_label}, request);
 }
 
 void PageHooks::on_web_process_crashed(const std::string& view_label) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "browser/tab_page_hooks.h"
+#include "page/page_reports.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
@@ -19,6 +21,7 @@ class PageHooks : public browser::TabPageHooks {
   explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
 
   std::vector<std::string> page_scripts(bool private_window) const override;
+  std::vector<std::string> page_world_scripts(bool private_window) const override;
 
   platform::NavigationDecision on_navigation_requested(const std::string& view_label,
                                                        const platform::NavigationRequest& request) override;
@@ -35,6 +38,7 @@ class PageHooks : public browser::TabPageHooks {
   void on_permission_requested(const std::string& view_label,
                                std::shared_ptr<platform::PermissionRequest> request) override;
   bool autoplay_allowed(const std::string& view_label, const std::string& url) override;
+  void on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) override;
 
  private:
   platform::Shell& shell_;

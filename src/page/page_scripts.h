@@ -1,5 +1,7 @@
-// The scripts a tab's page gets at document creation: the content script (keyboard shortcuts, link
-// opening, autofill field reports), the find script, and in private windows the dark shim.
+// The scripts a tab's page gets at document creation. In the page scripts' own world: the content
+// script (keyboard shortcuts, the right button, link opening, icon, address and autofill field reports)
+// and the find script. In the page's world, private windows only: the dark shim, which must change
+// what the page's own scripts see and so carries nothing of the browser's.
 #pragma once
 
 #include <string>
@@ -7,8 +9,17 @@
 
 namespace qv::page {
 
-// In injection order. The texts are empty until page integration writes them; an empty script is
-// not injected.
-std::vector<std::string> page_scripts_for(bool private_window);
+// The content script with its template filled: the bridge token, the shortcut scheme and whether
+// autofill detection starts on.
+std::string content_script_text(bool autofill_enabled);
+
+// The dark shim's text.
+const std::string& dark_shim_text();
+
+// In injection order, for the page scripts' world.
+std::vector<std::string> page_scripts_for(bool autofill_enabled);
+
+// In injection order, for the page's own world: the dark shim in private windows, else nothing.
+std::vector<std::string> page_world_scripts_for(bool private_window);
 
 }  // namespace qv::page

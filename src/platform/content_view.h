@@ -44,6 +44,9 @@ struct ContentViewConfig {
   // Scripts injected into the main frame at document creation, in this order, in the page scripts'
   // own isolated world (the page cannot read them or post as them).
   std::vector<std::string> page_scripts;
+  // Scripts injected the same way into the page's own world, after those above: what they define the
+  // page's scripts see, so they carry nothing of the browser's.
+  std::vector<std::string> page_world_scripts;
 };
 
 // The engine's failure of a load, as the engine reports it; the core maps it to its own words.
@@ -63,6 +66,17 @@ struct NavigationRequest {
 
 enum class NavigationDecision { Allow, Deny };
 
+// A page asked for a new window: a script's window.open (the engine lets one through only with a user
+// gesture) or a link opened in a new window with a modifier or the middle button. The engine never
+// opens a window of its own for it.
+struct NewWindowRequest {
+  std::string url;
+  // The window size the page asked for, in logical pixels, when it asked for one.
+  std::optional<double> width;
+  std::optional<double> height;
+  bool has_size() const { return width.has_value() || height.has_value(); }
+};
+
 // Engine events of one content view, delivered on the main thread, in the engine's order. A navigation
 // reports its new address first (already inside navigate()), then load started, committed and
 // finished; the title may come before or after finished. A load that fails before it commits reports
@@ -81,6 +95,7 @@ class ContentViewListener {
   virtual void on_title_changed(const std::string& view_label, const std::string& title) = 0;
   virtual void on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) = 0;
   virtual void on_audio_changed(const std::string& view_label, bool playing) = 0;
+  // `message` is the text a page script posted; a message that is not a text is never delivered.
   virtual void on_page_message(const std::string& view_label, const std::string& message) = 0;
   virtual void on_web_process_crashed(const std::string& view_label) = 0;
   // A page asks for a capability. The listener answers now or keeps the request to answer later; one
@@ -94,6 +109,11 @@ class ContentViewListener {
     (void)view_label;
     (void)url;
     return true;
+  }
+  // A page asks for a new window (window.open, a link with a target). By default: nothing opens.
+  virtual void on_new_window_requested(const std::string& view_label, const NewWindowRequest& request) {
+    (void)view_label;
+    (void)request;
   }
 };
 
@@ -138,6 +158,9 @@ class ContentView {
     (void)origin;
     (void)kind;
   }
+  // Makes the page's style sheets see a user who prefers the dark colour scheme; the engine's error
+  // when it cannot.
+  virtual Status force_dark_color_scheme() { return error("this engine cannot force a colour scheme"); }
 };
 
 }  // namespace qv::platform

@@ -57,6 +57,9 @@ class Window {
   virtual Status show() = 0;  // shows and focuses
   virtual void hide() = 0;
   virtual void focus() = 0;
+  // Moves the keyboard focus inside the window to its chrome web view (away from a tab's page), so
+  // the keys that follow reach what the chrome focused.
+  virtual void focus_chrome() {}
   // Closes as if the user closed it: the close and destroy handling run.
   virtual void close() = 0;
   virtual bool is_visible() const = 0;
@@ -66,6 +69,12 @@ class Window {
   virtual Status set_fullscreen(bool fullscreen) = 0;
   virtual void set_title(const std::string& title) = 0;
   virtual Size inner_size() const = 0;
+  // Gives the window this inner size in logical pixels, lowering its smallest size to it where needed
+  // (a popup may be smaller than a browser window). The size arrives as a Resized event.
+  virtual Status set_size(Size size) {
+    (void)size;
+    return error("this window cannot be resized");
+  }
 
   // The four operations the chrome's own window buttons use.
   virtual void start_dragging() = 0;

@@ -15,6 +15,85 @@ std::string uri_of(WebKitWebView* view) {
   return uri != nullptr ? uri : "";
 }
 
+// A page asked for a new window: an address the navigation policy lets load goes to the browser, which
+// opens it as a tab or a popup window; the policy hands the others on as it does for any navigation.
+void request_new_window(GtkContentView* content, const std::string& url, std::optional<double> width,
+                        std::optional<double> height) {
+  if (url.empty()) return;
+  NavigationRequest request{url, false, true, true};
+  if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny) return;
+  content->listener().on_new_window_requested(content->label(), NewWindowRequest{url, width, height});
+}
+
+// A window.open under way: the view that asked, and the address it asked for.
+struct WindowOpenProbe {
+  GtkContentView* content;
+  std::string url;
+  std::weak_ptr<bool> alive;
+  // The opener's window size: the frame the engine gives a new window whose page asked for no size.
+  int opener_width = 0;
+  int opener_height = 0;
+  // The size the page's window features gave, read from the first change of the stand-in's geometry.
+  bool features_read = false;
+  std::optional<double> width;
+  std::optional<double> height;
+};
+
+void on_stand_in_geometry(WebKitWindowProperties* properties, GParamSpec*, gpointer data) {
+  auto* probe = static_cast<WindowOpenProbe*>(data);
+  if (probe->features_read) return;
+  probe->features_read = true;
+  GdkRectangle geometry{0, 0, 0, 0};
+  webkit_window_properties_get_geometry(properties, &geometry);
+  // A page that asks for no size gets the frame of its opener's window; one that asks for exactly that
+  // size opens as a tab, as if it had asked for none.
+  if (geometry.width == probe->opener_width && geometry.height == probe->opener_height) return;
+  if (geometry.width > 0) probe->width = geometry.width;
+  if (geometry.height > 0) probe->height = geometry.height;
+}
+
+gboolean ignore_every_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void throw_away(gpointer view) {
+  webkit_web_view_try_close(WEBKIT_WEB_VIEW(view));
+  g_object_unref(view);
+}
+
+void on_stand_in_ready(WebKitWebView* stand_in, gpointer data) {
+  auto* probe = static_cast<WindowOpenProbe*>(data);
+  if (!probe->alive.expired()) request_new_window(probe->content, probe->url, probe->width, probe->height);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_window_properties(stand_in), data);
+  g_signal_handlers_disconnect_by_data(stand_in, data);
+  // Thrown away once the engine has finished showing it.
+  g_idle_add_once(throw_away, stand_in);
+}
+
+void forget_probe(gpointer data, GClosure*) { delete static_cast<WindowOpenProbe*>(data); }
+
+// window.open, which the engine lets through only with a user gesture. The engine tells the size the
+// page asked for only to a web view it may show, so it gets a stand-in that never loads anything: the
+// stand-in reads the size once the engine has set it, and is thrown away.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* content = self(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto* probe = new WindowOpenProbe{content, uri != nullptr ? uri : "", content->alive()};
+  if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view))) {
+    probe->opener_width = gtk_widget_get_width(GTK_WIDGET(root));
+    probe->opener_height = gtk_widget_get_height(GTK_WIDGET(root));
+  }
+  auto* stand_in = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
+  g_object_ref_sink(stand_in);
+  g_signal_connect(stand_in, "decide-policy", G_CALLBACK(ignore_every_navigation), nullptr);
+  g_signal_connect(webkit_web_view_get_window_properties(stand_in), "notify::geometry",
+                   G_CALLBACK(on_stand_in_geometry), probe);
+  g_signal_connect_data(stand_in, "ready-to-show", G_CALLBACK(on_stand_in_ready), probe, forget_probe,
+                        GConnectFlags(0));
+  return GTK_WIDGET(stand_in);
+}
+
 // Every navigation goes past the program's policy; a refused one never leaves the view.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
@@ -37,8 +116,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   request.user_gesture = webkit_navigation_action_is_user_gesture(action);
   request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   auto* content = self(data);
-  if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny ||
-      request.new_window) {
+  if (request.new_window) {
+    // A link opened in a new window (a modifier, the middle button): the browser decides where it
+    // opens, and only for what the user did. The engine opens nothing itself.
+    webkit_policy_decision_ignore(decision);
+    if (request.user_gesture) request_new_window(content, request.url, {}, {});
+    return TRUE;
+  }
+  if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -84,9 +169,11 @@ gboolean on_tls_failed(WebKitWebView*, char* failing_uri, GTlsCertificate*, GTls
   return TRUE;
 }
 
+// Page scripts post texts; anything else is not a report and is dropped here.
 void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* content = self(data);
-  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
   if (text == nullptr) return;
   content->listener().on_page_message(content->label(), text);
   g_free(text);
@@ -105,6 +192,13 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
     WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                 "quorvane-page", nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager, script);
+    webkit_user_script_unref(script);
+  }
+  for (const auto& source : config_.page_world_scripts) {
+    if (source.empty()) continue;
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_manager, script);
     webkit_user_script_unref(script);
   }
@@ -130,6 +224,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_web_view_set_is_muted(view_, config_.muted);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
@@ -329,6 +424,13 @@ void GtkContentView::flush_pending_show() {
 void GtkContentView::evaluate(const std::string& script, std::function<void(Result<Json>)> done) {
   assert_on_main_thread(shell_);
   evaluate_expression(view_, script, nullptr, std::move(done));
+}
+
+Status GtkContentView::force_dark_color_scheme() {
+  assert_on_main_thread(shell_);
+  // The colour scheme a page sees follows the GTK theme of the whole display; no call sets it for
+  // one web view.
+  return error("WebKitGTK cannot emulate a dark colour scheme for one web view");
 }
 
 void GtkContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {

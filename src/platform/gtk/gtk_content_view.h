@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,7 @@ class GtkContentView : public ContentView {
   bool inspector_open() const override;
   Status print() override;
   void reset_permission(const std::string& origin, const std::string& kind) override;  // gtk_permissions.cpp
+  Status force_dark_color_scheme() override;
 
   // The widget placed in the window's overlay: a rounded frame holding the web view.
   GtkWidget* frame() const { return frame_; }
@@ -55,6 +57,8 @@ class GtkContentView : public ContentView {
   std::string take_requested_url() { return std::exchange(requested_url_, std::string()); }
   // Shows the view now when it waits for the next frame (before it moves to another window).
   void flush_pending_show();
+  // Expires when the view is destroyed: for engine callbacks that may outlive it.
+  std::weak_ptr<bool> alive() const { return alive_; }
 
  private:
   GtkShell& shell_;
@@ -71,6 +75,7 @@ class GtkContentView : public ContentView {
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
   GtkWidget* show_tick_parent_ = nullptr;
   bool focus_on_show_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace qv::platform::gtk

@@ -39,6 +39,7 @@ class GtkBrowserWindow : public Window {
   Status show() override;
   void hide() override;
   void focus() override;
+  void focus_chrome() override;
   void close() override;
   bool is_visible() const override;
   bool is_focused() const override;
@@ -47,6 +48,7 @@ class GtkBrowserWindow : public Window {
   Status set_fullscreen(bool fullscreen) override;
   void set_title(const std::string& title) override;
   Size inner_size() const override;
+  Status set_size(Size size) override;
   void start_dragging() override;
   // Hands the pointer to the window manager's move, from the last press.
   void begin_move();

@@ -299,6 +299,10 @@ void GtkBrowserWindow::focus() {
   if (show_pending_) return;  // presented, and so focused, once the chrome is ready
   gtk_window_present(window_);
 }
+void GtkBrowserWindow::focus_chrome() {
+  assert_on_main_thread(shell_);
+  gtk_widget_grab_focus(GTK_WIDGET(chrome_view_));
+}
 void GtkBrowserWindow::close() {
   assert_on_main_thread(shell_);
   // GTK ignores a close request for a window that is not realized (a hidden one); such a window
@@ -348,6 +352,17 @@ Size GtkBrowserWindow::inner_size() const {
   int height = gtk_widget_get_height(GTK_WIDGET(window_));
   if (width == 0 || height == 0) gtk_window_get_default_size(window_, &width, &height);
   return Size{width, height};
+}
+
+Status GtkBrowserWindow::set_size(Size size) {
+  assert_on_main_thread(shell_);
+  if (size.width <= 0 || size.height <= 0) return error("a window size must be positive");
+  int min_width = 0, min_height = 0;
+  gtk_widget_get_size_request(GTK_WIDGET(window_), &min_width, &min_height);
+  gtk_widget_set_size_request(GTK_WIDGET(window_), std::min(min_width, size.width), std::min(min_height, size.height));
+  if (gtk_window_is_maximized(window_)) gtk_window_unmaximize(window_);
+  gtk_window_set_default_size(window_, size.width, size.height);
+  return ok_status();
 }
 
 // The chrome asks on the press itself. Handing the pointer to the window manager then would turn a

@@ -105,6 +105,13 @@ void SimContentView::evaluate(const std::string& script, std::function<void(Resu
   answer_later(std::move(done));
 }
 
+Status SimContentView::force_dark_color_scheme() {
+  assert_on_main_thread(shell_);
+  operations_.push_back("force dark");
+  if (!force_dark_failure_.empty()) return error(force_dark_failure_);
+  return ok_status();
+}
+
 void SimContentView::evaluate_in_page_scripts(const std::string& script, std::function<void(Result<Json>)> done) {
   assert_on_main_thread(shell_);
   operations_.push_back("evaluate in page scripts " + script);

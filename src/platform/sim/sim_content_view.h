@@ -61,6 +61,9 @@ class SimContentView : public ContentView {
   Status print() override;
   // Recorded as "reset-permission {origin} {kind}".
   void reset_permission(const std::string& origin, const std::string& kind) override;
+  // Recorded as "force dark"; fails with the message set by fail_force_dark.
+  Status force_dark_color_scheme() override;
+  void fail_force_dark(std::string message) { force_dark_failure_ = std::move(message); }
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
@@ -98,6 +101,8 @@ class SimContentView : public ContentView {
   void simulate_favicon(const std::optional<std::string>& url) { listener_.on_favicon_changed(label(), url); }
   void simulate_audio(bool playing) { listener_.on_audio_changed(label(), playing); }
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
+  // The page asked for a new window (window.open with or without a size, a link opened in a new window).
+  void simulate_new_window(const NewWindowRequest& request) { listener_.on_new_window_requested(label(), request); }
   void simulate_crash();
   // The page asks for a capability; the request's page address is the view's address unless `ask`
   // names one. Answers the request, whose answer shows what the listener did with it.
@@ -131,6 +136,7 @@ class SimContentView : public ContentView {
   std::vector<std::string> operations_;
   bool inspector_open_ = false;
   std::string print_failure_;
+  std::string force_dark_failure_;
 };
 
 }  // namespace qv::platform::sim

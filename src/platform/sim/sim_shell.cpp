@@ -27,6 +27,11 @@ void SimWindow::focus() {
   focused_ = true;
 }
 
+void SimWindow::focus_chrome() {
+  assert_on_main_thread(shell_);
+  operations_.push_back("focus_chrome");
+}
+
 bool SimWindow::is_visible() const {
   assert_on_main_thread(shell_);
   return visible_;
@@ -55,6 +60,13 @@ void SimWindow::set_title(const std::string& title) {
 Size SimWindow::inner_size() const {
   assert_on_main_thread(shell_);
   return size_;
+}
+
+Status SimWindow::set_size(Size size) {
+  assert_on_main_thread(shell_);
+  operations_.push_back("set_size " + std::to_string(size.width) + "x" + std::to_string(size.height));
+  simulate_resize(size);
+  return ok_status();
 }
 
 void SimWindow::start_dragging() {

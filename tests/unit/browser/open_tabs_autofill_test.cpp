@@ -23,11 +23,12 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
   auto store = store::load_store(folder());
   qv::testing::QuietListener listener;
   for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
-  // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view); window-3: tab-3.
+  // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view) with fields too;
+  // window-3: tab-3 without fields.
   state->windows.with([](std::vector<BrowserWindow>& windows) {
     auto& main = window_record(windows, "main");
     main.tabs.push_back({.id = "tab-1", .label = "tab-1", .autofill = {{"email", "email", "login"}}});
-    main.tabs.push_back({.id = "tab-2", .label = "tab-2"});
+    main.tabs.push_back({.id = "tab-2", .label = "tab-2", .autofill = {{"name", "text", "who"}}});
     window_record(windows, "window-3").tabs.push_back({.id = "tab-3", .label = "tab-3"});
   });
   for (auto [tab, window] : {std::pair{"tab-1", "main"}, std::pair{"tab-3", "window-3"}}) {
@@ -45,8 +46,10 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
   for (const auto& event : shell.emitted_events()) {
     if (event.event == "tabs-changed") tabs_changed.push_back(event.target);
   }
-  EXPECT_EQ(tabs_changed, std::vector<std::string>{"main"});
+  // Once for each tab whose fields were dropped, and none for a tab that had none.
+  EXPECT_EQ(tabs_changed, (std::vector<std::string>{"main", "main"}));
   EXPECT_TRUE(state->windows.copy()[0].tabs[0].autofill.empty());
+  EXPECT_TRUE(state->windows.copy()[0].tabs[1].autofill.empty());
 }
 
 }  // namespace

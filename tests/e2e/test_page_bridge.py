@@ -1,0 +1,277 @@
+"""Browser keys pressed inside a real page, and pages asking for new windows, on the real keyboard and
+mouse: the keys reach the browser and never the page, a page's own synthetic keys do nothing, and a page
+can neither read the bridge's token nor open a window without a click."""
+
+import os
+import shutil
+import time
+from pathlib import Path
+
+import pages
+from harness import LoopbackTestCase
+
+FIELD_PAGE = """<!doctype html><title>Field</title><body style="margin:0">
+<input id="field" style="display:block;width:100vw;height:100vh;font-size:40px" placeholder="type here">
+<script>
+  // What the page itself sees of the keyboard, kept where a later page of the same site can read it.
+  const seen = (e) => { if (e.isTrusted && e.key.length === 1) localStorage.setItem('seen', (localStorage.getItem('seen') || '') + e.key); };
+  document.getElementById('field').addEventListener('keydown', seen);
+</script></body>"""
+
+OPEN_PAGE = """<!doctype html><title>Opener</title><body style="margin:0;display:flex">
+<button id="tab" style="width:50vw;height:100vh;background:#3b82f6"
+  onclick="window.open('/two.html')">as a tab</button>
+<button id="window" style="width:50vw;height:100vh;background:#f59e0b"
+  onclick="window.open('/one.html', 'popup', 'width=100,height=400')">as a window</button>
+</body>"""
+
+# A page that tries to open windows on its own: at once, and from a timer.
+PUSHY_PAGE = """<!doctype html><title>Pushy</title><body><script>
+  window.open('/one.html');
+  window.open('/two.html', 'x', 'width=300,height=300');
+  setTimeout(() => { window.open('/one.html'); document.title = 'Pushy done'; }, 300);
+</script></body>"""
+
+LINK_PAGE = """<!doctype html><title>Link</title><body style="margin:0">
+<a href="/two.html?from-link" target="_BLANK" style="display:block;width:100vw;height:100vh;background:#10b981">open</a>
+</body>"""
+
+PAGES = {"/bridge/field.html": FIELD_PAGE, "/bridge/open.html": OPEN_PAGE, "/bridge/pushy.html": PUSHY_PAGE,
+         "/bridge/link.html": LINK_PAGE}
+
+
+class PageBridge(LoopbackTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        pages.PAGES.update(PAGES)
+
+    def tabs(self, browser, window="main"):
+        return browser.value("get_tabs", window=window)
+
+    def open_page(self, browser, path, title):
+        url = self.server.url(path)
+        tab_id = browser.value("create_tab", {"url": url})["id"]
+        browser.wait_for(lambda: any(t["id"] == tab_id and t["title"] == title and not t["loading"]
+                                     for t in self.tabs(browser)), what=f"{path} loaded")
+        return tab_id
+
+    def window_id(self):
+        return self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+
+    def click_page(self, browser, tab_id, x=550, y=450, keyboard=True):
+        """A real click into the page, which (with `keyboard`) waits until the page has the keyboard."""
+        window_id = self.window_id()
+        self.display.xdotool("windowactivate", "--sync", window_id)
+        self.display.xdotool("mousemove", "--window", window_id, str(x), str(y), "click", "1")
+        if not keyboard:
+            return
+        browser.wait_for(lambda: self.page(browser, tab_id, "document.hasFocus()"), what="the page focused")
+        time.sleep(0.5)  # the keyboard follows the click a moment after the page reports its focus
+
+    def page(self, browser, tab_id, script):
+        answer = browser.request("eval_tab", tab=tab_id, script=script)
+        self.assertTrue(answer["ok"], answer)
+        return answer["value"]
+
+    def shortcut_events(self, browser):
+        return [e["payload"] for e in browser.events() if e["event"] == "shortcut"]
+
+    def keep(self, shot, name):
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, Path(os.environ["QUORVANE_KEEP_SHOTS"]) / name)
+
+    def test_browser_keys_pressed_in_a_page_reach_the_browser(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        self.click_page(browser, tab_id)
+
+        # Ctrl+L, then the typed address and Enter: the address bar has the keys, not the page.
+        self.display.xdotool("key", "ctrl+l")
+        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
+                         what="the address field focused")
+        two = self.server.url("/two.html")
+        self.display.xdotool("type", "--delay", "15", two)
+        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == two, what="the address typed")
+        self.display.xdotool("key", "Return")
+        browser.wait_for(lambda: any(t["active"] and t["url"] == two and t["title"] == "Page Two" and not t["loading"]
+                                     for t in self.tabs(browser)), what="the typed address loaded")
+        # The page's own reports (its icon, its fields) never leave the chrome with an older picture of the tab.
+        labels = "[...document.querySelectorAll('[role=tab]')].map((tab) => tab.textContent)"
+        browser.wait_for(lambda: "Page Two" in browser.eval(labels)["value"], what="the strip naming the page")
+        time.sleep(1)
+        self.assertIn("Page Two", browser.eval(labels)["value"])
+
+        # Ctrl+F opens the find bar, which takes the query typed next.
+        time.sleep(0.3)
+        self.click_page(browser, tab_id)
+        self.display.xdotool("key", "ctrl+f")
+        browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
+                         what="the find field focused")
+        self.display.xdotool("type", "--delay", "30", "Two")
+        browser.wait_for(lambda: browser.value("find_status")["match_count"] >= 1, what="the query found")
+        shot = self.display.screenshot(self.home.root / "find.png")
+        self.keep(shot, "bridge-find.png")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: not browser.value("find_status")["open"], what="the find bar closed")
+
+        # Ctrl+T opens a tab, Ctrl+W closes the page's tab.
+        count = len(self.tabs(browser))
+        self.click_page(browser, tab_id)
+        self.display.xdotool("key", "ctrl+t")
+        browser.wait_for(lambda: len(self.tabs(browser)) == count + 1, what="a tab from Ctrl+T")
+        browser.value("close_tab", {"tabId": next(t["id"] for t in self.tabs(browser) if t["active"])})
+        browser.wait_for(lambda: len(self.tabs(browser)) == count, what="the new tab closed again")
+        page = next(t for t in self.tabs(browser) if t["url"] == two)
+        browser.value("activate_tab", {"tabId": page["id"]})
+        time.sleep(0.5)
+        self.click_page(browser, page["id"])
+        self.display.xdotool("key", "ctrl+w")
+        browser.wait_for(lambda: all(t["id"] != page["id"] for t in self.tabs(browser)), what="the page's tab closed")
+        self.assertNotIn("quorvane-shortcut", browser.stderr())
+        self.assertEqual(browser.quit(), 0)
+
+    def test_the_key_map_on_the_real_keyboard(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        # (The window manager of the test display keeps Alt+Shift+arrows for itself.)
+        chords = [("F5", ["reload"]), ("shift+F5", ["reload"]), ("ctrl+F5", []), ("ctrl+alt+t", []),
+                  ("alt+Right", ["forward"]), ("alt+Left", ["back"]), ("ctrl+equal", ["zoom-in"]),
+                  ("ctrl+minus", ["zoom-out"]), ("ctrl+0", ["zoom-reset"]), ("ctrl+shift+plus", []),
+                  ("ctrl+shift+b", ["toggle-bookmarks-bar"]), ("ctrl+shift+b", ["toggle-bookmarks-bar"]),
+                  ("a", []), ("ctrl+shift+a", ["tab-search"])]
+        for chord, expected in chords:
+            browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in self.tabs(browser)),
+                             what="the page loaded")
+            self.click_page(browser, tab_id)
+            self.shortcut_events(browser)
+            self.display.xdotool("key", chord)
+            time.sleep(0.6)
+            self.assertEqual(self.shortcut_events(browser), expected, chord)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_browser_key_pressed_while_a_page_loads_does_not_stop_the_load(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        self.click_page(browser, tab_id)
+        slow = self.server.url("/slow-page.html")
+        browser.value("navigate_tab", {"tabId": tab_id, "url": slow})
+        time.sleep(1)
+        self.display.xdotool("key", "ctrl+0")
+        browser.wait_for(lambda: self.shortcut_events(browser) == ["zoom-reset"], what="the key reaching the chrome")
+        browser.wait_for(lambda: any(t["id"] == tab_id and t["url"] == slow and t["title"] == "Slow" and not t["loading"]
+                                     for t in self.tabs(browser)), timeout=20, what="the slow page loaded")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_ctrl_w_in_a_text_field_closes_the_tab_and_the_field_never_sees_it(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/bridge/field.html", "Field")
+        time.sleep(0.5)
+        self.click_page(browser, tab_id)
+        self.display.xdotool("type", "--delay", "30", "ab")
+        browser.wait_for(lambda: self.page(browser, tab_id, "localStorage.getItem('seen')") == "ab",
+                         what="the field taking ordinary keys")
+
+        # A page's own synthetic browser keys do nothing.
+        browser.events()
+        for target in ("document.getElementById('field')", "window", "document"):
+            self.page(browser, tab_id, f"({target}.dispatchEvent(new KeyboardEvent('keydown',"
+                                       " {key: 'w', code: 'KeyW', ctrlKey: true, bubbles: true, cancelable: true})), 1)")
+        time.sleep(1)
+        self.assertTrue(any(t["id"] == tab_id for t in self.tabs(browser)))
+        self.assertEqual(self.shortcut_events(browser), [])
+
+        self.display.xdotool("key", "ctrl+w")
+        browser.wait_for(lambda: all(t["id"] != tab_id for t in self.tabs(browser)), what="the tab closed")
+        # Another page of the same site reads what the field saw: the two letters, never the "w".
+        again = self.open_page(browser, "/bridge/field.html", "Field")
+        self.assertEqual(self.page(browser, again, "localStorage.getItem('seen')"), "ab")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_page_finds_neither_the_token_nor_the_handler(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/bridge/field.html", "Field")
+        found = self.page(browser, tab_id, """(() => {
+          const texts = [document.documentElement.outerHTML];
+          for (const name of Object.getOwnPropertyNames(window)) {
+            texts.push(name);
+            try { const value = window[name]; if (typeof value === 'string') texts.push(value); } catch (e) {}
+          }
+          const all = texts.join('\\n');
+          return {
+            hex: (all.match(/[0-9a-f]{32}/g) || []),
+            scheme: all.includes('quorvane-shortcut'),
+            webkit: typeof window.webkit,
+            hook: typeof window.__quorvaneSetAutofill,
+          };
+        })()""")
+        self.assertEqual(found, {"hex": [], "scheme": False, "webkit": "undefined", "hook": "undefined"})
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_click_opens_a_tab_or_a_popup_window_and_a_page_alone_opens_nothing(self):
+        browser = self.start()
+        opener = self.open_page(browser, "/bridge/open.html", "Opener")
+        time.sleep(0.5)
+        count = len(self.tabs(browser))
+
+        # Unsized: a tab of the same window, opened by the chrome.
+        self.click_page(browser, opener, 300, 450, keyboard=False)
+        two = self.server.url("/two.html")
+        browser.wait_for(lambda: any(t["url"] == two for t in self.tabs(browser)), what="the tab the page opened")
+        self.assertEqual(len(self.tabs(browser)), count + 1)
+        self.assertIn(f"[POPUP] tab {two}", browser.stderr())
+
+        # Sized: a popup window of its own, its width raised to the smallest a popup has.
+        browser.value("activate_tab", {"tabId": opener})
+        time.sleep(0.5)
+        self.click_page(browser, opener, 800, 450, keyboard=False)
+        one = self.server.url("/one.html")
+        popup = browser.wait_for(lambda: next((w for label, w in browser.windows().items() if label != "main"), None),
+                                 what="the popup window")
+        self.assertIn(f"[POPUP] window {one}", browser.stderr())
+        info = browser.value("window_info", window=popup["label"])
+        self.assertEqual((info["kind"], info["chrome"]), ("popup", "minimal"))
+        browser.wait_for(lambda: (lambda w: (w["width"], w["height"]) == (240, 400) and w)(browser.windows()[popup["label"]]),
+                         what="the popup at its size")
+        browser.wait_for(lambda: any(t["url"] == one and t["title"] == "Page One"
+                                     for t in self.tabs(browser, popup["label"])), what="the popup's page")
+        time.sleep(0.5)
+        self.keep(self.display.screenshot(self.home.root / "popup.png"), "bridge-popup.png")
+
+        # A page that has not been clicked opens nothing, at once or later.
+        before = len(self.tabs(browser))
+        browser.events()
+        self.open_page(browser, "/bridge/pushy.html", "Pushy done")
+        time.sleep(1)
+        self.assertEqual(len(self.tabs(browser)), before + 1)
+        self.assertEqual(sorted(browser.windows()), sorted(["main", popup["label"]]))
+        self.assertEqual([e for e in browser.events() if e["event"] == "popup-requested"], [])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_link_to_a_new_window_opens_a_tab_plainly_or_with_a_modifier(self):
+        browser = self.start()
+        opener = self.open_page(browser, "/bridge/link.html", "Link")
+        time.sleep(0.5)
+        target = self.server.url("/two.html?from-link")
+        # A plain click is taken over by the content script and handed to the chrome.
+        self.click_page(browser, opener, keyboard=False)
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser)].count(target) == 1, what="the linked tab")
+        self.assertNotIn("[POPUP]", browser.stderr())
+        # With Ctrl held the engine asks for a new window, which opens as a tab as well.
+        browser.value("activate_tab", {"tabId": opener})
+        time.sleep(0.5)
+        window_id = self.window_id()
+        self.display.xdotool("mousemove", "--window", window_id, "550", "450")
+        self.display.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser)].count(target) == 2, what="the second linked tab")
+        self.assertIn(f"[POPUP] tab {target}", browser.stderr())
+        self.assertEqual(browser.quit(), 0)
+
+
+if __name__ == "__main__":
+    import unittest
+
+    unittest.main()

@@ -1,0 +1,113 @@
+// New windows a page asks for: a sized request opens a Popup window within the size bounds, an
+// unsized one asks the opener's chrome for a tab, and a request whose opener window is gone is a line.
+#include "page/popups.h"
+
+#include <gtest/gtest.h>
+
+#include "browser/tabs_fixture.h"
+#include "browser/windows.h"
+#include "store/history.h"
+
+namespace qv::page {
+namespace {
+
+TEST(PopupSize, IsClampedToTheBoundsAndAMissingDimensionIsTheLowerBound) {
+  struct Case {
+    std::optional<double> width, height;
+    platform::Size size;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {100, 5000, {240, 1080}}, {600, 400, {600, 400}},          {1440, 1080, {1440, 1080}}, {2000, 10, {1440, 160}},
+      {nan, inf, {240, 160}},   {std::nullopt, 300, {240, 300}}, {500.6, 300.2, {501, 300}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clamp_popup_size(c.width, c.height), c.size);
+}
+
+class PopupsTest : public browser::testing::TabsTest {
+ protected:
+  browser::BrowserTab loaded(const std::string& url, const std::string& window = "main") {
+    browser::BrowserTab opened = open(url, window);
+    shell.sim_content_view(opened.label)->complete_navigation("Opener");
+    shell.settle();
+    shell.clear_emitted_events();
+    return tab(opened.id, window);
+  }
+  std::vector<browser::RegisteredWindow> registered() {
+    return state.window_manager.with([](browser::WindowManager& manager) { return manager.registered; });
+  }
+  std::vector<std::pair<std::string, Json>> popup_requests() {
+    std::vector<std::pair<std::string, Json>> sent;
+    for (const auto& event : shell.emitted_events()) {
+      if (event.event == "popup-requested") sent.emplace_back(event.target, event.payload);
+    }
+    return sent;
+  }
+};
+
+TEST_F(PopupsTest, ASizedRequestOpensAPopupWindowOfTheOpenersProfileAtTheClampedSize) {
+  browser::BrowserTab opener = loaded("https://a.example/");
+  ::testing::internal::CaptureStderr();
+  shell.sim_content_view(opener.label)
+      ->simulate_new_window(platform::NewWindowRequest{"https://a.example/pop", 100.0, 5000.0});
+  shell.settle();
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("[POPUP] window https://a.example/pop\n"), std::string::npos) << log;
+
+  auto windows = registered();
+  ASSERT_EQ(windows.size(), 2u);
+  const auto& popup = windows.back();
+  EXPECT_EQ(popup.kind, browser::WindowKind::Popup);
+  EXPECT_TRUE(popup.minimal_chrome);
+  EXPECT_EQ(popup.profile, windows.front().profile);
+  EXPECT_EQ(popup.opener, (browser::WindowOpener{opener.label, windows.front().number}));
+  auto* native = shell.sim_window(popup.label);
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->inner_size(), (platform::Size{240, 1080}));
+  EXPECT_TRUE(popup_requests().empty());
+}
+
+TEST_F(PopupsTest, AnUnsizedRequestAsksTheOpenersChromeForATabWithTheTabsNewestVisit) {
+  browser::BrowserTab other = loaded("https://other.example/");
+  browser::BrowserTab opener = loaded("https://a.example/");
+  auto visit = store::latest_visit_of_tab(store(), opener.label);
+  ASSERT_TRUE(visit);
+  ASSERT_NE(visit, store::latest_visit_of_tab(store(), other.label));
+  ::testing::internal::CaptureStderr();
+  shell.sim_content_view(opener.label)->simulate_new_window(platform::NewWindowRequest{"https://a.example/next"});
+  shell.settle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[POPUP] tab https://a.example/next\n");
+  EXPECT_EQ(popup_requests(), (std::vector<std::pair<std::string, Json>>{
+                                  {"main", Json{{"url", "https://a.example/next"}, {"predecessorVisitId", *visit}}}}));
+  EXPECT_EQ(registered().size(), 1u);
+}
+
+TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
+  auto window = browser::create_private_window(shell);
+  ASSERT_TRUE(window.ok());
+  browser::BrowserTab opener = loaded("https://a.example/", *window);
+  shell.sim_content_view(opener.label)->simulate_new_window(platform::NewWindowRequest{"https://a.example/t"});
+  shell.sim_content_view(opener.label)
+      ->simulate_new_window(platform::NewWindowRequest{"https://a.example/w", 300.0, 300.0});
+  shell.settle();
+  EXPECT_EQ(popup_requests(), (std::vector<std::pair<std::string, Json>>{
+                                  {*window, Json{{"url", "https://a.example/t"}, {"predecessorVisitId", nullptr}}}}));
+  auto windows = registered();
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows.back().kind, browser::WindowKind::Popup);
+  EXPECT_EQ(windows.back().profile, windows[1].profile);
+}
+
+TEST_F(PopupsTest, ASizedRequestWhoseOpenerWindowIsGoneIsOneLine) {
+  ::testing::internal::CaptureStderr();
+  open_requested_popup(
+      PopupRequest{TabHookContext{&shell, "window-9", "tab-9"}, "https://a.example/p", platform::Size{300, 300}});
+  shell.settle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quorvane: could not open a popup for `https://a.example/p`: the window manager has no profile yet\n");
+  EXPECT_EQ(registered().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::page
