@@ -131,6 +131,46 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     reply(answer(id, true, std::move(windows)));
     return;
   }
+  if (*op == "next_dialog") {
+    auto found = request.find("answer");
+    if (found == request.end() || (!found->is_null() && !found->is_string())) {
+      reply(answer(id, false, "`answer`: a path or null"));
+      return;
+    }
+    shell_.answer_next_dialog(found->is_null() ? std::nullopt : std::optional<std::string>(found->get<std::string>()));
+    reply(answer(id, true, nullptr));
+    return;
+  }
+  if (*op == "menu") {
+    for (platform::Window* window : shell_.windows()) {
+      auto items = window->open_menu();
+      if (!items) continue;
+      Json listed = Json::array();
+      for (const auto& item : *items) {
+        listed.push_back(item.is_separator() ? Json{{"separator", true}}
+                                             : Json{{"label", item.label}, {"enabled", true}});
+      }
+      reply(answer(id, true, Json{{"items", std::move(listed)}}));
+      return;
+    }
+    reply(answer(id, true, nullptr));
+    return;
+  }
+  if (*op == "choose_menu_item") {
+    auto label = text_member("label");
+    if (!label) {
+      reply(answer(id, false, label.error()));
+      return;
+    }
+    for (platform::Window* window : shell_.windows()) {
+      if (!window->open_menu()) continue;
+      auto chosen = window->choose_open_menu_item(*label);
+      reply(chosen ? answer(id, true, nullptr) : answer(id, false, chosen.error()));
+      return;
+    }
+    reply(answer(id, false, "no menu is open"));
+    return;
+  }
   if (*op == "quit") {
     reply(answer(id, true, nullptr));
     shell_.run_on_main([shell = &shell_] {
