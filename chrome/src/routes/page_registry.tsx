@@ -9,6 +9,7 @@ import { PendingPage } from './PendingPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
+import { ViewSourcePage } from '../viewsource/ViewSourcePage';
 
 export interface PageRegistryEntry {
   name: InternalRoute;
@@ -31,6 +32,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
   settings: SettingsPage,
+  viewsource: ViewSourcePage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({
