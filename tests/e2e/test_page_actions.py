@@ -76,6 +76,12 @@ class PageActions(LoopbackTestCase):
             shutil.copy(path, os.path.join(keep, name))
         return path
 
+    def print_dialogs(self):
+        try:
+            return self.display.xdotool("search", "--onlyvisible", "--name", "^Print$").split()
+        except Exception:
+            return []
+
     def tab_urls(self, browser):
         return [t["url"] for t in browser.value("get_tabs")]
 
@@ -161,7 +167,7 @@ class PageActions(LoopbackTestCase):
         self.assertIsNone(browser.value("save_page"))
         self.assertEqual(browser.quit(), 0)
 
-    def test_devtools_open_and_close_and_internal_pages_answer_their_texts(self):
+    def test_devtools_open_and_close_print_shows_its_dialog_and_internal_pages_answer_their_texts(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/one.html", "Page One")
         full = self.page(browser, tab_id, "innerHeight")
@@ -171,6 +177,14 @@ class PageActions(LoopbackTestCase):
         self.shot("devtools.png")
         browser.value("toggle_devtools", {"tabId": tab_id})
         browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") == full, what="the inspector closed")
+
+        # Printing shows the print dialog over the window and leaves the program answering.
+        self.assertIsNone(browser.value("print_tab", {"tabId": tab_id}))
+        browser.wait_for(lambda: self.print_dialogs(), what="the print dialog")
+        self.assertTrue(browser.value("get_tabs"))
+        self.shot("print.png")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: not self.print_dialogs(), what="the print dialog closed")
 
         internal = browser.value("create_tab", {"url": "quorvane//history"})["id"]
         for command, text in [("toggle_devtools", "this page has nothing to inspect"),
