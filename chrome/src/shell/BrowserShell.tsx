@@ -11,6 +11,7 @@ import {
   create_tab,
   create_window,
   get_closed_tabs,
+  focus_tab,
   get_open_tabs,
   print_tab,
   remove_bookmark,
@@ -33,6 +34,7 @@ import { route_title } from '../suggestions/route_title';
 import { use_suggestions } from '../suggestions/use_suggestions';
 import { TabStrip } from '../tabs/TabStrip';
 import { use_tab_drag } from '../tabs/use_tab_drag';
+import { TabSearch } from '../tab_search/TabSearch';
 import { brand_mark_for_theme } from '../theme/brand_mark';
 import { theme_is_forced } from '../theme/theme_store';
 import { use_effective_theme } from '../theme/use_effective_theme';
@@ -158,6 +160,8 @@ export function BrowserShell() {
     create_tab(url, predecessor).catch(log_failure('create_tab failed:'));
   };
 
+  const close_tab_search = () => set_tab_search((previous) => ({ ...previous, open: false }));
+
   const action_context: BrowserActionContext = {
     tabs,
     active_tab,
@@ -271,6 +275,16 @@ export function BrowserShell() {
                 new_tab: platform_of(info) === 'macos' ? event.metaKey : event.altKey,
                 tab_id: row.tabId,
               })} />
+            <TabSearch open={tab_search.open} open_tabs={tab_search.tabs} closed_tabs={tab_search.closed}
+              window_label={window_label()} on_close={close_tab_search}
+              on_choose_open={(tab) => {
+                close_tab_search();
+                focus_tab(tab.id).catch(log_failure('focus_tab failed:'));
+              }}
+              on_reopen_closed={(closed) => {
+                close_tab_search();
+                create_tab(closed.url).catch(log_failure('create_tab failed:'));
+              }} />
             {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}
           </div>
         </div>

@@ -45,6 +45,15 @@ Result<Json> set_tab_group(CommandCall& call);
 Result<Json> toggle_tab_group(CommandCall& call);
 Result<Json> move_tab(CommandCall& call);
 
+// Tabs changing windows, the drag record, and the tab menu (tab_move_handlers.cpp).
+Result<Json> move_tab_to_window(CommandCall& call);
+Result<Json> move_tab_to_new_window(CommandCall& call);
+Result<Json> begin_tab_drag(CommandCall& call);
+Result<Json> end_tab_drag(CommandCall& call);
+Result<Json> pending_tab_drag(CommandCall& call);
+Result<Json> drop_tab_into_window(CommandCall& call);
+Result<Json> show_tab_menu(CommandCall& call);
+
 // Profile store (store_handlers.cpp).
 Result<Json> get_browser_settings(CommandCall& call);
 Result<Json> bui_complete(CommandCall& call);

@@ -138,5 +138,50 @@ TEST_F(TabHandlers, GroupsStartFromTheTabAndToggleTogether) {
   EXPECT_TRUE(tab("tab-1").group_collapsed);
 }
 
+TEST_F(TabHandlers, ToggleGivesTheWholeGroupTheOppositeOfTheChosenTab) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(call("create_tab").ok);  // tab-1 .. tab-3
+  ASSERT_TRUE(call("create_window").ok);
+  ASSERT_TRUE(call("create_tab", Json::object(), "window-3").ok);  // tab-4, same group identifier elsewhere
+  for (const char* id : {"tab-1", "tab-2", "tab-3", "tab-4"}) {
+    ASSERT_TRUE(call("set_tab_group", Json{{"tabId", id}, {"groupId", "g"}, {"remove", false}}).ok);
+  }
+  state.windows.with([](auto& windows) { window_record(windows, "main").tabs[1].group_collapsed = true; });
+  ASSERT_TRUE(call("toggle_tab_group", Json{{"tabId", "tab-2"}}).ok);
+  for (const char* id : {"tab-1", "tab-2", "tab-3"}) EXPECT_FALSE(tab(id).group_collapsed) << id;
+  ASSERT_TRUE(call("toggle_tab_group", Json{{"tabId", "tab-1"}}).ok);
+  for (const char* id : {"tab-1", "tab-2", "tab-3"}) EXPECT_TRUE(tab(id).group_collapsed) << id;
+  EXPECT_FALSE(tab("tab-4", "window-3").group_collapsed);
+
+  ASSERT_TRUE(call("create_tab").ok);  // tab-5, in no group
+  shell.clear_emitted_events();
+  ASSERT_TRUE(call("toggle_tab_group", Json{{"tabId", "tab-5"}}).ok);
+  EXPECT_EQ(tabs_changed_count(), 0u);
+  Answer without_remove = call("set_tab_group", Json{{"tabId", "tab-5"}});
+  EXPECT_FALSE(without_remove.ok);
+  EXPECT_NE(without_remove.value.get<std::string>().find("remove"), std::string::npos) << without_remove.value;
+}
+
+TEST_F(TabHandlers, MovesAndDragsReadTheCallingWindow) {
+  ASSERT_TRUE(call("create_tab", Json{{"url", "https://a.example/"}}).ok);  // tab-1
+  ASSERT_TRUE(call("create_tab", Json{{"url", "https://b.example/"}}).ok);  // tab-2
+  Answer window = call("create_window");
+  ASSERT_TRUE(window.ok);
+  EXPECT_EQ(call("pending_tab_drag", Json::object(), "window-3").value, nullptr);
+  ASSERT_TRUE(call("begin_tab_drag", Json{{"tabId", "tab-1"}}).ok);
+  EXPECT_EQ(call("pending_tab_drag", Json::object(), "window-3").value["sourceWindow"], "main");
+  EXPECT_EQ(call("drop_tab_into_window", Json{{"index", 0u}}, "window-3").value, true);
+  ASSERT_TRUE(call("end_tab_drag").ok);
+  EXPECT_EQ(call("pending_tab_drag", Json::object(), "window-3").value, nullptr);
+  EXPECT_EQ(strip_ids("window-3").size(), 1u);
+
+  Answer moved = call("move_tab_to_window", Json{{"tabId", "tab-2"}, {"window", "window-3"}, {"index", 9u}});
+  EXPECT_TRUE(moved.ok) << moved.value;
+  EXPECT_EQ(strip_ids("window-3").size(), 2u);
+  Answer detached = call("move_tab_to_new_window", Json{{"tabId", strip_ids("window-3").front()}});
+  EXPECT_EQ(detached.value, "window-4");
+  Answer menu = call("show_tab_menu", Json{{"tabId", "tab-9"}});
+  EXPECT_EQ(menu.value, "unknown tab id: tab-9");
+}
+
 }  // namespace
 }  // namespace qv::browser

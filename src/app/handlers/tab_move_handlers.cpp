@@ -1,0 +1,51 @@
+#include "app/handlers/handlers.h"
+#include "browser/tab_moves.h"
+#include "page/tab_context_menu.h"
+
+namespace qv::app::handlers {
+namespace {
+
+Result<Json> null_answer(const Status& status) {
+  if (!status) return error(status.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<Json> move_tab_to_window(CommandCall& call) {
+  return null_answer(browser::transfer_tab(call.shell(), call.text("tabId"), call.text("window"), call.index("index")));
+}
+
+Result<Json> move_tab_to_new_window(CommandCall& call) {
+  auto label = browser::detach_tab(call.shell(), call.text("tabId"));
+  if (!label) return error(label.error());
+  return Json(*label);
+}
+
+Result<Json> begin_tab_drag(CommandCall& call) {
+  browser::begin_tab_drag(call.state<browser::BrowserState>(), call.window_label(), call.text("tabId"));
+  return Json(nullptr);
+}
+
+Result<Json> end_tab_drag(CommandCall& call) {
+  browser::end_tab_drag(call.state<browser::BrowserState>(), call.window_label());
+  return Json(nullptr);
+}
+
+Result<Json> pending_tab_drag(CommandCall& call) {
+  auto drag = browser::find_pending_drag(call.state<browser::BrowserState>(), call.window_label());
+  if (!drag) return Json(nullptr);
+  return browser::pending_tab_drag_json(*drag);
+}
+
+Result<Json> drop_tab_into_window(CommandCall& call) {
+  auto dropped = browser::drop_tab_into_window(call.shell(), call.window_label(), call.index("index"));
+  if (!dropped) return error(dropped.error());
+  return Json(*dropped);
+}
+
+Result<Json> show_tab_menu(CommandCall& call) {
+  return null_answer(page::show_tab_menu(call.shell(), call.window_label(), call.text("tabId")));
+}
+
+}  // namespace qv::app::handlers

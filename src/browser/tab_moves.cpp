@@ -1,0 +1,283 @@
+#include "browser/tab_moves.h"
+
+#include <algorithm>
+
+#include "browser/main_thread.h"
+#include "browser/presentation.h"
+#include "browser/session.h"
+#include "browser/tab_marks.h"
+#include "browser/tab_view.h"
+#include "browser/tabs.h"
+#include "util/text.h"
+
+namespace qv::browser {
+namespace {
+
+// A tab taken out of its strip on its way to another window.
+struct LeavingTab {
+  BrowserTab tab;
+  std::size_t index = 0;
+  bool was_active = false;
+};
+
+std::optional<LeavingTab> take_tab(BrowserState& state, std::string_view window_label, std::string_view tab_id) {
+  return state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<LeavingTab> {
+    auto& record = window_record(windows, window_label);
+    auto found =
+        std::find_if(record.tabs.begin(), record.tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });
+    if (found == record.tabs.end()) return std::nullopt;
+    LeavingTab leaving;
+    leaving.index = static_cast<std::size_t>(found - record.tabs.begin());
+    leaving.was_active = record.active_tab == tab_id;
+    leaving.tab = std::move(*found);
+    record.tabs.erase(found);
+    if (leaving.was_active) record.active_tab.reset();
+    return leaving;
+  });
+}
+
+// The tab has left: its web view closes. It is not recorded as recently closed.
+void let_go(platform::Shell& shell, const LeavingTab& leaving) {
+  close_content_view(shell, leaving.tab.label);
+  // Waiting permission requests of the tab are answered by the permission layer once it exists.
+}
+
+// The move is done: what only the old identifier could reach goes with it.
+void forget_moved(BrowserState& state, const LeavingTab& leaving) {
+  state.page_sources.with([&](auto& sources) { sources.erase(leaving.tab.id); });
+}
+
+// The source window after a tab left it, as a close leaves it: a new tab when the strip is empty, the
+// last tab active when the active one left, else just the news. Answers the identifier of the new tab
+// it opened, if it opened one.
+Result<std::optional<std::string>> settle_source(platform::Shell& shell, std::string_view window_label,
+                                                 bool lost_active) {
+  auto& state = shell.state<BrowserState>();
+  auto last = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
+    const auto& tabs = window_record(windows, window_label).tabs;
+    if (tabs.empty()) return std::nullopt;
+    return tabs.back().id;
+  });
+  if (!last) {
+    auto opened = open_tab(shell, window_label, kNewTabAddress);
+    if (!opened) return error(opened.error());
+    return std::optional<std::string>(opened->id);
+  }
+  if (lost_active) {
+    if (auto presented = present_window_tabs(shell, *last); !presented) return error(presented.error());
+    return std::optional<std::string>();
+  }
+  emit_tabs_changed(shell, state, window_label);
+  save_session(state);
+  return std::optional<std::string>();
+}
+
+// A move that failed after the tab left its strip puts it back where it was. Its web view is gone, so
+// it comes back discarded and gets a fresh one when it is shown; the active tab that left is shown
+// again. The new tab page that only stood in for it in an emptied strip goes again.
+void put_back(platform::Shell& shell, std::string_view window_label, LeavingTab leaving,
+              const std::optional<std::string>& stand_in = std::nullopt) {
+  auto& state = shell.state<BrowserState>();
+  const std::string id = leaving.tab.id;
+  if (stand_in) {
+    if (auto gone = take_tab(state, window_label, *stand_in)) close_content_view(shell, gone->tab.label);
+  }
+  state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& tabs = window_record(windows, window_label).tabs;
+    leaving.tab.discarded = std::holds_alternative<WebTarget>(leaving.tab.target);
+    leaving.tab.active = false;
+    const std::size_t place = std::min(leaving.index, tabs.size());
+    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(place), std::move(leaving.tab));
+  });
+  sort_tabs_pinned_first(state, window_label);
+  if (leaving.was_active && present_window_tabs(shell, id).ok()) return;
+  emit_tabs_changed(shell, state, window_label);
+  save_session(state);
+}
+
+// Gives the tab opened in the target what the moved tab carried and puts it at `index`, never in
+// front of the target's pinned tabs.
+void place_arrived_tab(BrowserState& state, std::string_view target_label, std::string_view arrived_id,
+                       const BrowserTab& moved, std::size_t index) {
+  state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& tabs = window_record(windows, target_label).tabs;
+    auto found = std::find_if(tabs.begin(), tabs.end(), [&](const BrowserTab& tab) { return tab.id == arrived_id; });
+    if (found == tabs.end()) return;
+    BrowserTab arrived = std::move(*found);
+    tabs.erase(found);
+    arrived.pinned = moved.pinned;
+    arrived.muted = moved.muted;
+    if (!moved.title.empty()) arrived.title = moved.title;
+    const std::size_t pinned =
+        static_cast<std::size_t>(std::count_if(tabs.begin(), tabs.end(), [](const BrowserTab& tab) { return tab.pinned; }));
+    const std::size_t place = std::max(std::min(index, tabs.size()), pinned);
+    tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(place), std::move(arrived));
+  });
+}
+
+std::string refusal_to_receive(std::string_view target_label, std::string_view source_label) {
+  return "`" + cut_for_quote(target_label) + "` cannot receive a tab from `" + cut_for_quote(source_label) +
+         "`: a different profile, or one of them is private";
+}
+
+}  // namespace
+
+bool webviews_share_profile(const WindowManager& manager, std::string_view first, std::string_view second) {
+  const RegisteredWindow* one = manager.find_window(first);
+  const RegisteredWindow* other = manager.find_window(second);
+  if (one == nullptr || other == nullptr) return false;
+  if (one->session != other->session) return false;
+  auto is_private = [&](const RegisteredWindow& window) {
+    const Profile* profile = manager.find_profile(window.profile);
+    return profile != nullptr && profile->is_private;
+  };
+  return is_private(*one) == is_private(*other);
+}
+
+Result<OpenWindowRequest> new_window_kind_for(const WindowManager& manager, std::string_view source_label,
+                                              std::string_view tab_id) {
+  const RegisteredWindow* source = manager.find_window(source_label);
+  if (source == nullptr) return error("the window manager has no profile yet");
+  const Profile* profile = manager.find_profile(source->profile);
+  OpenWindowRequest request;
+  request.session = source->session;
+  request.profile = source->profile;
+  request.opener = WindowOpener{std::string(tab_id), source->number};
+  request.minimal_chrome = false;
+  request.kind = profile != nullptr && profile->is_private ? WindowKind::Incognito : WindowKind::Normal;
+  return request;
+}
+
+Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label,
+                    std::size_t index) {
+  auto& state = shell.state<BrowserState>();
+  auto source_label = window_of_tab(state, tab_id);
+  if (!source_label) return error(source_label.error());
+  if (*source_label == target_label) return move_tab_within(shell, tab_id, index);
+  if (!window_exists(shell, target_label)) return error("no window labelled `" + cut_for_quote(target_label) + "`");
+  const bool shared = state.window_manager.with(
+      [&](const WindowManager& manager) { return webviews_share_profile(manager, *source_label, target_label); });
+  if (!shared) return error(refusal_to_receive(target_label, *source_label));
+
+  auto leaving = take_tab(state, *source_label, tab_id);
+  if (!leaving) return error("unknown tab id");
+  let_go(shell, *leaving);
+  auto settled = settle_source(shell, *source_label, leaving->was_active);
+  if (!settled) {
+    put_back(shell, *source_label, std::move(*leaving));
+    return error(settled.error());
+  }
+
+  auto arrived = open_tab(shell, target_label, leaving->tab.url);
+  if (!arrived) {
+    put_back(shell, *source_label, std::move(*leaving), *settled);
+    return error(arrived.error());
+  }
+  place_arrived_tab(state, target_label, arrived->id, leaving->tab, index);
+  if (leaving->tab.muted) mute_content_view(shell, arrived->label, true);
+  sort_tabs_pinned_first(state, target_label);
+  emit_tabs_changed(shell, state, target_label);
+  save_session(state);
+  forget_moved(state, *leaving);
+  run_on_main_and_wait(shell, [&shell, label = std::string(target_label)] {
+    if (platform::Window* window = shell.window(label)) window->focus();
+    return true;
+  });
+  return ok_status();
+}
+
+Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) {
+  auto& state = shell.state<BrowserState>();
+  auto source_label = window_of_tab(state, tab_id);
+  if (!source_label) return error(source_label.error());
+
+  auto leaving = take_tab(state, *source_label, tab_id);
+  if (!leaving) return error("unknown tab id");
+  let_go(shell, *leaving);
+  auto settled = settle_source(shell, *source_label, leaving->was_active);
+  if (!settled) {
+    put_back(shell, *source_label, std::move(*leaving));
+    return error(settled.error());
+  }
+
+  auto request = state.window_manager.with(
+      [&](const WindowManager& manager) { return new_window_kind_for(manager, *source_label, tab_id); });
+  if (!request) {
+    put_back(shell, *source_label, std::move(*leaving), *settled);
+    return error(request.error());
+  }
+  RestorableTab staged;
+  staged.url = leaving->tab.url;
+  staged.title = leaving->tab.title;
+  staged.active = true;
+  staged.pinned = leaving->tab.pinned;
+  staged.muted = leaving->tab.muted;
+  auto opened = open_browser_window(shell, *request, {std::move(staged)});
+  if (!opened) {
+    put_back(shell, *source_label, std::move(*leaving), *settled);
+    return error(opened.error());
+  }
+  forget_moved(state, *leaving);
+  return opened;
+}
+
+Json pending_tab_drag_json(const PendingTabDrag& drag) {
+  Json answer = Json::object();
+  answer["tabId"] = drag.tab_id;
+  answer["sourceWindow"] = drag.source_window;
+  answer["title"] = drag.title;
+  answer["acceptable"] = drag.acceptable;
+  return answer;
+}
+
+std::optional<PendingTabDrag> find_pending_drag(BrowserState& state, std::string_view asking_label) {
+  auto drag = state.windows.with([&](const std::vector<BrowserWindow>& windows) -> std::optional<PendingTabDrag> {
+    for (const auto& window : windows) {
+      if (!window.pending_drag) continue;
+      PendingTabDrag found{*window.pending_drag, window.label, "", false};
+      for (const auto& tab : window.tabs) {
+        if (tab.id == found.tab_id) found.title = tab.title;
+      }
+      return found;
+    }
+    return std::nullopt;
+  });
+  if (!drag) return std::nullopt;
+  if (drag->source_window == asking_label) {
+    drag->acceptable = true;
+  } else {
+    drag->acceptable = state.window_manager.with(
+        [&](const WindowManager& manager) { return webviews_share_profile(manager, drag->source_window, asking_label); });
+  }
+  return drag;
+}
+
+void begin_tab_drag(BrowserState& state, std::string_view window_label, std::string_view tab_id) {
+  state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, window_label);
+    for (const auto& tab : record.tabs) {
+      if (tab.id == tab_id) {
+        record.pending_drag = std::string(tab_id);
+        return;
+      }
+    }
+  });
+}
+
+void end_tab_drag(BrowserState& state, std::string_view window_label) {
+  state.windows.with(
+      [&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).pending_drag.reset(); });
+}
+
+Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index) {
+  auto drag = find_pending_drag(shell.state<BrowserState>(), window_label);
+  if (!drag || drag->source_window == window_label) return false;
+  if (!drag->acceptable) {
+    return error("a tab cannot move from `" + cut_for_quote(drag->source_window) + "` into `" +
+                 cut_for_quote(window_label) + "`: a different profile, or one of them is private");
+  }
+  if (auto moved = transfer_tab(shell, drag->tab_id, window_label, index); !moved) return error(moved.error());
+  return true;
+}
+
+}  // namespace qv::browser

@@ -1,0 +1,224 @@
+"""Tabs move between real windows (by command, by a mouse drag between strips, by the tab menu), keep
+their pins and groups over a restart, and are found again with the tab search."""
+
+import os
+import shutil
+import time
+import unittest
+
+from harness import Browser, LoopbackTestCase
+
+
+TAB_BOXES = ("[...document.querySelectorAll('.tabs [role=tab]')].map((e) => {"
+             " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })")
+
+
+class TabMoves(LoopbackTestCase):
+    def tabs(self, browser, window="main"):
+        return browser.value("get_tabs", window=window)
+
+    def wait_loaded(self, browser, tab_id, title, window="main"):
+        return browser.wait_for(lambda: next((t for t in self.tabs(browser, window) if t["id"] == tab_id and
+                                              not t["loading"] and t["title"] == title), None),
+                                what=f"{tab_id} showing {title}")
+
+    def open_window(self, browser, command="create_window"):
+        label = browser.value(command)
+        browser.wait_for_chrome(label)
+        browser.wait_tabs_ready(label)
+        return label
+
+    def strip_titles(self, browser, window):
+        return browser.eval("[...document.querySelectorAll('.tabs [role=tab]')].map((e) => e.textContent)",
+                            window=window)["value"]
+
+    def shot(self, name):
+        time.sleep(0.6)
+        shot = self.display.screenshot(self.home.root / name)
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
+        return shot
+
+    def x_windows(self):
+        try:
+            return set(self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split())
+        except Exception:  # noqa: BLE001 (no window matches yet)
+            return set()
+
+    def place(self, window_id, x, y):
+        self.display.xdotool("windowmove", "--sync", window_id, str(x), str(y))
+        geometry = self.display.xdotool("getwindowgeometry", "--shell", window_id)
+        place = dict(line.split("=") for line in geometry.split())
+        return int(place["X"]), int(place["Y"])
+
+    def test_a_pinned_muted_tab_moves_to_another_window_and_a_private_one_cannot(self):
+        browser = self.start()
+        one = self.server.url("/one.html")
+        moved = browser.value("create_tab", {"url": one})["id"]
+        self.wait_loaded(browser, moved, "Page One")
+        browser.value("set_tab_pinned", {"tabId": moved, "pinned": True})
+        self.assertTrue(browser.value("set_tab_muted", {"tabId": moved, "muted": True}))
+
+        target = self.open_window(browser)
+        pinned_there = browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)["id"]
+        browser.value("set_tab_pinned", {"tabId": pinned_there, "pinned": True})
+        browser.value("create_tab", {"url": self.server.url("/node-basics.html")}, window=target)
+
+        browser.value("move_tab_to_window", {"tabId": moved, "window": target, "index": 9})
+        strip = self.tabs(browser, target)
+        arrived = strip[1]  # the last of the target's pinned tabs
+        self.assertNotEqual(arrived["id"], moved)
+        self.assertEqual((arrived["url"], arrived["title"], arrived["pinned"], arrived["muted"], arrived["active"]),
+                         (one, "Page One", True, True, True))
+        self.assertEqual([t["pinned"] for t in strip], [True, True] + [False] * (len(strip) - 2))
+        self.assertNotIn(one, [t["url"] for t in self.tabs(browser)])
+        browser.wait_for(lambda: "Page One" not in "".join(self.strip_titles(browser, "main")),
+                         what="the source strip without the tab")
+        browser.wait_for(lambda: browser.windows()[target]["focused"], what="the target focused")
+        self.wait_loaded(browser, arrived["id"], "Page One", window=target)
+
+        private = self.open_window(browser, "create_private_window")
+        secret = browser.value("create_tab", {"url": self.server.url("/one.html?private")}, window=private)["id"]
+        refused = browser.invoke("move_tab_to_window", {"tabId": secret, "window": "main", "index": 0})
+        self.assertEqual(refused["error"], f"`main` cannot receive a tab from `{private}`: "
+                                           "a different profile, or one of them is private")
+        self.assertIn(secret, [t["id"] for t in self.tabs(browser, private)])
+        self.shot("tab-moved.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_real_mouse_drag_moves_a_tab_into_the_other_windows_strip(self):
+        browser = self.start()
+        dragged = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]
+        self.wait_loaded(browser, dragged, "Page One")
+        main_id = next(iter(self.x_windows()))
+        before = self.x_windows()
+        target = self.open_window(browser)
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
+        browser.value("create_tab", {"url": self.server.url("/node-basics.html")}, window=target)
+        target_id = self.display.wait_shown("^Quorvane$") and browser.wait_for(
+            lambda: next(iter(self.x_windows() - before), None), what="the new window on the display")
+
+        # One window below the other, both tab strips in sight.
+        main_x, main_y = self.place(main_id, 40, 0)
+        target_x, target_y = self.place(target_id, 200, 730)
+        self.display.xdotool("windowactivate", "--sync", main_id)
+        time.sleep(0.5)
+
+        source_box = browser.eval(TAB_BOXES)["value"][-1]
+        target_boxes = browser.wait_for(lambda: len(browser.eval(TAB_BOXES, window=target)["value"]) == 3 and
+                                        browser.eval(TAB_BOXES, window=target)["value"], what="three tabs there")
+        start = (main_x + int(source_box[0] + source_box[2] / 2), main_y + int(source_box[1] + source_box[3] / 2))
+        # Between the target's first and second tab: the drop index is 1.
+        first, second = target_boxes[0], target_boxes[1]
+        drop = (target_x + int((first[0] + first[2] / 2 + second[0] + second[2] / 2) / 2),
+                target_y + int(first[1] + first[3] / 2))
+
+        self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
+            time.sleep(0.05)
+        for step in range(1, 21):
+            x = start[0] + (drop[0] - start[0]) * step // 20
+            y = start[1] + (drop[1] - start[1]) * step // 20
+            self.display.xdotool("mousemove", str(x), str(y))
+            time.sleep(0.05)
+        # The target answers each position after its page has seen the drag: linger with small moves.
+        for step in range(20):
+            self.display.xdotool("mousemove", str(drop[0] + step % 3), str(drop[1]))
+            time.sleep(0.1)
+        self.shot("tab-dragging.png")
+        self.display.xdotool("mouseup", "1")
+        strip = browser.wait_for(lambda: (lambda s: len(s) == 4 and s)(self.tabs(browser, target)),
+                                 what="the dragged tab in the target strip")
+        self.assertEqual(strip[1]["url"], self.server.url("/one.html"))
+        self.assertTrue(strip[1]["active"])
+        self.assertNotIn(dragged, [t["id"] for t in self.tabs(browser)])
+        self.assertIsNone(browser.value("pending_tab_drag", window=target))
+        self.shot("tab-dropped.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_the_tab_menu_moves_a_tab_to_a_new_window(self):
+        browser = self.start()
+        tab_id = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]
+        self.wait_loaded(browser, tab_id, "Page One")
+        main_id = next(iter(self.x_windows()))
+        main_x, main_y = self.place(main_id, 0, 0)
+        self.display.xdotool("windowactivate", "--sync", main_id)
+        box = browser.eval(TAB_BOXES)["value"][-1]
+        self.display.xdotool("mousemove", "--sync", str(main_x + int(box[0] + box[2] / 2)),
+                             str(main_y + int(box[1] + box[3] / 2)), "click", "3")
+        time.sleep(0.8)
+        self.shot("tab-menu.png")
+        # The menu opens on "Duplicate"; five steps down past Pin tab, Mute site, New tab group and
+        # Close other tabs is "Move tab to new window".
+        for _ in range(5):
+            self.display.xdotool("key", "Down")
+            time.sleep(0.1)
+        self.display.xdotool("key", "Return")
+        label = browser.wait_for(lambda: next((w for w in browser.windows() if w.startswith("window-")), None),
+                                 what="a new window")
+        browser.wait_for_chrome(label)
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser, label)] == [self.server.url("/one.html")],
+                         what="the tab in the new window")
+        self.assertNotIn(tab_id, [t["id"] for t in self.tabs(browser)])
+        self.shot("tab-new-window.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_pins_and_groups_come_back_after_a_restart(self):
+        browser = self.start()
+        browser.value("set_startup", {"startup": "restore"})
+        one, two = self.server.url("/one.html"), self.server.url("/two.html")
+        first = browser.value("create_tab", {"url": one})["id"]
+        second = browser.value("create_tab", {"url": two})["id"]
+        self.wait_loaded(browser, second, "Page Two")
+        browser.value("set_tab_pinned", {"tabId": second, "pinned": True})
+        browser.value("set_tab_group", {"tabId": first, "groupName": "Work", "groupColor": "green", "remove": False})
+        browser.value("toggle_tab_group", {"tabId": first})
+        self.assertEqual(browser.quit(), 0)
+
+        saved = {t["url"]: t for w in self.home.read_json("session.json")["windows"] for t in w["tabs"]}
+        self.assertTrue(saved[two]["pinned"])
+        self.assertEqual((saved[one]["group_name"], saved[one]["group_color"], saved[one]["group_collapsed"]),
+                         ("Work", "green", True))
+
+        again = Browser(self.display, self.home)
+        self.browsers.append(again)
+        again.wait_for_chrome()
+        tabs = again.wait_for(lambda: (lambda t: {one, two} <= {x["url"] for x in t} and t)(self.tabs(again)),
+                              what="restored tabs")
+        self.assertEqual(tabs[0]["url"], two)
+        self.assertTrue(tabs[0]["pinned"])
+        grouped = next(t for t in tabs if t["url"] == one)
+        self.assertEqual((grouped["group_id"], grouped["group_name"], grouped["group_color"], grouped["group_collapsed"]),
+                         (f"group-{first}", "Work", "green", True))
+        self.shot("tab-pins-restored.png")
+        self.assertEqual(again.quit(), 0)
+
+    def test_tab_search_finds_a_tab_of_another_window_and_brings_it_up(self):
+        browser = self.start()
+        main_id = next(iter(self.x_windows()))
+        target = self.open_window(browser)
+        wanted = browser.value("create_tab", {"url": self.server.url("/node-streams.html")}, window=target)["id"]
+        self.wait_loaded(browser, wanted, "Node streams", window=target)
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
+        self.place(main_id, 0, 0)
+        self.display.xdotool("windowactivate", "--sync", main_id)
+        browser.wait_for(lambda: browser.windows()["main"]["focused"], what="main focused")
+        self.display.xdotool("key", "ctrl+shift+a")
+        browser.wait_for(lambda: browser.eval("!!document.querySelector('.tab-search.is-open')")["value"],
+                         what="the tab search open")
+        self.display.xdotool("type", "--delay", "20", "strea")
+        browser.wait_for(lambda: browser.eval("document.querySelector('.tab-search-count').textContent")["value"]
+                         == "1 tab", what="one match")
+        self.shot("tab-search.png")
+        self.display.xdotool("key", "Return")
+        browser.wait_for(lambda: next(t for t in self.tabs(browser, target) if t["id"] == wanted)["active"],
+                         what="the found tab active")
+        browser.wait_for(lambda: browser.windows()[target]["focused"], what="its window focused")
+        self.assertFalse(browser.eval("!!document.querySelector('.tab-search.is-open')")["value"])
+        self.assertEqual(browser.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,273 @@
+// Tabs changing place: within a strip, into another window (by command and by drag and drop), and into
+// a window of their own; and what a move that fails half-way leaves behind.
+#include "browser/tab_moves.h"
+
+#include <gtest/gtest.h>
+
+#include "browser/closed_tabs.h"
+#include "browser/tab_commands.h"
+#include "browser/tab_marks.h"
+#include "tabs_fixture.h"
+
+namespace qv::browser {
+namespace {
+
+std::vector<std::string> ids_of(const std::vector<BrowserTab>& tabs) {
+  std::vector<std::string> ids;
+  for (const auto& tab : tabs) ids.push_back(tab.id);
+  return ids;
+}
+
+TEST(ReorderTab, MovesToTheInsertionPointOnItsSideOfThePinnedBlock) {
+  struct Case {
+    std::vector<std::string> strip;  // a trailing '*' marks a pinned tab
+    std::string moved;
+    std::size_t index;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"A", "B", "C", "D"}, "A", 3, {"B", "C", "A", "D"}},
+      {{"A", "B", "C", "D"}, "D", 1, {"A", "D", "B", "C"}},
+      {{"A", "B", "C", "D"}, "B", 99, {"A", "C", "D", "B"}},
+      {{"A", "B", "C", "D"}, "C", 3, {"A", "B", "C", "D"}},
+      {{"P1*", "P2*", "A", "B"}, "A", 0, {"P1", "P2", "A", "B"}},
+      {{"P1*", "P2*", "A", "B"}, "P1", 4, {"P2", "P1", "A", "B"}},
+      {{"P1*", "P2*", "A", "B"}, "B", 1, {"P1", "P2", "B", "A"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<BrowserTab> strip;
+    for (auto name : c.strip) {
+      BrowserTab tab;
+      tab.pinned = name.ends_with('*');
+      if (tab.pinned) name.pop_back();
+      tab.id = name;
+      strip.push_back(tab);
+    }
+    EXPECT_TRUE(reorder_tab(strip, c.moved, c.index));
+    EXPECT_EQ(ids_of(strip), c.expected) << c.moved << " to " << c.index;
+  }
+  std::vector<BrowserTab> strip(1);
+  strip[0].id = "A";
+  EXPECT_FALSE(reorder_tab(strip, "Z", 0));
+}
+
+class TabMoves : public testing::TabsTest {
+ protected:
+  void SetUp() override {
+    TabsTest::SetUp();
+    target = create_window(shell).value();  // "window-3", a normal window
+  }
+  // Pins or mutes through the commands, as the chrome or the tab menu would.
+  void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(shell, id, true).ok()); }
+  void mute(const std::string& id) { ASSERT_TRUE(apply_tab_muted(shell, id, true).ok()); }
+
+  std::string target;
+};
+
+TEST_F(TabMoves, APinnedMutedTabArrivesAsANewTabAfterTheTargetsPinnedTabs) {
+  auto moved = open("https://a.example/");
+  open("https://b.example/");
+  state.windows.with([&](auto& windows) { window_record(windows, "main").tabs[0].title = "Page A"; });
+  pin(moved.id);
+  mute(moved.id);
+  auto target_pinned = open("https://p.example/", target);
+  pin(target_pinned.id);
+  open("https://x.example/", target);
+  open("https://y.example/", target);
+
+  state.page_sources.with([&](auto& sources) { sources[moved.id] = ViewSourceEntry{"<p>", "https://a.example/"}; });
+
+  ASSERT_TRUE(transfer_tab(shell, moved.id, target, 3).ok());
+
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-2"});
+  EXPECT_TRUE(shell.sim_content_view(moved.label) == nullptr);
+  auto arrived_strip = strip(target);
+  ASSERT_EQ(arrived_strip.size(), 4u);
+  const BrowserTab& arrived = arrived_strip[1];  // the last of the target's pinned tabs
+  EXPECT_NE(arrived.id, moved.id);
+  EXPECT_EQ(arrived.url, "https://a.example/");
+  EXPECT_EQ(arrived.title, "Page A");
+  EXPECT_TRUE(arrived.pinned);
+  EXPECT_TRUE(arrived.muted);
+  EXPECT_EQ(arrived.group_id, std::nullopt);
+  EXPECT_EQ(active_tab(target), arrived.id);
+  EXPECT_TRUE(shell.sim_content_view(arrived.label)->config().muted);
+  EXPECT_TRUE(view_visible(arrived.label));
+  EXPECT_GT(tabs_changed_count(target), 0u);
+  // A moved tab is not a closed tab, and nothing stays under its old identifier.
+  EXPECT_EQ(get_closed_tabs(store()), Json::array());
+  EXPECT_TRUE(state.page_sources.with([](const auto& sources) { return sources.empty(); }));
+}
+
+TEST_F(TabMoves, TheSourceIsSettledAsAClosedTabWouldLeaveIt) {
+  // The only tab: the source gets a new tab page.
+  auto only = open("https://a.example/");
+  ASSERT_TRUE(transfer_tab(shell, only.id, target, 0).ok());
+  ASSERT_EQ(strip().size(), 1u);
+  EXPECT_EQ(strip()[0].url, "quorvane//newtab");
+  EXPECT_EQ(strip(target).back().url, "https://a.example/");
+
+  // The active middle tab: the last tab becomes active.
+  auto b = open("https://b.example/", target);
+  auto c = open("https://c.example/", target);
+  ASSERT_TRUE(activate_tab(shell, b.id).ok());
+  ASSERT_TRUE(transfer_tab(shell, b.id, "main", 99).ok());
+  EXPECT_EQ(active_tab(target), c.id);
+  EXPECT_TRUE(view_visible(c.label));
+  EXPECT_EQ(strip().back().url, "https://b.example/");
+}
+
+TEST_F(TabMoves, IntoItsOwnWindowItIsAMoveWithinTheStrip) {
+  auto a = open("https://a.example/");
+  open("https://b.example/");
+  open("https://c.example/");
+  ASSERT_TRUE(transfer_tab(shell, a.id, "main", 3).ok());
+  EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-2", "tab-3", "tab-1"}));
+}
+
+TEST_F(TabMoves, RefusedMovesChangeNothing) {
+  auto a = open("https://a.example/");
+  const std::string private_window = create_private_window(shell).value();
+  auto secret = open("https://secret.example/", private_window);
+  struct Case {
+    std::string tab;
+    std::string window;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"tab-99", target, "unknown tab id: tab-99"},
+      {a.id, "window-9", "no window labelled `window-9`"},
+      {a.id, private_window,
+       "`window-4` cannot receive a tab from `main`: a different profile, or one of them is private"},
+      {secret.id, target,
+       "`window-3` cannot receive a tab from `window-4`: a different profile, or one of them is private"},
+  };
+  for (const auto& c : cases) {
+    auto moved = transfer_tab(shell, c.tab, c.window, 0);
+    ASSERT_FALSE(moved.ok()) << c.tab << " to " << c.window;
+    EXPECT_EQ(moved.error(), c.refusal);
+  }
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{a.id});
+  EXPECT_EQ(strip_ids(private_window), std::vector<std::string>{secret.id});
+  EXPECT_TRUE(strip(target).empty());
+}
+
+TEST_F(TabMoves, AFailedOpeningInTheTargetPutsTheTabBack) {
+  open("https://a.example/");
+  auto moved = open("https://b.example/");
+  open("https://c.example/");
+  ASSERT_TRUE(activate_tab(shell, moved.id).ok());
+  ASSERT_TRUE(apply_tab_group(shell, moved.id, std::nullopt, std::nullopt, std::nullopt, false).ok());
+
+  shell.fail_next_content_view("the engine refused");
+  auto transferred = transfer_tab(shell, moved.id, target, 0);
+  ASSERT_FALSE(transferred.ok());
+  EXPECT_EQ(transferred.error(), "the engine refused");
+
+  // Back in its place, the same record with its group, active and shown with a fresh web view.
+  EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-1", "tab-2", "tab-3"}));
+  EXPECT_EQ(tab(moved.id).group_id, "group-tab-2");
+  EXPECT_EQ(active_tab(), moved.id);
+  EXPECT_TRUE(view_visible(moved.label));
+  EXPECT_TRUE(strip(target).empty());
+  EXPECT_EQ(get_closed_tabs(store()), Json::array());
+}
+
+TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
+  auto a = open("https://a.example/");
+  open("https://b.example/");
+  state.windows.with([&](auto& windows) { window_record(windows, "main").tabs[0].title = "Page A"; });
+  pin(a.id);
+  mute(a.id);
+
+  auto label = detach_tab(shell, a.id);
+  ASSERT_TRUE(label.ok()) << label.error();
+  EXPECT_EQ(*label, "window-4");
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-2"});
+  auto staged = state.staged_tabs.with([](const std::vector<StagedTabs>& all) { return all; });
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_EQ(staged[0].label, "window-4");
+  RestorableTab expected;
+  expected.url = "https://a.example/";
+  expected.title = "Page A";
+  expected.active = true;
+  expected.pinned = true;
+  expected.muted = true;
+  EXPECT_EQ(staged[0].tabs, std::vector<RestorableTab>{expected});
+
+  struct Case {
+    WindowKind source_kind;
+    WindowKind new_kind;
+  };
+  for (const Case c : {Case{WindowKind::Incognito, WindowKind::Incognito}, Case{WindowKind::Popup, WindowKind::Normal}}) {
+    auto source = open_browser_window(shell, OpenWindowRequest{.kind = c.source_kind}).value();
+    auto tab = open("https://c.example/", source);
+    auto detached = detach_tab(shell, tab.id);
+    ASSERT_TRUE(detached.ok()) << detached.error();
+    auto kind = state.window_manager.with([&](const WindowManager& manager) { return manager.find_window(*detached)->kind; });
+    EXPECT_EQ(kind, c.new_kind);
+    EXPECT_TRUE(state.window_manager.with(
+        [&](const WindowManager& manager) { return webviews_share_profile(manager, source, *detached); }));
+  }
+}
+
+TEST_F(TabMoves, ADetachThatCannotOpenItsWindowPutsTheTabBack) {
+  auto a = open("https://a.example/");
+  shell.fail_next_window_creation("no display");
+  auto detached = detach_tab(shell, a.id);
+  ASSERT_FALSE(detached.ok());
+  EXPECT_EQ(detached.error(), "no display");
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{a.id});  // the new tab page that stood in for it is gone
+  EXPECT_EQ(active_tab(), a.id);
+  EXPECT_TRUE(view_visible(a.label));
+
+  // A window the manager never registered cannot say what kind of window the tab needs.
+  add_native_window("loose");
+  auto loose = open("https://l.example/", "loose");
+  detached = detach_tab(shell, loose.id);
+  ASSERT_FALSE(detached.ok());
+  EXPECT_EQ(detached.error(), "the window manager has no profile yet");
+  EXPECT_EQ(strip_ids("loose"), std::vector<std::string>{loose.id});
+}
+
+TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
+  auto a = open("https://a.example/");
+  auto b = open("https://b.example/");
+  state.windows.with([&](auto& windows) { window_record(windows, "main").tabs[0].title = "Page A"; });
+  const std::string private_window = create_private_window(shell).value();
+  open("https://t.example/", target);
+
+  // Nothing pending.
+  EXPECT_FALSE(find_pending_drag(state, target).has_value());
+  EXPECT_EQ(drop_tab_into_window(shell, target, 0).value(), false);
+
+  begin_tab_drag(state, "main", a.id);
+  begin_tab_drag(state, "main", "tab-99");  // not in this strip: the drag stays
+  auto seen = find_pending_drag(state, target);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(pending_tab_drag_json(*seen),
+            Json::parse(R"({"tabId":"tab-1","sourceWindow":"main","title":"Page A","acceptable":true})"));
+  EXPECT_TRUE(find_pending_drag(state, "main")->acceptable);
+  EXPECT_FALSE(find_pending_drag(state, private_window)->acceptable);
+
+  // From itself: a drop in its own strip is a move_tab, not this.
+  EXPECT_EQ(drop_tab_into_window(shell, "main", 0).value(), false);
+  auto refused = drop_tab_into_window(shell, private_window, 0);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "a tab cannot move from `main` into `window-4`: a different profile, or one of them is private");
+  EXPECT_EQ(strip_ids(), (std::vector<std::string>{a.id, b.id}));
+
+  EXPECT_EQ(drop_tab_into_window(shell, target, 0).value(), true);
+  EXPECT_EQ(strip_ids(), std::vector<std::string>{b.id});
+  EXPECT_EQ(strip(target).front().url, "https://a.example/");
+
+  // The drop leaves the record to the chromes' end of the drag; a tab gone meanwhile has no title.
+  seen = find_pending_drag(state, target);
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(seen->title, "");
+  end_tab_drag(state, "main");
+  EXPECT_FALSE(find_pending_drag(state, target).has_value());
+}
+
+}  // namespace
+}  // namespace qv::browser
