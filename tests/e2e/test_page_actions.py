@@ -115,6 +115,20 @@ class PageActions(LoopbackTestCase):
         browser.wait_for(lambda: "https://www.google.com/search?q=quokka%20facts" in self.tab_urls(browser),
                          what="the search opened")
 
+        # "Copy link address" puts the link on the system clipboard: pasted into the address field, it is there.
+        browser.value("activate_tab", {"tabId": link_tab})
+        self.right_click(browser, x, y)
+        self.assertTrue(browser.request("choose_menu_item", label="Copy link address")["ok"])
+        spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
+                            " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
+        self.display.xdotool("mousemove", str(left + spot[0]), str(top + spot[1]), "click", "1")
+        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
+                         what="the address field focused")
+        self.display.xdotool("key", "ctrl+a", "ctrl+v")
+        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == self.server.url("/two.html"),
+                         what="the copied link pasted")
+        self.display.xdotool("key", "Escape", "Escape")
+
         # "View page source" opens a tab with the live document of the page the menu was for.
         html = self.page(browser, link_tab, "document.documentElement.outerHTML")
         browser.value("activate_tab", {"tabId": link_tab})
