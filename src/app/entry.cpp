@@ -20,6 +20,7 @@
 #include "context/data_folder.h"
 #include "page/menu_events.h"
 #include "page/page_hooks.h"
+#include "update/pending_update.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -27,6 +28,8 @@ namespace qv::app {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// How long a start made by an update's install waits for the process it replaces to end.
+constexpr std::chrono::milliseconds kRelaunchWait{30000};
 
 // Produces the application context on a thread whose stack reserves 8 MiB, and waits for it.
 context::AppContext produce_context() {
@@ -136,6 +139,11 @@ int run(const ApplicationRunner& runner, std::vector<std::string> arguments) {
   static platform::SingleInstance instance(platform::single_instance_folder(
                                                std::string(context::kApplicationIdentifier)),
                                            "instance");
+  // A start made by an update's install waits for the process it replaces to end first.
+  if (env_var(update::kRelaunchVariable)) {
+    ::unsetenv(update::kRelaunchVariable);
+    instance.await_release(kRelaunchWait);
+  }
   auto outcome = instance.claim(platform::HandOver{arguments, working_folder()});
   if (outcome == platform::SingleInstance::Outcome::HandedOver) std::_Exit(0);
   if (outcome == platform::SingleInstance::Outcome::Unanswered) {

@@ -3,6 +3,7 @@
 #include "app/first_run_window.h"
 #include "app/run_record.h"
 #include "app/second_launch.h"
+#include "app/update_binding.h"
 #include "browser/browser_state.h"
 #include "browser/windows.h"
 #include "context/data_folder.h"
@@ -123,13 +124,14 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);
-  // The update hand-over of an install made by the previous run goes here.
+  complete_pending_update(shell.state<store::Store>(), data_folder, paths.executable);
 
   shell.manage(std::make_shared<RunStateHandle>());
   shell.state<RunStateHandle>().fill(previous);
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            cut_for_quote(previous.version.value_or("unknown")) + ")");
   shell.manage(std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version}));
+  shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(shell.state<store::Store>())));
   shell.manage(std::make_shared<update::UpdateRuntime>());
 
   place_site_permissions(shell, data_folder);

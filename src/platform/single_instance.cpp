@@ -178,6 +178,19 @@ SingleInstance::Outcome SingleInstance::claim(const HandOver& own) {
   return Outcome::Primary;
 }
 
+bool SingleInstance::await_release(std::chrono::milliseconds limit) {
+  ::mkdir(folder_.c_str(), 0700);
+  int fd = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  bool free = false;
+  while (!(free = ::flock(fd, LOCK_EX | LOCK_NB) == 0) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::close(fd);  // closing lets go of the lock again; claim takes it for good
+  return free;
+}
+
 void SingleInstance::serve(std::function<void(HandOver)> receive) {
   if (listen_fd_ < 0 || server_.joinable()) return;
   if (::pipe2(wake_fd_, O_CLOEXEC) != 0) return;

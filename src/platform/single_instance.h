@@ -42,6 +42,10 @@ class SingleInstance {
 
   Outcome claim(const HandOver& own);
 
+  // Waits, up to `limit`, until no process holds the lock (an instance that is ending); answers
+  // whether it was free in time. A start that replaces a running instance calls it before `claim`.
+  bool await_release(std::chrono::milliseconds limit);
+
   // Primary only: serves hand-overs on a thread of its own; `receive` is called there, once per
   // second start whose peer runs as our user. Peers are read side by side, each within the
   // hand-over deadline and size cap, so a slow or silent peer never holds up the next start.

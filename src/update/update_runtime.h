@@ -65,6 +65,8 @@ class UpdateRuntime {
   // Exchanged to true by the setup step the first time it considers the automatic check, so a process
   // makes at most one automatic check.
   std::atomic<bool> automatic_check_claimed{false};
+  // True while an install runs, and for good once one has swapped the executable.
+  std::atomic<bool> installing{false};
 
  private:
   mutable std::mutex status_lock_;

@@ -111,6 +111,8 @@ class Home:
             "XDG_CACHE_HOME": str(self.root / "cache"),
             "XDG_RUNTIME_DIR": str(display.runtime),
             "QUORVANE_AUTOMATION": str(self.root / "automation.sock"),
+            # A start's automatic update check goes to a loopback port that refuses, never the network.
+            "QUORVANE_UPDATE_BASE_URL": "https://127.0.0.1:9/quorvane",
             "LANG": "C.UTF-8",
         }
 
@@ -124,7 +126,7 @@ class Home:
 class Browser:
     """One run of the program."""
 
-    def __init__(self, display, home, args=(), wait=True):
+    def __init__(self, display, home, args=(), wait=True, executable=None, extra_env=None):
         self.display = display
         self.home = home
         self.socket_path = home.root / "automation.sock"
@@ -133,7 +135,8 @@ class Browser:
         self.log_path = home.root / f"stderr-{time.monotonic_ns()}.log"
         self.log = open(self.log_path, "wb")
         self.started = time.time()
-        self.process = subprocess.Popen([str(EXECUTABLE), *args], env=home.env(display), stdout=self.log,
+        self.process = subprocess.Popen([str(executable or EXECUTABLE), *args], env={**home.env(display), **(extra_env or {})},
+                                        stdout=self.log,
                                         stderr=subprocess.STDOUT, cwd=home.root)
         self.connection = None
         self.next_id = 1

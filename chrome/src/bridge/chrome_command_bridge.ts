@@ -104,7 +104,7 @@ export const go_back = (tabId: string) => send<null>('go_back', { tabId });
 export const go_forward = (tabId: string) => send<null>('go_forward', { tabId });
 export const go_home = (tabId: string) => send<null>('go_home', { tabId });
 export const import_found_bookmarks = (path: string) => send<number>('import_found_bookmarks', { path });
-export const install_update = () => send<null>('install_update');
+export const install_update = () => send<UpdateState>('install_update');
 export const mark_whats_new_seen = () => send<WhatsNewState>('mark_whats_new_seen');
 export const move_bookmark = (id: number, folder: FolderId) => send<boolean>('move_bookmark', { id, folder });
 export const move_bookmark_folder = (id: number, parent: FolderId) =>

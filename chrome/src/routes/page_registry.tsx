@@ -10,6 +10,7 @@ import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
 import { ViewSourcePage } from '../viewsource/ViewSourcePage';
+import { WhatsNewPage } from '../whats_new/WhatsNewPage';
 
 export interface PageRegistryEntry {
   name: InternalRoute;
@@ -33,6 +34,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   history: HistoryPage,
   settings: SettingsPage,
   viewsource: ViewSourcePage,
+  whatsnew: WhatsNewPage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({

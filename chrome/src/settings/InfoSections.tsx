@@ -1,23 +1,22 @@
 // The sections that show facts and other stores: browser pages, site decisions, private windows,
 // the sign-in summary and the about card.
-import { Download, EyeOff, ShieldCheck } from 'lucide-react';
-import { Fragment, useEffect, useState } from 'react';
+import { EyeOff, ShieldCheck } from 'lucide-react';
+import { Fragment } from 'react';
 import { decision_word } from '../address/site_permission_summary';
 import { use_account_status } from '../account/use_account_status';
 import { use_whats_new_state } from '../account/use_whats_new_state';
 import * as bridge from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
-import type { AccountStatus, UpdateState } from '../bridge/native_types';
+import type { AccountStatus } from '../bridge/native_types';
 import { Badge } from '../components/Badge';
 import { Button } from '../components/Button';
 import { Divider } from '../components/Divider';
-import { Surface } from '../components/Surface';
-import { failure_text } from '../page_data/use_command_list';
 import { PAGE_FACTS } from '../routes/page_facts';
 import { brand_mark_for_theme } from '../theme/brand_mark';
 import { use_effective_theme } from '../theme/use_effective_theme';
 import { RowActions, SettingRow, SettingsSectionBlock } from './SettingRow';
 import { plural } from './settings_choices';
+import { UpdatesCard } from './UpdatesCard';
 import type { SiteDecisions } from './use_site_permission_overview';
 
 export function BrowserPagesSection({ openRoute }: { openRoute: (route: string) => void }) {
@@ -132,25 +131,6 @@ export function AccountSection() {
         </p>
       ) : null}
     </SettingsSectionBlock>
-  );
-}
-
-/** The update state's card: its first row until the update commands answer. */
-function UpdatesCard() {
-  const [state, set_state] = useState<UpdateState | null>(null);
-  const [error, set_error] = useState<string | null>(null);
-  useEffect(() => {
-    bridge.get_update_state().then(set_state, (failure: unknown) => {
-      log_failure('get_update_state failed:')(failure);
-      set_error(failure_text(failure));
-    });
-  }, []);
-  let hint = error ?? 'Reading the update settings…';
-  if (state) hint = `Quorvane ${state.currentVersion} · ${state.channel} channel`;
-  return (
-    <Surface className="ip-card quorvane-texture">
-      <SettingRow icon={Download} label="Updates" hint={hint} />
-    </Surface>
   );
 }
 

@@ -86,6 +86,17 @@ Result<Json> rename_bookmark_folder(CommandCall& call);
 Result<Json> delete_bookmark_folder(CommandCall& call);
 Result<Json> move_bookmark_folder(CommandCall& call);
 
+// Updates and release notes (update_handlers.cpp).
+Result<Json> get_update_state(CommandCall& call);
+Result<Json> check_for_updates(CommandCall& call);
+Result<Json> install_update(CommandCall& call);
+Result<Json> set_update_auto_check(CommandCall& call);
+Result<Json> skip_update_version(CommandCall& call);
+Result<Json> forget_skipped_update(CommandCall& call);
+Result<Json> whats_new_release(CommandCall& call);
+Result<Json> whats_new_state(CommandCall& call);
+Result<Json> mark_whats_new_seen(CommandCall& call);
+
 // Find in page (find_handlers.cpp).
 Result<Json> find_open(CommandCall& call);
 Result<Json> find_search(CommandCall& call);

@@ -193,5 +193,20 @@ TEST(SingleInstance, HandOverMessagesRoundTripAndRefuseJunk) {
   }
 }
 
+TEST(SingleInstance, AReplacingStartWaitsForTheHolderToEndAndThenTakesOver) {
+  qv::testing::TempFolder folder;
+  auto holder = std::make_unique<SingleInstance>(folder / "instance", "instance");
+  ASSERT_EQ(holder->claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Primary);
+  SingleInstance replacement(folder / "instance", "instance");
+  EXPECT_FALSE(replacement.await_release(std::chrono::milliseconds(200)));
+  std::thread ending([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    holder.reset();
+  });
+  EXPECT_TRUE(replacement.await_release(std::chrono::seconds(5)));
+  ending.join();
+  EXPECT_EQ(replacement.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Primary);
+}
+
 }  // namespace
 }  // namespace qv::platform
