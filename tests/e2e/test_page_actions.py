@@ -82,6 +82,13 @@ class PageActions(LoopbackTestCase):
         except Exception:
             return []
 
+    def bring_up(self, browser, tab_id):
+        """Makes the tab active and waits until its page is on screen to take the pointer."""
+        browser.value("activate_tab", {"tabId": tab_id})
+        browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
+                         what=f"{tab_id} on screen")
+        time.sleep(0.5)
+
     def tab_urls(self, browser):
         return [t["url"] for t in browser.value("get_tabs")]
 
@@ -116,7 +123,7 @@ class PageActions(LoopbackTestCase):
                          what="the search opened")
 
         # "Copy link address" puts the link on the system clipboard: pasted into the address field, it is there.
-        browser.value("activate_tab", {"tabId": link_tab})
+        self.bring_up(browser, link_tab)
         self.right_click(browser, x, y)
         self.assertTrue(browser.request("choose_menu_item", label="Copy link address")["ok"])
         spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
@@ -131,7 +138,7 @@ class PageActions(LoopbackTestCase):
 
         # "View page source" opens a tab with the live document of the page the menu was for.
         html = self.page(browser, link_tab, "document.documentElement.outerHTML")
-        browser.value("activate_tab", {"tabId": link_tab})
+        self.bring_up(browser, link_tab)
         self.right_click(browser, x, y)
         self.assertTrue(browser.request("choose_menu_item", label="View page source")["ok"])
         browser.wait_for(lambda: browser.value("get_tabs")[-1]["url"] == "quorvane//viewsource", what="the source tab")
