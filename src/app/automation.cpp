@@ -133,11 +133,16 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
   }
   if (*op == "next_dialog") {
     auto found = request.find("answer");
-    if (found == request.end() || (!found->is_null() && !found->is_string())) {
-      reply(answer(id, false, "`answer`: a path or null"));
-      return;
+    if (found == request.end() || found->is_null()) {
+      shell_.arm_next_file_dialog(platform::FileDialogAnswer::cancelled());
+    } else {
+      auto path = read_string(*found);
+      if (!path) {
+        reply(answer(id, false, "`answer`: " + path.error()));
+        return;
+      }
+      shell_.arm_next_file_dialog(platform::FileDialogAnswer::chosen(std::move(*path)));
     }
-    shell_.answer_next_dialog(found->is_null() ? std::nullopt : std::optional<std::string>(found->get<std::string>()));
     reply(answer(id, true, nullptr));
     return;
   }

@@ -9,7 +9,10 @@
 #include "context/data_folder.h"
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
+#include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
+#include "permissions/engine_requests.h"
+#include "permissions/permission_broker.h"
 #include "permissions/site_permissions.h"
 #include "platform/link_scheme.h"
 #include "store/settings.h"
@@ -59,21 +62,10 @@ void register_scheme(const SetupPaths& paths) {
 }
 
 void place_site_permissions(platform::Shell& shell, const std::filesystem::path& data_folder) {
-  const std::filesystem::path file = data_folder / "permissions.json";
-  permissions::SiteDecisions decisions;
-  if (auto text = read_file(file); text && is_valid_utf8(*text)) {
-    auto parsed = permissions::parse_permission_file(*text);
-    if (parsed) {
-      decisions = std::move(*parsed);
-    } else {
-      log_line("[PERMISSION] " + file.string() + " could not be parsed (" + parsed.error() +
-               "); every decision is back to Ask");
-    }
-  }
-  log_line("[PERMISSION] loaded " + std::to_string(decisions.size()) + " site(s) from the permission store");
-  shell.manage(std::make_shared<permissions::SitePermissionStore>(data_folder, std::move(decisions)));
+  shell.manage(permissions::load_site_permissions(data_folder));
   shell.manage(std::make_shared<permissions::PrivateSitePermissions>());
   shell.manage(std::make_shared<permissions::PermissionBroker>());
+  shell.manage(std::make_shared<permissions::PendingEngineRequests>());
 }
 
 // Fixed facts of this build, with this platform's honest values.
@@ -112,6 +104,8 @@ SetupPaths setup_paths_from_environment() {
 Status setup_app(platform::Shell& shell) { return setup_app_in(shell, setup_paths_from_environment()); }
 
 Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
+  // Before any link is handed on: the callback needs the sign-in's services.
+  if (shell.try_state<mirravel_id::SignInServices>() == nullptr) shell.manage(mirravel_id::system_sign_in_services());
   route_links_to_sign_in(shell);
   if (!paths.data_home.empty() && !paths.config_home.empty()) {
     register_scheme(paths);

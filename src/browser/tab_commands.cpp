@@ -8,6 +8,7 @@
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
+#include "permissions/permission_requests.h"
 
 namespace qv::browser {
 namespace {
@@ -102,7 +103,7 @@ Status close_tabs(platform::Shell& shell, std::string_view tab_id) {
 
   record_closed_tab(shell, *window_label, removed->tab, removed->index);
   close_content_view(shell, removed->tab.label);
-  // Waiting permission requests of the tab are answered by the permission layer once it exists.
+  permissions::deny_pending_permissions(shell, removed->tab.label);
   state.page_sources.with([&](auto& sources) { sources.erase(removed->tab.id); });
 
   auto remaining = tab_ids(state, *window_label, [](const auto&, std::size_t) { return true; });

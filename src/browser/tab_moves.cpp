@@ -8,6 +8,7 @@
 #include "browser/tab_marks.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
+#include "permissions/permission_requests.h"
 #include "util/text.h"
 
 namespace qv::browser {
@@ -39,7 +40,8 @@ std::optional<LeavingTab> take_tab(BrowserState& state, std::string_view window_
 // The tab has left: its web view closes. It is not recorded as recently closed.
 void let_go(platform::Shell& shell, const LeavingTab& leaving) {
   close_content_view(shell, leaving.tab.label);
-  // Waiting permission requests of the tab are answered by the permission layer once it exists.
+  // Requests waiting for an answer belonged to the page that is gone.
+  permissions::deny_pending_permissions(shell, leaving.tab.label);
 }
 
 // The move is done: what only the old identifier could reach goes with it.
@@ -108,8 +110,8 @@ void place_arrived_tab(BrowserState& state, std::string_view target_label, std::
     arrived.pinned = moved.pinned;
     arrived.muted = moved.muted;
     if (!moved.title.empty()) arrived.title = moved.title;
-    const std::size_t pinned =
-        static_cast<std::size_t>(std::count_if(tabs.begin(), tabs.end(), [](const BrowserTab& tab) { return tab.pinned; }));
+    const std::size_t pinned = static_cast<std::size_t>(
+        std::count_if(tabs.begin(), tabs.end(), [](const BrowserTab& tab) { return tab.pinned; }));
     const std::size_t place = std::max(std::min(index, tabs.size()), pinned);
     tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(place), std::move(arrived));
   });
@@ -148,8 +150,7 @@ Result<OpenWindowRequest> new_window_kind_for(const WindowManager& manager, std:
   return request;
 }
 
-Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label,
-                    std::size_t index) {
+Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label, std::size_t index) {
   auto& state = shell.state<BrowserState>();
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
@@ -246,8 +247,9 @@ std::optional<PendingTabDrag> find_pending_drag(BrowserState& state, std::string
   if (drag->source_window == asking_label) {
     drag->acceptable = true;
   } else {
-    drag->acceptable = state.window_manager.with(
-        [&](const WindowManager& manager) { return webviews_share_profile(manager, drag->source_window, asking_label); });
+    drag->acceptable = state.window_manager.with([&](const WindowManager& manager) {
+      return webviews_share_profile(manager, drag->source_window, asking_label);
+    });
   }
   return drag;
 }

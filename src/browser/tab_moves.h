@@ -38,8 +38,7 @@ Result<OpenWindowRequest> new_window_kind_for(const WindowManager& manager, std:
 // arrived tab is active in the target, placed at the index but never in front of the target's pinned
 // tabs (a pinned one ends the pinned block), muted again when it was, and the target gets the focus.
 // When opening it in the target fails, the tab goes back to its place in the source strip.
-Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label,
-                    std::size_t index);
+Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label, std::size_t index);
 
 // "move_tab_to_new_window": moves the tab into a new window (see new_window_kind_for), which shows it
 // when its chrome is ready. Answers the new window's label. When the window cannot be opened, the tab

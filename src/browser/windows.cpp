@@ -7,6 +7,7 @@
 #include "browser/main_thread.h"
 #include "browser/session.h"
 #include "context/identity.h"
+#include "permissions/permission_requests.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -171,6 +172,7 @@ void on_window_event(platform::Shell& shell, std::string_view window_label, cons
       // their web processes, and their sound) after the window has gone.
       for (const auto& label : forget_window(shell.state<BrowserState>(), window_label)) {
         shell.destroy_content_view(label);
+        permissions::deny_pending_permissions(shell, label);
       }
       save_session(shell);
       return;

@@ -49,7 +49,7 @@ Result<browser::OpenWindowRequest> link_window_request(browser::BrowserState& st
     request.opener = browser::WindowOpener{window->label, window->number};
     const browser::Profile* profile = manager.find_profile(window->profile);
     request.kind = profile != nullptr && profile->is_private ? browser::WindowKind::Incognito
-                                                              : browser::WindowKind::Normal;
+                                                             : browser::WindowKind::Normal;
     return request;
   });
 }

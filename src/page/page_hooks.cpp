@@ -8,6 +8,7 @@
 #include "page/navigation_policy.h"
 #include "page/page_scripts.h"
 #include "page/tab_updates.h"
+#include "permissions/permission_requests.h"
 #include "store/history.h"
 #include "store/store.h"
 #include "util/log.h"
@@ -45,7 +46,7 @@ void on_page_load_started(platform::Shell& shell, const std::string&, const std:
       })) {
     emit_tabs_changed_for_tab(shell, tab_label);
   }
-  // Waiting permission requests of the previous page are denied here once prompts exist.
+  permissions::deny_pending_permissions(shell, tab_label);
 }
 
 void on_page_load_finished(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
@@ -158,6 +159,15 @@ void PageHooks::on_web_process_crashed(const std::string& view_label) {
   shell_.workers().post([shell = &shell_, window = *window_label, view_label] {
     browser::on_navigation_completed(*shell, window, view_label, browser::LoadFailure::Crashed);
   });
+}
+
+void PageHooks::on_permission_requested(const std::string& view_label,
+                                        std::shared_ptr<platform::PermissionRequest> request) {
+  permissions::on_permission_requested(shell_, view_label, std::move(request));
+}
+
+bool PageHooks::autoplay_allowed(const std::string& view_label, const std::string& url) {
+  return permissions::autoplay_allowed(shell_, view_label, url);
 }
 
 }  // namespace qv::page

@@ -32,6 +32,9 @@ class PageHooks : public browser::TabPageHooks {
   void on_audio_changed(const std::string& view_label, bool playing) override;
   void on_page_message(const std::string& view_label, const std::string& message) override;
   void on_web_process_crashed(const std::string& view_label) override;
+  void on_permission_requested(const std::string& view_label,
+                               std::shared_ptr<platform::PermissionRequest> request) override;
+  bool autoplay_allowed(const std::string& view_label, const std::string& url) override;
 
  private:
   platform::Shell& shell_;

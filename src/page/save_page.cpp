@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <future>
-#include <memory>
 
 #include "browser/browser_state.h"
 #include "page/find_engine.h"
 #include "page/page_source.h"
+#include "platform/file_dialog.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "util/text.h"
@@ -146,25 +145,17 @@ Result<Json> save_page(platform::Shell& shell, std::string_view window_label) {
     return "";
   });
 
-  platform::SaveDialogRequest request;
-  request.filters = {platform::FileFilter{"Web page", {"html", "htm"}}};
+  platform::FileDialogRequest request;
+  request.mode = platform::FileDialogRequest::Mode::Save;
+  request.filter_name = "Web page";
+  request.extensions = {"html", "htm"};
+  request.proposed_name = page_file_name(title);
   if (auto folder = store::store_download_dir(shell.state<store::Store>()); folder && !folder->empty()) {
     request.folder = *folder;
   }
-  request.file_name = page_file_name(title);
-
-  // The dialog answers once on the main thread; a dialog dropped unanswered breaks the promise.
-  auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
-  auto answer = chosen->get_future();
-  shell.run_on_main([&shell, request = std::move(request), chosen = std::move(chosen)]() mutable {
-    shell.show_save_dialog(request, [chosen](std::optional<std::string> path) { chosen->set_value(std::move(path)); });
-  });
-  std::optional<std::string> path;
-  try {
-    path = answer.get();
-  } catch (const std::future_error&) {
-    return error("the file dialog closed without an answer");
-  }
+  auto chosen = platform::wait_for_file_dialog(shell, std::move(request));
+  if (!chosen) return error(chosen.error());
+  const std::optional<std::string>& path = *chosen;
   if (!path) return Json(nullptr);
   if (auto written = write_whole_file(*path, *document); !written) return error(written.error());
   return Json(*path);

@@ -21,8 +21,8 @@ struct TabMenuFacts {
   bool muted = false;
   bool grouped = false;
   bool collapsed = false;
-  bool others = false;           // the strip holds more than this tab
-  bool right = false;            // the tab is not the strip's last
+  bool others = false;            // the strip holds more than this tab
+  bool right = false;             // the tab is not the strip's last
   bool receiving_window = false;  // "Move tab to next window" has somewhere to go
 };
 

@@ -11,6 +11,45 @@ constexpr std::array<std::string_view, 14> kKindNames = {
     "durable_storage", "unknown",
 };
 
+constexpr std::array<std::string_view, 14> kVariants = {
+    "Camera", "Microphone", "Geolocation",      "Notifications", "ClipboardRead",      "LocalFonts",     "OtherSensors",
+    "Midi",   "Autoplay",   "WindowManagement", "FileReadWrite", "AutomaticDownloads", "DurableStorage", "Unknown",
+};
+
+constexpr std::array<std::string_view, 14> kPhrases = {
+    "use your camera",
+    "use your microphone",
+    "know your location",
+    "send you notifications",
+    "see text you have copied",
+    "see the fonts on your computer",
+    "use your device's motion sensors",
+    "use your MIDI devices",
+    "play media automatically",
+    "place windows on your screens",
+    "read and write files you choose",
+    "download multiple files",
+    "keep its data on this device",
+    "use an unrecognised capability",
+};
+
+constexpr std::array<std::string_view, 14> kLabels = {
+    "Camera",
+    "Microphone",
+    "Location",
+    "Notifications",
+    "Clipboard",
+    "Local fonts",
+    "Motion sensors",
+    "MIDI devices",
+    "Autoplay",
+    "Window placement",
+    "Files",
+    "Multiple downloads",
+    "Persistent storage",
+    "",
+};
+
 constexpr std::array<std::string_view, 3> kStateNames = {"ask", "allow", "block"};
 
 }  // namespace
@@ -23,6 +62,16 @@ std::optional<PermissionKind> permission_kind_from_name(std::string_view name) {
   }
   return std::nullopt;
 }
+
+PermissionKind permission_kind_at(std::size_t value) { return static_cast<PermissionKind>(value); }
+
+PermissionState default_state(PermissionKind kind) {
+  return kind == PermissionKind::Autoplay ? PermissionState::Allow : PermissionState::Ask;
+}
+
+std::string_view permission_kind_variant(PermissionKind kind) { return kVariants[static_cast<std::size_t>(kind)]; }
+std::string_view permission_phrase(PermissionKind kind) { return kPhrases[static_cast<std::size_t>(kind)]; }
+std::string_view permission_kind_label(PermissionKind kind) { return kLabels[static_cast<std::size_t>(kind)]; }
 
 std::string_view permission_state_name(PermissionState state) { return kStateNames[static_cast<std::size_t>(state)]; }
 

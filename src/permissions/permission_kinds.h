@@ -2,6 +2,7 @@
 // permission hook reaches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -38,6 +39,19 @@ std::string_view permission_kind_name(PermissionKind kind);
 std::optional<PermissionKind> permission_kind_from_name(std::string_view name);
 std::string_view permission_state_name(PermissionState state);
 std::optional<PermissionState> permission_state_from_name(std::string_view name);
+// Every kind in value order, `Unknown` last.
+inline constexpr std::size_t kPermissionKindCount = 14;
+PermissionKind permission_kind_at(std::size_t value);
+
+// The decision a kind has when nothing is stored: allow for `Autoplay`, ask for every other kind.
+PermissionState default_state(PermissionKind kind);
+// The enumerator's own word, as the decision log line prints it ("Camera", "ClipboardRead", ...).
+std::string_view permission_kind_variant(PermissionKind kind);
+// What a prompt says the site wants to do ("use your camera", ...).
+std::string_view permission_phrase(PermissionKind kind);
+// The kind's display label ("Camera", "Location", ...); empty for `Unknown`, which never gets a row.
+std::string_view permission_kind_label(PermissionKind kind);
+
 // "OriginAware", "KindOnly", "NoHook", for log lines.
 std::string_view engine_support_name(EngineSupport support);
 

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/permission_request.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -81,6 +83,18 @@ class ContentViewListener {
   virtual void on_audio_changed(const std::string& view_label, bool playing) = 0;
   virtual void on_page_message(const std::string& view_label, const std::string& message) = 0;
   virtual void on_web_process_crashed(const std::string& view_label) = 0;
+  // A page asks for a capability. The listener answers now or keeps the request to answer later; one
+  // that is never answered is denied. By default: denied at once.
+  virtual void on_permission_requested(const std::string& view_label, std::shared_ptr<PermissionRequest> request) {
+    (void)view_label;
+    request->deny();
+  }
+  // Whether the page about to load at `url` may start media by itself. By default: yes.
+  virtual bool autoplay_allowed(const std::string& view_label, const std::string& url) {
+    (void)view_label;
+    (void)url;
+    return true;
+  }
 };
 
 // Main thread only, every method (see shell.h).
@@ -117,6 +131,13 @@ class ContentView {
   virtual bool inspector_open() const = 0;
   // Has the page print itself, which shows the engine's print dialog.
   virtual Status print() = 0;
+  // Forgets what the engine itself remembers of the origin's permission of `kind` (a kind's stored
+  // name, "notifications"), so that the next request of the page reaches the listener. Engines that
+  // remember nothing of the kind do nothing.
+  virtual void reset_permission(const std::string& origin, const std::string& kind) {
+    (void)origin;
+    (void)kind;
+  }
 };
 
 }  // namespace qv::platform

@@ -40,14 +40,23 @@ void Shell::deliver_menu_event(const std::string& id) {
   if (menu_event_handler_) menu_event_handler_(id);
 }
 
-void Shell::answer_next_dialog(std::optional<std::string> path) {
-  std::lock_guard guard(dialog_lock_);
-  next_dialog_answer_ = std::move(path);
+void Shell::show_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {
+  assert_on_main_thread(*this);
+  std::optional<FileDialogAnswer> armed;
+  {
+    std::lock_guard guard(armed_dialog_lock_);
+    armed.swap(armed_dialog_);
+  }
+  if (armed) {
+    done(std::move(*armed));
+    return;
+  }
+  present_file_dialog(request, std::move(done));
 }
 
-std::optional<std::optional<std::string>> Shell::take_next_dialog_answer() {
-  std::lock_guard guard(dialog_lock_);
-  return std::exchange(next_dialog_answer_, std::nullopt);
+void Shell::arm_next_file_dialog(FileDialogAnswer answer) {
+  std::lock_guard guard(armed_dialog_lock_);
+  armed_dialog_ = std::move(answer);
 }
 
 void Shell::record(const EmittedEvent& event) {

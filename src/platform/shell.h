@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/content_view.h"
-#include "platform/dialogs.h"
+#include "platform/file_dialog.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
@@ -85,19 +85,15 @@ class Shell : public ManagedState {
   // otherwise. Main thread.
   virtual Status write_clipboard_text(const std::string& text) = 0;
 
-  // Shows a native save dialog without blocking the main loop; later calls `done` once, on the main
-  // thread, with the chosen path, or none when the user cancels. Main thread.
-  using DialogAnswer = std::function<void(std::optional<std::string> path)>;
-  virtual void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) = 0;
-  // Arms the next native dialog: instead of showing, it answers `path` (none: cancelled). For the
-  // automation socket; any thread.
-  void answer_next_dialog(std::optional<std::string> path);
-  // The armed answer, taken (backends, before they show a dialog).
-  std::optional<std::optional<std::string>> take_next_dialog_answer();
-
   // Opens an address with the program the system associates with its scheme. Blocking: call it from a
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
+
+  // Shows a native file dialog; `done` gets the answer on the main thread. When a test armed an answer
+  // (arm_next_file_dialog), no dialog is shown and that answer is given instead. Main thread.
+  void show_file_dialog(const FileDialogRequest& request, FileDialogCallback done);
+  // The next file dialog answers `answer` at once (a path, or cancelled); any thread.
+  void arm_next_file_dialog(FileDialogAnswer answer);
 
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this
@@ -115,6 +111,7 @@ class Shell : public ManagedState {
 
  protected:
   virtual void deliver_event(const EmittedEvent& event) = 0;
+  virtual void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) = 0;
 
  private:
   void record(const EmittedEvent& event);
@@ -124,8 +121,8 @@ class Shell : public ManagedState {
   std::mutex observers_lock_;
   std::vector<std::function<void(const EmittedEvent&)>> observers_;
   MenuEventHandler menu_event_handler_;
-  std::mutex dialog_lock_;
-  std::optional<std::optional<std::string>> next_dialog_answer_;
+  std::mutex armed_dialog_lock_;
+  std::optional<FileDialogAnswer> armed_dialog_;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

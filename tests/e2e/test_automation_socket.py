@@ -58,8 +58,7 @@ class BadRequests(SharedRunTestCase):
             ({"id": 5, "op": "eval", "script": {"a": 1}}, "`script`: invalid type: map, expected a string"),
             ({"id": 6, "op": "eval_tab", "tab": 1, "script": "1"}, "`tab`: invalid type: integer `1`, expected a string"),
             ({"id": 7, "op": "launch"}, "unknown op: launch"),
-            ({"id": 8, "op": "next_dialog"}, "`answer`: a path or null"),
-            ({"id": 9, "op": "next_dialog", "answer": 3}, "`answer`: a path or null"),
+            ({"id": 9, "op": "next_dialog", "answer": 3}, "`answer`: invalid type: integer `3`, expected a string"),
             ({"id": 10, "op": "choose_menu_item", "label": "Copy"}, "no menu is open"),
             ({"id": 11, "op": "choose_menu_item"}, "missing field `label`"),
         ]

@@ -6,6 +6,8 @@ import { is_registered_route, type InternalRoute } from '../address/internal_add
 import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
+import { BookmarksPage } from '../bookmarks/BookmarksPage';
+import { AccountPage } from '../account/AccountPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -32,9 +34,11 @@ function pending_view(facts: EntryFacts): ComponentType<PageProps> {
 const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
+  bookmarks: BookmarksPage,
   settings: SettingsPage,
   viewsource: ViewSourcePage,
   whatsnew: WhatsNewPage,
+  account: AccountPage,
 };
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({

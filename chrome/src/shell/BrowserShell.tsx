@@ -27,6 +27,7 @@ import { window_label } from '../bridge/platform';
 import { class_names } from '../components/class_names';
 import { chrome_is_collapsed } from '../layout/auto_hide';
 import { PdfBar } from '../pdf/PdfBar';
+import { PermissionPrompt } from '../permissions/PermissionPrompt';
 import { SidePanel } from '../side_panel/SidePanel';
 import { side_panel_sections } from '../side_panel/side_panel_sections';
 import { SuggestionPanel } from '../suggestions/SuggestionPanel';
@@ -45,6 +46,7 @@ import { WindowControls } from '../toolbar/WindowControls';
 import { FindBar } from '../find/FindBar';
 import { use_find_state } from '../find/use_find_state';
 import { ContentFrame } from './ContentFrame';
+import { BookmarkBar } from '../bookmarks/BookmarkBar';
 import { CrashBanner } from './CrashBanner';
 import { popup_address } from './popup_address';
 import { use_browser_keys } from './use_browser_keys';
@@ -267,6 +269,8 @@ export function BrowserShell() {
                   is_bookmarked={bookmark !== undefined} folders={profile.folders}
                   permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
               } />
+            <BookmarkBar open={settings?.showBookmarksBar ?? false} bookmarks={profile.bookmarks} folders={profile.folders}
+              onOpen={(url) => edit.open_address(url)} onManage={() => open_route('bookmarks')} />
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
             <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}
@@ -285,6 +289,7 @@ export function BrowserShell() {
                 close_tab_search();
                 create_tab(closed.url).catch(log_failure('create_tab failed:'));
               }} />
+            <PermissionPrompt prompts={permissions.prompts} on_answer={permissions.answer} />
             {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}
           </div>
         </div>

@@ -96,6 +96,13 @@ Result<Json> forget_skipped_update(CommandCall& call);
 Result<Json> whats_new_release(CommandCall& call);
 Result<Json> whats_new_state(CommandCall& call);
 Result<Json> mark_whats_new_seen(CommandCall& call);
+// Bookmark files: export, import, other browsers' files (bookmark_file_handlers.cpp).
+Result<Json> export_bookmarks_to_file(CommandCall& call);
+Result<Json> import_bookmarks_from_file(CommandCall& call);
+Result<Json> pick_bookmarks_file(CommandCall& call);
+Result<Json> pick_bookmarks_export_path(CommandCall& call);
+Result<Json> find_browser_bookmarks(CommandCall& call);
+Result<Json> import_found_bookmarks(CommandCall& call);
 
 // Find in page (find_handlers.cpp).
 Result<Json> find_open(CommandCall& call);
@@ -112,5 +119,20 @@ Result<Json> view_source_for(CommandCall& call);
 Result<Json> save_page(CommandCall& call);
 Result<Json> toggle_devtools(CommandCall& call);
 Result<Json> print_tab(CommandCall& call);
+// Site permissions (permission_handlers.cpp).
+Result<Json> permission_prompts(CommandCall& call);
+Result<Json> answer_permission(CommandCall& call);
+Result<Json> site_permissions(CommandCall& call);
+Result<Json> tab_site_permissions(CommandCall& call);
+Result<Json> set_site_permission(CommandCall& call);
+Result<Json> reset_site_permission(CommandCall& call);
+Result<Json> reset_site_permissions(CommandCall& call);
+Result<Json> reset_all_site_permissions(CommandCall& call);
+Result<Json> permission_sites(CommandCall& call);
+// Mirravel ID sign-in (mirravel_id_handlers.cpp).
+Result<Json> account_status(CommandCall& call);
+Result<Json> begin_login(CommandCall& call);
+Result<Json> cancel_login(CommandCall& call);
+Result<Json> sign_out(CommandCall& call);
 
 }  // namespace qv::app::handlers

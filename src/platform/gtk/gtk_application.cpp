@@ -69,6 +69,7 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {
+  drop_file_dialogs();
   drop_spare_view();
   content_views_.clear();
   windows_.clear();
@@ -275,7 +276,10 @@ void GtkShell::request_exit() {
   g_application_quit(G_APPLICATION(application_));
 }
 
-void GtkShell::on_last_window_gone() { fire_exit_requested(); }
+void GtkShell::on_last_window_gone() {
+  drop_file_dialogs();
+  fire_exit_requested();
+}
 
 void GtkShell::on_window_removed(GtkWindow* window) {
   for (auto& [label, browser_window] : windows_) {
@@ -314,7 +318,13 @@ void GtkShell::on_activate() {
   install_window_icon(config_, cache_folder / "icons");
   // Content web views sit inside the chrome's frame, with its 10-pixel corners.
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, ".quorvane-content { border-radius: 10px; }", -1);
+  // Without a compositor a menu's shadow cannot be see-through and would draw as a black frame: such
+  // displays get menus with a thin border instead.
+  std::string styles = ".quorvane-content { border-radius: 10px; }";
+  if (!gdk_display_is_composited(gdk_display_get_default())) {
+    styles += " popover.menu > contents { box-shadow: none; border-radius: 0; border: 1px solid alpha(black, 0.25); }";
+  }
+  gtk_css_provider_load_from_data(css, styles.c_str(), -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);

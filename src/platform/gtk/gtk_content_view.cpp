@@ -1,5 +1,6 @@
 #include "platform/gtk/gtk_content_view.h"
 
+#include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/script_evaluation.h"
 #include "util/log.h"
@@ -44,7 +45,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // The view's own address can still show the previous page when the load starts; the load start
   // reports the address that was asked for. The main frame's next load always comes past here first.
   content->set_requested_url(request.url);
-  webkit_policy_decision_use(decision);
+  use_navigation_with_policies(*content, decision, uri);
   return TRUE;
 }
 
@@ -114,6 +115,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  use_test_media_devices(settings);
 
   // A related view takes its web context and network session from the view it is related to.
   view_ = related != nullptr
@@ -162,6 +164,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
                                                           webkit_web_view_is_playing_audio(content->web_view()));
                    }),
                    this);
+  connect_permission_requests(*this);
   g_signal_connect(view_, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      auto* content = self(data);

@@ -43,6 +43,7 @@ class GtkContentView : public ContentView {
   void toggle_inspector() override;
   bool inspector_open() const override;
   Status print() override;
+  void reset_permission(const std::string& origin, const std::string& kind) override;  // gtk_permissions.cpp
 
   // The widget placed in the window's overlay: a rounded frame holding the web view.
   GtkWidget* frame() const { return frame_; }

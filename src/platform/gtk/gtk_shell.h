@@ -112,7 +112,6 @@ class GtkShell : public Shell {
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
-  void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -135,6 +134,7 @@ class GtkShell : public Shell {
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
+  void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
 
  private:
   void on_activate();
@@ -170,6 +170,9 @@ class GtkShell : public Shell {
 WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, const WindowConfig& config);
 // Registers the application's scheme on the chrome context (once).
 void register_app_scheme(GtkShell& shell, WebKitWebContext* context);
+
+// Drops every file dialog still showing, unanswered (the program is ending). Main thread.
+void drop_file_dialogs();
 
 // Serves the automation socket at `path` on the main loop.
 void start_automation_socket(GtkShell& shell, const std::filesystem::path& path);

@@ -416,22 +416,6 @@ GdkRectangle pointer_rect(GtkWindow* window, GtkWidget* widget) {
   return rect;
 }
 
-// Square, shadowless menus, for displays that cannot draw a popup's translucent edges.
-void install_flat_menu_style() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  "popover.qv-flat-menu { box-shadow: none; }"
-                                  "popover.qv-flat-menu > contents { border-radius: 0; box-shadow: none;"
-                                  " border: 1px solid alpha(black, 0.2); }",
-                                  -1);
-  gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(css),
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
-}
-
 }  // namespace
 
 Status GtkBrowserWindow::popup_menu(const std::vector<MenuItem>& items) {
@@ -479,11 +463,6 @@ Status GtkBrowserWindow::popup_menu(const std::vector<MenuItem>& items) {
   close_open_menu();
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(menu));
   g_object_unref(menu);
-  if (!gdk_display_is_composited(gtk_widget_get_display(GTK_WIDGET(window_)))) {
-    // Without a compositor the rounded corners and the shadow of a popup surface show as black.
-    install_flat_menu_style();
-    gtk_widget_add_css_class(popover, "qv-flat-menu");
-  }
   gtk_widget_set_parent(popover, overlay_);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   gtk_widget_set_halign(popover, GTK_ALIGN_START);

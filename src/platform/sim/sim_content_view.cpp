@@ -213,4 +213,16 @@ void SimContentView::simulate_crash() {
   listener_.on_web_process_crashed(label());
 }
 
+void SimContentView::reset_permission(const std::string& origin, const std::string& kind) {
+  assert_on_main_thread(shell_);
+  operations_.push_back("reset-permission " + origin + " " + kind);
+}
+
+std::shared_ptr<SimPermissionRequest> SimContentView::simulate_permission_request(PermissionAsk ask) {
+  if (ask.page_url.empty()) ask.page_url = current_url();
+  auto request = std::make_shared<SimPermissionRequest>(std::move(ask));
+  listener_.on_permission_requested(label(), request);
+  return request;
+}
+
 }  // namespace qv::platform::sim

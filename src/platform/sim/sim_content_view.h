@@ -12,6 +12,25 @@ namespace qv::platform::sim {
 
 class SimShell;
 
+// A permission request as the engine makes one: it records its answer; the first one counts.
+class SimPermissionRequest : public PermissionRequest {
+ public:
+  enum class Answer { None, Allowed, Denied };
+  explicit SimPermissionRequest(PermissionAsk ask) : ask_(std::move(ask)) {}
+  const PermissionAsk& ask() const override { return ask_; }
+  void allow() override {
+    if (answer_ == Answer::None) answer_ = Answer::Allowed;
+  }
+  void deny() override {
+    if (answer_ == Answer::None) answer_ = Answer::Denied;
+  }
+  Answer answer() const { return answer_; }
+
+ private:
+  PermissionAsk ask_;
+  Answer answer_ = Answer::None;
+};
+
 class SimContentView : public ContentView {
  public:
   // A first address in `config` is navigated to at once, as the real view does while it is built.
@@ -40,6 +59,8 @@ class SimContentView : public ContentView {
   void toggle_inspector() override;
   bool inspector_open() const override { return inspector_open_; }
   Status print() override;
+  // Recorded as "reset-permission {origin} {kind}".
+  void reset_permission(const std::string& origin, const std::string& kind) override;
 
   // What the core asked, in order ("navigate https://a/", "reload", "stop", "back", ...).
   const std::vector<std::string>& operations() const { return operations_; }
@@ -78,6 +99,11 @@ class SimContentView : public ContentView {
   void simulate_audio(bool playing) { listener_.on_audio_changed(label(), playing); }
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
   void simulate_crash();
+  // The page asks for a capability; the request's page address is the view's address unless `ask`
+  // names one. Answers the request, whose answer shows what the listener did with it.
+  std::shared_ptr<SimPermissionRequest> simulate_permission_request(PermissionAsk ask);
+  // Whether the listener lets the page at `url` start media by itself, as asked when a navigation is allowed.
+  bool autoplay_allowed(const std::string& url) { return listener_.autoplay_allowed(label(), url); }
 
  private:
   // A navigation that has changed the address but not committed yet.

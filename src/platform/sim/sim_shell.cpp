@@ -269,32 +269,16 @@ std::string SimShell::clipboard_text() const { return clipboard_; }
 
 void SimShell::fail_next_clipboard_write(std::string message) { clipboard_failure_ = std::move(message); }
 
-void SimShell::show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) {
+void SimShell::present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {
+  file_dialogs_.push_back(request);
+  open_file_dialog_ = std::move(done);
+}
+
+void SimShell::answer_file_dialog(FileDialogAnswer answer) {
   assert_on_main_thread(*this);
-  {
-    std::lock_guard guard(lock_);
-    save_dialogs_.push_back(request);
-  }
-  if (auto armed = take_next_dialog_answer()) {
-    run_on_main([done = std::move(done), path = std::move(*armed)]() mutable { done(std::move(path)); });
-    return;
-  }
-  waiting_dialog_ = std::move(done);
-}
-
-std::vector<SaveDialogRequest> SimShell::save_dialogs() const {
-  std::lock_guard guard(lock_);
-  return save_dialogs_;
-}
-
-void SimShell::answer_save_dialog(std::optional<std::string> path) {
-  run_on_main([this, path = std::move(path)]() mutable {
-    if (auto done = std::exchange(waiting_dialog_, nullptr)) done(std::move(path));
-  });
-}
-
-void SimShell::drop_save_dialog() {
-  run_on_main([this] { waiting_dialog_ = nullptr; });
+  auto done = std::move(open_file_dialog_);
+  open_file_dialog_ = nullptr;
+  if (done) done(std::move(answer));
 }
 
 std::vector<std::string> SimShell::opened_with_system() const {

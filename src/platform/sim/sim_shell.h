@@ -103,7 +103,6 @@ class SimShell : public Shell {
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
-  void show_save_dialog(const SaveDialogRequest& request, DialogAnswer done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -112,11 +111,6 @@ class SimShell : public Shell {
   // The clipboard's content (empty before the first write); the next write fails with `message`.
   std::string clipboard_text() const;
   void fail_next_clipboard_write(std::string message);
-  // Save dialogs shown so far, oldest first. The one shown last waits for the test: answered with a
-  // path or none (cancelled), or closed without an answer (its callback dropped uncalled).
-  std::vector<SaveDialogRequest> save_dialogs() const;
-  void answer_save_dialog(std::optional<std::string> path);
-  void drop_save_dialog();
   SimWindow* sim_window(std::string_view label);
   SimContentView* sim_content_view(std::string_view label);
   std::vector<std::string> content_view_labels() const;
@@ -137,9 +131,16 @@ class SimShell : public Shell {
   std::vector<std::string> opened_with_system() const;
   void fail_open_with_system(std::string message) { open_failure_ = std::move(message); }
   void fail_next_window_creation(std::string message) { creation_failure_ = std::move(message); }
+  // File dialogs asked for so far, oldest first; the user answers the one open now (main thread), or
+  // the shell drops it unanswered.
+  const std::vector<FileDialogRequest>& file_dialogs() const { return file_dialogs_; }
+  bool file_dialog_open() const { return static_cast<bool>(open_file_dialog_); }
+  void answer_file_dialog(FileDialogAnswer answer);
+  void drop_file_dialog() { open_file_dialog_ = nullptr; }
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
+  void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
 
  private:
   std::thread::id main_thread_;
@@ -157,8 +158,8 @@ class SimShell : public Shell {
   bool exit_requested_ = false;
   std::string clipboard_;
   std::string clipboard_failure_;
-  std::vector<SaveDialogRequest> save_dialogs_;
-  DialogAnswer waiting_dialog_;
+  std::vector<FileDialogRequest> file_dialogs_;
+  FileDialogCallback open_file_dialog_;
 };
 
 }  // namespace qv::platform::sim

@@ -63,7 +63,7 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
     std::string copy(entry.name);
     EXPECT_EQ(find_command(copy), &entry) << entry.name;
   }
-  EXPECT_EQ(sync, 67);
+  EXPECT_EQ(sync, 66);  // the file export writes from a worker, never the main thread
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {

@@ -199,12 +199,14 @@ TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
     WindowKind source_kind;
     WindowKind new_kind;
   };
-  for (const Case c : {Case{WindowKind::Incognito, WindowKind::Incognito}, Case{WindowKind::Popup, WindowKind::Normal}}) {
+  for (const Case c :
+       {Case{WindowKind::Incognito, WindowKind::Incognito}, Case{WindowKind::Popup, WindowKind::Normal}}) {
     auto source = open_browser_window(shell, OpenWindowRequest{.kind = c.source_kind}).value();
     auto tab = open("https://c.example/", source);
     auto detached = detach_tab(shell, tab.id);
     ASSERT_TRUE(detached.ok()) << detached.error();
-    auto kind = state.window_manager.with([&](const WindowManager& manager) { return manager.find_window(*detached)->kind; });
+    auto kind =
+        state.window_manager.with([&](const WindowManager& manager) { return manager.find_window(*detached)->kind; });
     EXPECT_EQ(kind, c.new_kind);
     EXPECT_TRUE(state.window_manager.with(
         [&](const WindowManager& manager) { return webviews_share_profile(manager, source, *detached); }));
@@ -254,7 +256,8 @@ TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
   EXPECT_EQ(drop_tab_into_window(shell, "main", 0).value(), false);
   auto refused = drop_tab_into_window(shell, private_window, 0);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "a tab cannot move from `main` into `window-4`: a different profile, or one of them is private");
+  EXPECT_EQ(refused.error(),
+            "a tab cannot move from `main` into `window-4`: a different profile, or one of them is private");
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{a.id, b.id}));
 
   EXPECT_EQ(drop_tab_into_window(shell, target, 0).value(), true);

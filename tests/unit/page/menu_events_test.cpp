@@ -46,8 +46,12 @@ class MenuEvents : public browser::testing::TabsTest {
 TEST_F(MenuEvents, PageActionsGoToTheContextWindowsChromeAsShortcuts) {
   add_native_window("window-3");
   const std::pair<const char*, const char*> cases[] = {
-      {"ctx-back", "back"},       {"ctx-forward", "forward"},         {"ctx-reload", "reload"},
-      {"ctx-print", "print"},     {"ctx-devtools", "devtools"},       {"ctx-save-page", "save-page"},
+      {"ctx-back", "back"},
+      {"ctx-forward", "forward"},
+      {"ctx-reload", "reload"},
+      {"ctx-print", "print"},
+      {"ctx-devtools", "devtools"},
+      {"ctx-save-page", "save-page"},
       {"ctx-view-source", "view-source"},
   };
   for (const auto& [id, action] : cases) {
@@ -76,7 +80,8 @@ TEST_F(MenuEvents, CopyItemsWriteTheClipboard) {
   shell.fail_next_clipboard_write("the clipboard is busy");
   ::testing::internal::CaptureStderr();
   choose(PageContextRequest{"main", tab.id, std::nullopt, "x"}, "ctx-copy");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvane: could not write to the clipboard: the clipboard is busy\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quorvane: could not write to the clipboard: the clipboard is busy\n");
 }
 
 TEST_F(MenuEvents, LinkAndSelectionItemsOpenTabsInTheContextWindow) {
@@ -96,8 +101,8 @@ TEST_F(MenuEvents, LinkAndSelectionItemsOpenTabsInTheContextWindow) {
 
 TEST_F(MenuEvents, ItemsThatNeedALinkOrATextDoNothingWithout) {
   auto tab = open("https://page.test/");
-  for (const char* id : {"ctx-open-link-tab", "ctx-open-link-window", "ctx-copy-link", "ctx-copy", "ctx-search",
-                         "ctx-open-selection"}) {
+  for (const char* id :
+       {"ctx-open-link-tab", "ctx-open-link-window", "ctx-copy-link", "ctx-copy", "ctx-search", "ctx-open-selection"}) {
     choose(PageContextRequest{"main", tab.id, std::nullopt, std::nullopt}, id);
   }
   EXPECT_EQ(strip_urls(), std::vector<std::string>{"https://page.test/"});

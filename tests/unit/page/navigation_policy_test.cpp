@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mirravel_id/sign_in_services.h"
 #include "page/load_failure.h"
+#include "platform/credentials/memory_credential_store.h"
 #include "platform/sim/sim_shell.h"
 
 namespace qv::page {
@@ -21,6 +23,9 @@ class NavigationPolicy : public ::testing::TestWithParam<PolicyCase> {};
 TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
   const auto& c = GetParam();
   platform::sim::SimShell shell;
+  auto sign_in = std::make_shared<mirravel_id::SignInServices>();
+  sign_in->credentials = std::make_shared<platform::MemoryCredentialStore>();
+  shell.manage(sign_in);
   ::testing::internal::CaptureStderr();
   bool loads =
       on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{c.url, true, c.gesture});

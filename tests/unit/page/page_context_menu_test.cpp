@@ -16,9 +16,9 @@ std::vector<std::string> labels(const std::vector<platform::MenuItem>& items) {
   return out;
 }
 
-const std::vector<std::string> kPageSection = {"Back", "Forward", "Reload", "--", "View page source",
-                                               "Save page as\u2026", "Copy page address", "--", "Print\u2026",
-                                               "Open DevTools"};
+const std::vector<std::string> kPageSection = {
+    "Back", "Forward",     "Reload",       "--", "View page source", "Save page as\u2026", "Copy page address",
+    "--",   "Print\u2026", "Open DevTools"};
 
 std::vector<std::string> with_page_section(std::vector<std::string> first) {
   first.insert(first.end(), kPageSection.begin(), kPageSection.end());
@@ -32,16 +32,20 @@ TEST(PageMenuItems, SectionsFollowTheLinkAndTheSelection) {
     std::optional<std::string> text;
     std::vector<std::string> expected;
   };
-  const std::vector<std::string> link_section = {"Open link in new tab", "Open link in new window",
-                                                 "Copy link address", "--"};
+  const std::vector<std::string> link_section = {"Open link in new tab", "Open link in new window", "Copy link address",
+                                                 "--"};
   std::vector<Case> cases = {
       {"empty space", std::nullopt, std::nullopt, kPageSection},
       {"link", "https://a.test/x", std::nullopt, with_page_section(link_section)},
-      {"plain selection", std::nullopt, "two words", with_page_section({"Copy", "Search for \u201Ctwo words\u201D", "--"})},
-      {"address selection",
-       std::nullopt,
-       "example.com",
-       with_page_section({"Copy", "Search for \u201C" "example.com\u201D", "Open \u201C" "example.com\u201D in a new tab", "--"})},
+      {"plain selection", std::nullopt, "two words",
+       with_page_section({"Copy", "Search for \u201Ctwo words\u201D", "--"})},
+      {"address selection", std::nullopt, "example.com",
+       with_page_section({"Copy",
+                          "Search for \u201C"
+                          "example.com\u201D",
+                          "Open \u201C"
+                          "example.com\u201D in a new tab",
+                          "--"})},
   };
   std::vector<std::string> both = link_section;
   both.insert(both.end(), {"Copy", "Search for \u201Cword\u201D", "--"});
@@ -56,10 +60,10 @@ TEST(PageMenuItems, IdentifiersAreTheMenuEventNames) {
   auto items = page_menu_items(PageContextRequest{"main", "tab-1", "https://a.test/", "a.test"});
   std::vector<std::string> ids;
   for (const auto& item : items) ids.push_back(item.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"ctx-open-link-tab", "ctx-open-link-window", "ctx-copy-link", "",
-                                           "ctx-copy", "ctx-search", "ctx-open-selection", "", "ctx-back",
-                                           "ctx-forward", "ctx-reload", "", "ctx-view-source", "ctx-save-page",
-                                           "ctx-copy-page-url", "", "ctx-print", "ctx-devtools"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"ctx-open-link-tab", "ctx-open-link-window", "ctx-copy-link", "", "ctx-copy",
+                                           "ctx-search", "ctx-open-selection", "", "ctx-back", "ctx-forward",
+                                           "ctx-reload", "", "ctx-view-source", "ctx-save-page", "ctx-copy-page-url",
+                                           "", "ctx-print", "ctx-devtools"}));
 }
 
 TEST(PageMenuItems, SelectionLabelsShowTheUntrimmedTextAndAreCutAfter48Characters) {

@@ -104,7 +104,6 @@ class SavePage : public browser::testing::TabsTest {
   // Starts "save_page" and runs the main loop until the dialog is up (or the call has answered).
   std::shared_ptr<Answer> start_save() {
     auto answer = std::make_shared<Answer>();
-    std::size_t dialogs = shell.save_dialogs().size();
     app::handle_command_call(shell, platform::CommandRequest{"save_page", Json::object(), false, "main"},
                              [answer](bool ok, Json value) {
                                answer->ok = ok;
@@ -112,7 +111,7 @@ class SavePage : public browser::testing::TabsTest {
                                answer->answered = true;
                              });
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!answer->answered && shell.save_dialogs().size() == dialogs && std::chrono::steady_clock::now() < give_up) {
+    while (!answer->answered && !shell.file_dialog_open() && std::chrono::steady_clock::now() < give_up) {
       shell.run_pending_main_jobs();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -135,11 +134,15 @@ TEST_F(SavePage, WritesTheCapturedDocumentWhereTheUserChose) {
   store().settings.with([&](auto& settings) { settings.download_dir = out.path().string(); });
 
   auto answer = start_save();
-  ASSERT_EQ(shell.save_dialogs().size(), 1u);
-  EXPECT_EQ(shell.save_dialogs()[0],
-            (platform::SaveDialogRequest{{{"Web page", {"html", "htm"}}}, out.path(), "Tab  title.html"}));
+  ASSERT_EQ(shell.file_dialogs().size(), 1u);
+  const auto& dialog = shell.file_dialogs()[0];
+  EXPECT_EQ(dialog.mode, platform::FileDialogRequest::Mode::Save);
+  EXPECT_EQ(dialog.filter_name, "Web page");
+  EXPECT_EQ(dialog.extensions, (std::vector<std::string>{"html", "htm"}));
+  EXPECT_EQ(dialog.folder, out.path().string());
+  EXPECT_EQ(dialog.proposed_name, "Tab  title.html");
   auto path = (out / "chosen").string();  // no extension is added
-  shell.answer_save_dialog(path);
+  shell.answer_file_dialog(platform::FileDialogAnswer::chosen(path));
   auto& saved = finish(answer);
   ASSERT_TRUE(saved.ok) << saved.value;
   EXPECT_EQ(saved.value, path);
@@ -149,22 +152,22 @@ TEST_F(SavePage, WritesTheCapturedDocumentWhereTheUserChose) {
 TEST_F(SavePage, CancelledDroppedAndFailedDialogs) {
   page("https://page.test/", "<html>x</html>", "t");
   auto cancelled = start_save();
-  EXPECT_FALSE(shell.save_dialogs()[0].folder.has_value());
-  shell.answer_save_dialog(std::nullopt);
+  EXPECT_EQ(shell.file_dialogs()[0].folder, "");
+  shell.answer_file_dialog(platform::FileDialogAnswer::cancelled());
   EXPECT_EQ(finish(cancelled).value, Json(nullptr));
   EXPECT_TRUE(cancelled->ok);
 
   auto dropped = start_save();
-  shell.drop_save_dialog();
+  shell.drop_file_dialog();
   EXPECT_EQ(finish(dropped).value, "the file dialog closed without an answer");
 
   auto unwritable = start_save();
-  shell.answer_save_dialog((out / "missing" / "x.html").string());
+  shell.answer_file_dialog(platform::FileDialogAnswer::chosen((out / "missing" / "x.html").string()));
   EXPECT_EQ(finish(unwritable).value, "No such file or directory");
   EXPECT_FALSE(unwritable->ok);
 
   // The armed answer of the automation socket stands in for the user.
-  shell.answer_next_dialog((out / "armed.html").string());
+  shell.arm_next_file_dialog(platform::FileDialogAnswer::chosen((out / "armed.html").string()));
   auto armed = start_save();
   EXPECT_EQ(finish(armed).value, (out / "armed.html").string());
   EXPECT_TRUE(std::filesystem::exists(out / "armed.html"));
@@ -177,7 +180,7 @@ TEST_F(SavePage, AFailedCaptureShowsNoDialog) {
   page("https://page.test/", " \n ", "t");
   auto blank = start_save();
   EXPECT_EQ(finish(blank).value, "there is nothing on this page to save");
-  EXPECT_TRUE(shell.save_dialogs().empty());
+  EXPECT_TRUE(shell.file_dialogs().empty());
 }
 
 }  // namespace

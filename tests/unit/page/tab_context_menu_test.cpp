@@ -28,28 +28,31 @@ TEST(TabMenuItems, FollowTheTabsState) {
     std::vector<std::string> labels;
   };
   const Case cases[] = {
-      {"lone tab", {},
+      {"lone tab",
+       {},
        {"Duplicate", "Pin tab", "Mute site", "New tab group", "-", "Move tab to new window", "-", "Close tab"}},
       {"pinned, muted, first of several, another window",
        {.pinned = true, .muted = true, .others = true, .right = true, .receiving_window = true},
        {"Duplicate", "Unpin tab", "Unmute site", "New tab group", "-", "Close other tabs", "Close tabs to the right",
         "Move tab to new window", "Move tab to next window", "-", "Close tab"}},
-      {"collapsed group, last of several", {.grouped = true, .collapsed = true, .others = true},
+      {"collapsed group, last of several",
+       {.grouped = true, .collapsed = true, .others = true},
        {"Duplicate", "Pin tab", "Mute site", "Remove from group", "-", "Expand group", "Close other tabs",
         "Move tab to new window", "-", "Close tab"}},
-      {"open group", {.grouped = true},
+      {"open group",
+       {.grouped = true},
        {"Duplicate", "Pin tab", "Mute site", "Remove from group", "-", "Collapse group", "Move tab to new window", "-",
         "Close tab"}},
   };
   for (const auto& c : cases) EXPECT_EQ(labels_of(tab_menu_items(c.facts)), c.labels) << c.name;
 
-  auto items = tab_menu_items({.pinned = true, .grouped = true, .others = true, .right = true, .receiving_window = true});
+  auto items =
+      tab_menu_items({.pinned = true, .grouped = true, .others = true, .right = true, .receiving_window = true});
   std::vector<std::string> ids;
   for (const auto& item : items) ids.push_back(item.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"ctx-tab-duplicate", "ctx-tab-unpin", "ctx-tab-mute",
-                                           "ctx-tab-remove-group", "", "ctx-tab-toggle-group", "ctx-tab-close-others",
-                                           "ctx-tab-close-right", "ctx-tab-new-window", "ctx-tab-move-window", "",
-                                           "ctx-tab-close"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"ctx-tab-duplicate", "ctx-tab-unpin", "ctx-tab-mute", "ctx-tab-remove-group",
+                                           "", "ctx-tab-toggle-group", "ctx-tab-close-others", "ctx-tab-close-right",
+                                           "ctx-tab-new-window", "ctx-tab-move-window", "", "ctx-tab-close"}));
 }
 
 class TabMenu : public browser::testing::TabsTest {

@@ -1,0 +1,238 @@
+import { act, cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BookmarkBar } from '../../src/bookmarks/BookmarkBar';
+import { BookmarksPage } from '../../src/bookmarks/BookmarksPage';
+import { folder_trail } from '../../src/bookmarks/bookmark_tree';
+import {
+  bookmark_drop_slot,
+  browser_import_notice,
+  drop_index,
+  export_notice,
+  import_notice,
+} from '../../src/bookmarks/bookmarks_page_rules';
+import type { Bookmark, BookmarkFolder } from '../../src/bridge/native_types';
+import { install_fake_bridge, remove_fake_bridge } from './fake_bridge';
+
+afterEach(() => {
+  cleanup();
+  remove_fake_bridge();
+});
+
+const folder = (id: number, name: string, parent: number | null = null): BookmarkFolder => ({ id, name, parent, added_at: 1, position: 0 });
+const bookmark = (id: number, title: string, folder_id: number | null = null, url = `https://${id}.example/`): Bookmark =>
+  ({ id, url, title, added_at: 1_700_000_000_000, folder: folder_id, position: id });
+
+describe('bookmark tree and page rules', () => {
+  it('walks a folder trail and stops on loops and missing parents', () => {
+    const folders = [folder(1, 'Work'), folder(2, 'Projects', 1), folder(3, 'A', 4), folder(4, 'B', 3), folder(5, 'Lost', 99)];
+    expect(folder_trail(folders, 2).map((f) => f.name)).toEqual(['Work', 'Projects']);
+    expect(folder_trail(folders, 5).map((f) => f.name)).toEqual(['Lost']);
+    expect(folder_trail(folders, 3).length).toBeLessThanOrEqual(folders.length + 1);
+    expect(folder_trail(folders, null)).toEqual([]);
+  });
+
+  it('turns a slot into an index among the bookmark rows', () => {
+    const rows = [0, 30, 60, 90].map((top) => ({ top, height: 30 }));
+    expect(bookmark_drop_slot(rows, 5)).toBe(0);
+    expect(bookmark_drop_slot(rows, 50)).toBe(2);
+    expect(bookmark_drop_slot(rows, 500)).toBe(4);
+    expect(drop_index(2, 2, false)).toBe(0);
+    expect(drop_index(4, 2, true)).toBe(1);
+    expect(drop_index(0, 2, true)).toBe(0);
+  });
+
+  it('words the import and export notices', () => {
+    expect(import_notice(null)).toBeNull();
+    expect(import_notice(0)).toBe('Nothing new to import - those pages are already saved.');
+    expect(import_notice(1)).toBe('Imported 1 page.');
+    expect(export_notice(3)).toBe('Exported 3 pages.');
+    expect(browser_import_notice('Chromium', 0)).toBe('Nothing new from Chromium - those pages are already saved.');
+    expect(browser_import_notice('Brave', 2)).toBe('Imported 2 pages from Brave.');
+  });
+});
+
+describe('bookmark bar', () => {
+  const folders = [folder(1, 'Work'), folder(2, 'Projects', 1), folder(3, 'Empty')];
+  const bookmarks = [bookmark(10, 'Top'), bookmark(11, '', null, 'https://untitled.example/'), bookmark(12, 'In work', 1)];
+
+  it('shows one level at a time and always goes back to the top level', () => {
+    const open = vi.fn();
+    const manage = vi.fn();
+    const { container } = render(<BookmarkBar open bookmarks={bookmarks} folders={folders} onOpen={open} onManage={manage} />);
+    const labels = () => Array.from(container.querySelectorAll('.bookmark-bar-label')).map((e) => e.textContent);
+    expect(labels()).toEqual(['Work', 'Empty', 'Top', 'https://untitled.example/']);
+    expect(screen.getByTitle('Work (1)')).toBeTruthy();
+    fireEvent.click(screen.getByText('Top'));
+    expect(open).toHaveBeenCalledWith('https://10.example/');
+
+    fireEvent.click(screen.getByText('Work'));
+    expect(labels()).toEqual(['Projects', 'In work']);
+    fireEvent.click(screen.getByText('Projects'));
+    const back = screen.getByLabelText('Back to the top level');
+    expect(back.textContent).toBe('Work');
+    expect(screen.getByText('This folder is empty.')).toBeTruthy();
+    fireEvent.click(screen.getByText('This folder is empty.'));
+    expect(manage).toHaveBeenCalledTimes(1);
+    fireEvent.click(back);
+    expect(labels()).toEqual(['Work', 'Empty', 'Top', 'https://untitled.example/']);
+  });
+
+  it('falls back to the top level when its folder goes, and hides its buttons while closed', () => {
+    const { container, rerender } = render(
+      <BookmarkBar open bookmarks={[]} folders={[folder(3, 'Empty')]} onOpen={() => {}} onManage={() => {}} />,
+    );
+    fireEvent.click(screen.getByText('Empty'));
+    expect(screen.getByLabelText('Back to the top level').textContent).toBe('Bookmarks');
+    rerender(<BookmarkBar open={false} bookmarks={[]} folders={[]} onOpen={() => {}} onManage={() => {}} />);
+    const bar = container.querySelector('.bookmark-bar')!;
+    expect(bar.classList.contains('is-open')).toBe(false);
+    expect(bar.getAttribute('aria-hidden')).toBe('true');
+    const hint = container.querySelector('.bookmark-bar-hint') as HTMLButtonElement;
+    expect(hint.textContent).toBe('No bookmarks yet - save a page with the star, or import from another browser.');
+    expect(hint.tabIndex).toBe(-1);
+  });
+});
+
+describe('bookmarks page', () => {
+  function open_page(answers: Record<string, unknown>) {
+    const bridge = install_fake_bridge('main', { get_bookmarks: [], get_bookmark_folders: [], ...answers });
+    const navigate = vi.fn();
+    render(<BookmarksPage tabId="tab-1" navigate={navigate} openRoute={() => {}} />);
+    return { bridge, navigate };
+  }
+
+  it('lists folders with counts, opens them with a breadcrumb and searches every folder', async () => {
+    const { navigate } = open_page({
+      get_bookmarks: [bookmark(10, 'Alpha'), bookmark(12, 'Alpine', 1), bookmark(13, 'Beta', 1)],
+      get_bookmark_folders: [folder(1, 'Work')],
+    });
+    await screen.findByText('2 pages');
+    expect(screen.getByText('3 saved')).toBeTruthy();
+    expect(screen.getByText('1 folder')).toBeTruthy();
+    fireEvent.click(screen.getByText('Work'));
+    expect(screen.getByRole('navigation', { name: 'Folder path' }).textContent).toContain('All bookmarks');
+    expect(screen.getByText('Beta')).toBeTruthy();
+    expect(screen.queryByText('Alpha')).toBeNull();
+    fireEvent.click(screen.getByText('Beta'));
+    expect(navigate).toHaveBeenCalledWith('https://13.example/');
+
+    fireEvent.change(screen.getByLabelText('Search bookmarks'), { target: { value: ' alp ' } });
+    expect(screen.getByText('2 matches across every folder.')).toBeTruthy();
+    expect(screen.getByText('Top level ·', { exact: false })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Search bookmarks'), { target: { value: 'zzz' } });
+    expect(screen.getByText('Nothing matches “zzz”.')).toBeTruthy();
+  });
+
+  it('creates a folder once, on Enter, not again when the input loses focus', async () => {
+    const { bridge } = open_page({ create_bookmark_folder: folder(5, 'New') });
+    await waitFor(() => expect(screen.getByText('No bookmarks yet')).toBeTruthy());
+    fireEvent.click(screen.getByText('New folder'));
+    const input = screen.getByLabelText('New folder name');
+    fireEvent.change(input, { target: { value: '  Reading  ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    fireEvent.blur(input);
+    await waitFor(() => expect(bridge.sent().filter((c) => c === 'create_bookmark_folder')).toHaveLength(1));
+    expect(bridge.invoke).toHaveBeenCalledWith('create_bookmark_folder', { name: 'Reading', parent: null });
+  });
+
+  it('renames with Enter and ignores a blank edit', async () => {
+    const { bridge } = open_page({ get_bookmarks: [bookmark(10, 'Alpha')], rename_bookmark: true });
+    await screen.findByText('Alpha');
+    fireEvent.click(screen.getByLabelText('Rename Alpha'));
+    const input = screen.getByLabelText('Bookmark name');
+    fireEvent.change(input, { target: { value: '   ' } });
+    fireEvent.keyDown(input, { key: 'Enter' });
+    expect(bridge.sent()).not.toContain('rename_bookmark');
+    fireEvent.click(screen.getByLabelText('Rename Alpha'));
+    fireEvent.change(screen.getByLabelText('Bookmark name'), { target: { value: 'Omega' } });
+    fireEvent.keyDown(screen.getByLabelText('Bookmark name'), { key: 'Enter' });
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('rename_bookmark', { id: 10, title: 'Omega' }));
+  });
+
+  it('shows the notices of imports, exports and the browser search', async () => {
+    let next: unknown = 2;
+    open_page({
+      get_bookmarks: [bookmark(10, 'Alpha')],
+      pick_bookmarks_file: () => {
+        if (next instanceof Error) throw next.message;
+        return next;
+      },
+      pick_bookmarks_export_path: 1,
+      find_browser_bookmarks: [{ browser: 'Chromium', profile: 'Default', path: '/c/Bookmarks', count: 1 }],
+      import_found_bookmarks: 0,
+    });
+    await screen.findByText('Alpha');
+    fireEvent.click(screen.getByText('Import from file'));
+    await screen.findByText('Imported 2 pages.');
+    next = new Error('not a bookmarks file: x');
+    fireEvent.click(screen.getByText('Import from file'));
+    await screen.findByText('Could not import: not a bookmarks file: x');
+    fireEvent.click(screen.getByText('Export'));
+    await screen.findByText('Exported 1 page.');
+    fireEvent.click(screen.getByText('Look for browsers'));
+    await screen.findByText('1 bookmark');
+    expect(screen.getByText('Look again')).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByText('Import')));
+    await screen.findByText('Nothing new from Chromium - those pages are already saved.');
+    fireEvent.click(screen.getByLabelText('Dismiss'));
+    expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it('disables Export with no bookmarks and says when no browser was found', async () => {
+    open_page({ find_browser_bookmarks: [] });
+    await screen.findByText('No bookmarks yet');
+    expect((screen.getByText('Export').closest('button') as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByText('Look for browsers'));
+    await screen.findByText('No Chromium-based bookmarks found on this machine. You can still choose a file to import.');
+  });
+
+  it('drops a dragged bookmark into a folder row, and on the list as a reorder counted among the shown rows', async () => {
+    const { bridge } = open_page({
+      get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma', 1)],
+      get_bookmark_folders: [folder(1, 'Work')],
+      move_bookmark: true,
+      reorder_bookmark: true,
+    });
+    await screen.findByText('Beta');
+    const data = () => {
+      const values = new Map<string, string>();
+      return { setData: (k: string, v: string) => values.set(k, v), getData: (k: string) => values.get(k) ?? '', effectAllowed: '', dropEffect: '' };
+    };
+    const row = (title: string) => screen.getByText(title).closest('li')!;
+
+    // Anything not dragged from a bookmark row finds no drop target.
+    const foreign = fireEvent.dragOver(screen.getByText('Work').closest('ul')!, { dataTransfer: data(), clientY: 5 });
+    expect(foreign).toBe(true);
+
+    let transfer = data();
+    fireEvent.dragStart(row('Beta'), { dataTransfer: transfer });
+    expect(transfer.getData('text/plain')).toBe('11');
+    fireEvent.dragOver(screen.getByText('Work').closest('button')!, { dataTransfer: transfer });
+    fireEvent.drop(screen.getByText('Work').closest('button')!, { dataTransfer: transfer });
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('move_bookmark', { id: 11, folder: 1 }));
+    expect(bridge.sent()).not.toContain('reorder_bookmark');
+
+    // During a search the rows come from several folders; the drop index counts the rows shown.
+    fireEvent.change(screen.getByLabelText('Search bookmarks'), { target: { value: 'a' } });
+    await screen.findByText('3 matches across every folder.');
+    const rows = Array.from(document.querySelectorAll('li[data-bookmark-id]'));
+    rows.forEach((element, index) => {
+      element.getBoundingClientRect = () => ({ top: index * 40, height: 40, bottom: index * 40 + 40, left: 0, right: 100, width: 100, x: 0, y: index * 40, toJSON: () => ({}) });
+    });
+    transfer = data();
+    fireEvent.dragStart(row('Gamma'), { dataTransfer: transfer });
+    const list = row('Gamma').closest('ul')!;
+    // jsdom has no DragEvent: the pointer position is given to a plain event.
+    const at = (make: typeof createEvent.dragOver) => {
+      const event = make(list, { dataTransfer: transfer });
+      Object.defineProperty(event, 'clientY', { value: 30 });
+      return fireEvent(list, event);
+    };
+    at(createEvent.dragOver);
+    expect(list.classList.contains('is-dropping')).toBe(true);
+    expect(row('Beta').classList.contains('is-drop-target')).toBe(true);
+    at(createEvent.drop);
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 12, index: 1 }));
+    expect(list.classList.contains('is-dropping')).toBe(false);
+  });
+});

@@ -1,0 +1,25 @@
+#include "permissions/site_origin.h"
+
+#include "util/url/url.h"
+
+namespace qv::permissions {
+
+std::string SiteOrigin::text() const {
+  std::string out = scheme + "://" + host;
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
+std::optional<SiteOrigin> parse_site_origin(std::string_view address) {
+  auto parsed = url::parse(address);
+  if (!parsed) return std::nullopt;
+  if (parsed->scheme != "http" && parsed->scheme != "https") return std::nullopt;
+  if (!parsed->host || parsed->host->empty()) return std::nullopt;
+  std::string host = *parsed->host;
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return SiteOrigin{parsed->scheme, std::move(host), parsed->port};
+}
+
+}  // namespace qv::permissions

@@ -1,0 +1,139 @@
+#include "store/bookmark_file_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/file_dialog.h"
+#include "store/bookmark_import.h"
+#include "store/bookmarks.h"
+#include "store/browser_bookmarks.h"
+#include "util/atomic_write.h"
+#include "util/text.h"
+
+namespace qv::store {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_failure(std::string_view what, const fs::path& path) {
+  return std::string(what) + " " + cut_for_quote(path.string()) + ": " + std::strerror(errno);
+}
+
+Status require_absolute(const fs::path& path) {
+  if (!path.is_absolute()) return error("the path must be absolute: " + cut_for_quote(path.string()));
+  return ok_status();
+}
+
+// The whole content of a regular file (links are followed to one) as UTF-8 text.
+Result<std::string> read_bookmarks_text(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return error(system_failure("could not open", path));
+  struct stat facts {};
+  if (::fstat(fd, &facts) != 0) {
+    auto failure = system_failure("could not read", path);
+    ::close(fd);
+    return error(failure);
+  }
+  if (!S_ISREG(facts.st_mode)) {
+    ::close(fd);
+    return error("not a regular file: " + cut_for_quote(path.string()));
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(facts.st_size));
+  char buffer[65536];
+  while (true) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      auto failure = system_failure("could not read", path);
+      ::close(fd);
+      return error(failure);
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!is_valid_utf8(text)) return error("stream did not contain valid UTF-8");
+  return text;
+}
+
+Result<Json> import_file(platform::Shell& shell, Store& store, const fs::path& path) {
+  auto text = read_bookmarks_text(path);
+  if (!text) return error(text.error());
+  auto entries = parse_bookmarks_file(*text);
+  if (!entries) return error(entries.error());
+  std::uint64_t added = import_bookmark_entries(store, *entries);
+  emit_bookmarks_changed(shell);
+  return Json(added);
+}
+
+Result<Json> export_file(Store& store, const fs::path& path) {
+  std::error_code failure;
+  auto target = fs::status(path, failure);
+  if (fs::exists(target) && !fs::is_regular_file(target)) {
+    return error("not a regular file: " + cut_for_quote(path.string()));
+  }
+  fs::path folder = path.parent_path();
+  if (!fs::is_directory(folder, failure)) {
+    errno = ENOENT;
+    return error(system_failure("could not write", path));
+  }
+  std::vector<ImportEntry> entries = export_bookmark_entries(store);
+  auto document = write_import_document(entries);
+  if (!document) return error(document.error());
+  if (auto written = write_file_atomically(path, *document); !written) return error(written.error());
+  return Json(static_cast<std::uint64_t>(entries.size()));
+}
+
+platform::FileDialogRequest bookmarks_dialog(platform::FileDialogRequest::Mode mode) {
+  platform::FileDialogRequest request;
+  request.mode = mode;
+  request.filter_name = "Bookmarks";
+  request.extensions = {"json"};
+  if (mode == platform::FileDialogRequest::Mode::Save) request.proposed_name = "bookmarks.json";
+  return request;
+}
+
+}  // namespace
+
+Result<Json> import_bookmarks_from_file(platform::Shell& shell, Store& store, std::string_view path) {
+  fs::path file(path);
+  if (auto absolute = require_absolute(file); !absolute) return error(absolute.error());
+  return import_file(shell, store, file);
+}
+
+Result<Json> export_bookmarks_to_file(Store& store, std::string_view path) {
+  fs::path file(path);
+  if (auto absolute = require_absolute(file); !absolute) return error(absolute.error());
+  return export_file(store, file);
+}
+
+Result<Json> pick_bookmarks_file(platform::Shell& shell, Store& store) {
+  auto chosen = platform::wait_for_file_dialog(shell, bookmarks_dialog(platform::FileDialogRequest::Mode::Open));
+  if (!chosen) return error(chosen.error());
+  if (!*chosen) return Json(nullptr);
+  return import_bookmarks_from_file(shell, store, **chosen);
+}
+
+Result<Json> pick_bookmarks_export_path(platform::Shell& shell, Store& store) {
+  auto chosen = platform::wait_for_file_dialog(shell, bookmarks_dialog(platform::FileDialogRequest::Mode::Save));
+  if (!chosen) return error(chosen.error());
+  if (!*chosen) return Json(nullptr);
+  return export_bookmarks_to_file(store, **chosen);
+}
+
+Result<Json> find_browser_bookmarks() { return found_bookmarks_json(scan_browser_bookmarks()); }
+
+Result<Json> import_found_bookmarks(platform::Shell& shell, Store& store, std::string_view path) {
+  for (const FoundBookmarksFile& found : scan_browser_bookmarks()) {
+    if (found.path == path) return import_file(shell, store, fs::path(found.path));
+  }
+  return error("that bookmarks file was not among the ones found");
+}
+
+}  // namespace qv::store

@@ -1,0 +1,60 @@
+// Exchanging bookmarks with files: the export document, the reader that takes it or another browser's
+// "Bookmarks" file, and the merge of read entries into the bookmarks section.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store.h"
+#include "util/json.h"
+#include "util/result.h"
+
+namespace qv::store {
+
+// One bookmark on its way to or from a file.
+struct ImportEntry {
+  std::string url;
+  std::string title;                  // may be empty
+  std::optional<std::string> folder;  // folder names from the top level down joined with "/"; none: top level
+  std::uint64_t added_at = 0;         // ms since the Unix epoch; 0: unknown
+
+  bool operator==(const ImportEntry&) const = default;
+};
+
+// The milliseconds from 1601-01-01 to 1970-01-01 UTC: the other browsers count from 1601.
+inline constexpr std::uint64_t kMsFrom1601To1970 = 11'644'473'600'000;
+
+// The folder's path ("Work/Projects"), or none when an id in the chain names no folder or the parent
+// links loop.
+std::optional<std::string> bookmark_folder_path(const std::vector<BookmarkFolder>& folders, std::uint64_t id);
+
+// Every bookmark in stored order, each with its folder's path (taken under the bookmarks lock).
+std::vector<ImportEntry> export_bookmark_entries(Store& store);
+
+// The export file's text: {"entries": [{"url", "title", "folder", "added_at"}, ...]}, pretty with two
+// spaces, no final newline. Fails with the JSON writer's message (a text that is not UTF-8).
+Result<std::string> write_import_document(const std::vector<ImportEntry>& entries);
+
+// Reads an export document, else another browser's file ("roots" with "bookmark_bar", "other",
+// "synced"; only http and https bookmarks). Fails with "not a bookmarks file: {}" when the text is not
+// JSON and "no bookmarks found in this file" when neither reading yields an entry.
+Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text);
+
+// Appends the web bookmarks of one node of another browser's file, and of everything below it. A
+// folder's name is a path segment below `folder_names`; an empty name adds none.
+void walk_chromium_bookmarks(const Json& node, std::vector<std::string>& folder_names, std::vector<ImportEntry>& out);
+
+// "date_added" (decimal microseconds since 1601) as ms since 1970; 0 when missing, malformed or
+// before 1970.   "13300000000000000" -> 1655526400000
+std::uint64_t chromium_date_to_ms(const Json* date_added);
+
+// Merges entries under the bookmarks lock: folders made from the paths (segments trimmed, blank ones
+// skipped, names cut to 120 characters), addresses already saved skipped, new bookmarks at position 0
+// of their folder before the renumbering (so they follow the folder's first bookmark). Saves
+// "bookmarks.json" only when a bookmark was added; emits nothing. Answers the number added.
+std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries);
+
+}  // namespace qv::store
