@@ -146,6 +146,36 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     reply(answer(id, true, nullptr));
     return;
   }
+  if (*op == "menu") {
+    for (platform::Window* window : shell_.windows()) {
+      auto items = window->open_menu();
+      if (!items) continue;
+      Json listed = Json::array();
+      for (const auto& item : *items) {
+        listed.push_back(item.is_separator() ? Json{{"separator", true}}
+                                             : Json{{"label", item.label}, {"enabled", true}});
+      }
+      reply(answer(id, true, Json{{"items", std::move(listed)}}));
+      return;
+    }
+    reply(answer(id, true, nullptr));
+    return;
+  }
+  if (*op == "choose_menu_item") {
+    auto label = text_member("label");
+    if (!label) {
+      reply(answer(id, false, label.error()));
+      return;
+    }
+    for (platform::Window* window : shell_.windows()) {
+      if (!window->open_menu()) continue;
+      auto chosen = window->choose_open_menu_item(*label);
+      reply(chosen ? answer(id, true, nullptr) : answer(id, false, chosen.error()));
+      return;
+    }
+    reply(answer(id, false, "no menu is open"));
+    return;
+  }
   if (*op == "quit") {
     reply(answer(id, true, nullptr));
     shell_.run_on_main([shell = &shell_] {

@@ -184,6 +184,11 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
 }
 
 Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_label, std::string_view address) {
+  return open_tab_then(shell, window_label, address, nullptr);
+}
+
+Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window_label, std::string_view address,
+                                 const std::function<void(const BrowserTab&)>& before_announcing) {
   auto& state = shell.state<BrowserState>();
   if (auto too_long = address_length_error(address)) return error(*too_long);
   auto target = resolve_address(parse_address(address), store::store_search_engine(shell.state<store::Store>()));
@@ -226,6 +231,7 @@ Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_labe
     return tab.active;
   });
   if (!tab.active && has_view) hide_content_view(shell, id);
+  if (before_announcing) before_announcing(tab);
   emit_tabs_changed(shell, state, window_label);
   save_session(state);
   return tab;

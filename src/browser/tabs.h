@@ -7,6 +7,7 @@
 // lock is held while the shell is asked for anything.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,10 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
 // "window unavailable" before anything changes; a failure to build the web view gives the active tab
 // back to the tab that had it (and shows it again) and answers the build's failure.
 Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_label, std::string_view address);
+// The same, running `before_announcing` with the new record once the tab is in the strip and before
+// "tabs-changed" tells the chrome of it (what the tab shows can be in place when the chrome asks).
+Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window_label, std::string_view address,
+                                 const std::function<void(const BrowserTab&)>& before_announcing);
 
 // Main-thread helpers for one web view by label; a label without a web view is no failure.
 bool window_exists(platform::Shell& shell, std::string_view window_label);

@@ -58,10 +58,15 @@ class BadRequests(SharedRunTestCase):
             ({"id": 5, "op": "eval", "script": {"a": 1}}, "`script`: invalid type: map, expected a string"),
             ({"id": 6, "op": "eval_tab", "tab": 1, "script": "1"}, "`tab`: invalid type: integer `1`, expected a string"),
             ({"id": 7, "op": "launch"}, "unknown op: launch"),
+            ({"id": 9, "op": "next_dialog", "answer": 3}, "`answer`: invalid type: integer `3`, expected a string"),
+            ({"id": 10, "op": "choose_menu_item", "label": "Copy"}, "no menu is open"),
+            ({"id": 11, "op": "choose_menu_item"}, "missing field `label`"),
         ]
         for request, error in cases:
             self.peer.send(json.dumps(request) + "\n")
             self.assertEqual(self.peer.answer(), {"id": request["id"], "ok": False, "error": error})
+        self.peer.send('{"id":12,"op":"menu"}\n')
+        self.assertEqual(self.peer.answer(), {"id": 12, "ok": True, "value": None})
         self.still_serves()
 
     def test_lines_that_are_no_request_keep_the_connection_open(self):

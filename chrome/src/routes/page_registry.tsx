@@ -11,6 +11,7 @@ import { AccountPage } from '../account/AccountPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
+import { ViewSourcePage } from '../viewsource/ViewSourcePage';
 import { WhatsNewPage } from '../whats_new/WhatsNewPage';
 
 export interface PageRegistryEntry {
@@ -35,6 +36,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   history: HistoryPage,
   bookmarks: BookmarksPage,
   settings: SettingsPage,
+  viewsource: ViewSourcePage,
   whatsnew: WhatsNewPage,
   account: AccountPage,
 };

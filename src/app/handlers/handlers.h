@@ -113,6 +113,12 @@ Result<Json> find_refresh(CommandCall& call);
 Result<Json> find_close(CommandCall& call);
 Result<Json> find_status(CommandCall& call);
 
+// Page actions: page source, save page, developer tools, printing (page_handlers.cpp).
+Result<Json> view_source(CommandCall& call);
+Result<Json> view_source_for(CommandCall& call);
+Result<Json> save_page(CommandCall& call);
+Result<Json> toggle_devtools(CommandCall& call);
+Result<Json> print_tab(CommandCall& call);
 // Site permissions (permission_handlers.cpp).
 Result<Json> permission_prompts(CommandCall& call);
 Result<Json> answer_permission(CommandCall& call);

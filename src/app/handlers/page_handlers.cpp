@@ -1,0 +1,31 @@
+#include "app/handlers/handlers.h"
+#include "browser/browser_state.h"
+#include "page/page_commands.h"
+#include "page/page_source.h"
+#include "page/save_page.h"
+
+namespace qv::app::handlers {
+namespace {
+
+Result<Json> null_or_failure(const Status& status) {
+  if (!status) return error(status.error());
+  return Json(nullptr);
+}
+
+}  // namespace
+
+Result<Json> view_source(CommandCall& call) { return page::view_source(call.shell(), call.window_label()); }
+
+Result<Json> view_source_for(CommandCall& call) {
+  return page::view_source_for(call.state<browser::BrowserState>(), call.text("tabId"));
+}
+
+Result<Json> save_page(CommandCall& call) { return page::save_page(call.shell(), call.window_label()); }
+
+Result<Json> toggle_devtools(CommandCall& call) {
+  return null_or_failure(page::toggle_devtools(call.shell(), call.text("tabId")));
+}
+
+Result<Json> print_tab(CommandCall& call) { return null_or_failure(page::print_tab(call.shell(), call.text("tabId"))); }
+
+}  // namespace qv::app::handlers
