@@ -9,6 +9,7 @@
 #include "context/identity.h"
 #include "mirravel_id/auth_callback.h"
 #include "page/download_ticker.h"
+#include "page/downloads.h"
 #include "permissions/site_permissions.h"
 #include "platform/link_scheme.h"
 #include "store/settings.h"
@@ -120,6 +121,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
 
   const std::filesystem::path& data_folder = paths.data_folder;
   shell.manage(store::load_store(data_folder));
+  page::install_live_downloads(shell);
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);

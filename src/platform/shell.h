@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/content_view.h"
+#include "platform/downloads.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
 #include "platform/worker_pool.h"
@@ -83,6 +84,22 @@ class Shell : public ManagedState {
   // worker, never the main thread. Nothing goes through a shell.
   virtual Status open_uri_with_system(const std::string& uri) = 0;
 
+  // Downloads. The listener is installed once at start (it outlives the shell's engine work); without
+  // one the engine's downloads are cancelled. The rest are main-thread only.
+  void set_download_listener(DownloadListener* listener) { download_listener_ = listener; }
+  DownloadListener* download_listener() const { return download_listener_; }
+  // The bytes of a live download; none when the engine no longer has it.
+  virtual std::optional<DownloadBytes> download_bytes(DownloadHandle handle) = 0;
+  // Asks the engine to stop a live download; it then reports the download failed as cancelled.
+  virtual void cancel_download(DownloadHandle handle) = 0;
+  // The user's downloads folder as the desktop names it, or none when it names none.
+  virtual std::optional<std::filesystem::path> system_download_folder() = 0;
+  // Opens a file with the program the system associates with it. Nothing goes through a shell.
+  virtual Status open_path_with_system(const std::filesystem::path& path) = 0;
+  // Shows a file selected in the file manager (or, failing that, opens its folder). The path must
+  // exist; what happens after the request is handed over is not reported.
+  virtual Status reveal_path_with_system(const std::filesystem::path& path) = 0;
+
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this
   // call, so a caller may hold locks or be half-way through an update when it queues work. Jobs run in
@@ -108,6 +125,7 @@ class Shell : public ManagedState {
   std::mutex observers_lock_;
   std::vector<std::function<void(const EmittedEvent&)>> observers_;
   MenuEventHandler menu_event_handler_;
+  DownloadListener* download_listener_ = nullptr;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

@@ -6,6 +6,7 @@ import { is_registered_route, type InternalRoute } from '../address/internal_add
 import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
+import { DownloadsPage } from '../downloads/DownloadsPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -30,6 +31,7 @@ function pending_view(facts: EntryFacts): ComponentType<PageProps> {
 const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
+  downloads: DownloadsPage,
   settings: SettingsPage,
 };
 

@@ -86,4 +86,14 @@ Result<Json> find_refresh(CommandCall& call);
 Result<Json> find_close(CommandCall& call);
 Result<Json> find_status(CommandCall& call);
 
+// Downloads: the list, control, opening and the folder (download_handlers.cpp).
+Result<Json> get_downloads(CommandCall& call);
+Result<Json> remove_download(CommandCall& call);
+Result<Json> clear_downloads(CommandCall& call);
+Result<Json> control_download(CommandCall& call);
+Result<Json> open_download(CommandCall& call);
+Result<Json> reveal_download(CommandCall& call);
+Result<Json> get_download_dir(CommandCall& call);
+Result<Json> clear_download_dir(CommandCall& call);
+
 }  // namespace qv::app::handlers
