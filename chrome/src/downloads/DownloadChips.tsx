@@ -37,13 +37,13 @@ function Chip({ download, open_downloads, dismiss }: { download: Download; open_
     <button type="button" className={download.state === 'failed' ? 'dl-chip is-failed' : 'dl-chip'} title={`${download.fileName} - ${detail}`}
       aria-label={`${download.fileName}: ${detail}. Show downloads.`} onClick={open_downloads}>
       <ChipIcon download={download} />
-      <span className="dl-chip-text">
+      <span className="dl-chip-copy">
         <span className="dl-chip-name">{download.fileName}</span>
         <span className="dl-chip-detail">{detail}</span>
-        {fraction !== null ? (
-          <span className="dl-chip-bar"><span className="dl-chip-bar-fill" style={{ width: `${fraction * 100}%` }} /></span>
-        ) : null}
       </span>
+      {fraction !== null ? (
+        <span className="dl-chip-bar"><span className="dl-chip-bar-fill" style={{ width: `${fraction * 100}%` }} /></span>
+      ) : null}
       {active ? null : (
         <span className="dl-chip-close" role="button" tabIndex={0} aria-label={`Dismiss ${download.fileName}`}
           onClick={(event) => { event.stopPropagation(); dismiss(download.id); }} onKeyDown={on_dismiss_key}>

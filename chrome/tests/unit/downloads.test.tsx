@@ -123,7 +123,7 @@ describe('DownloadsPage', () => {
         download(4, { state: 'failed' }),
       ],
     });
-    render(<DownloadsPage tabId="tab-1" navigate={() => {}} openRoute={() => {}} />);
+    render(<DownloadsPage />);
     await waitFor(() => expect(document.querySelectorAll('.dl-row')).toHaveLength(4));
     const titles = [...document.querySelectorAll('.dl-row .store-row-title')].map((title) => title.textContent);
     expect(titles).toEqual(['file4.bin', 'file3.bin', 'file2.bin', 'file1.bin']);
@@ -146,7 +146,7 @@ describe('DownloadsPage', () => {
       control_download: () => { throw 'this engine cannot pause a download'; },
       create_tab: (args: Record<string, unknown>) => ({ id: 'tab-2', url: args.url }),
     });
-    render(<DownloadsPage tabId="tab-1" navigate={() => {}} openRoute={() => {}} />);
+    render(<DownloadsPage />);
     fireEvent.click(await screen.findByRole('button', { name: 'Pause file1.bin' }));
     expect(await screen.findByText('this engine cannot pause a download')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Retry file2.bin' }));
@@ -156,7 +156,7 @@ describe('DownloadsPage', () => {
 
   it('says so when there is nothing yet', async () => {
     install_fake_bridge('main', { get_downloads: [] });
-    render(<DownloadsPage tabId="tab-1" navigate={() => {}} openRoute={() => {}} />);
+    render(<DownloadsPage />);
     expect(await screen.findByText('No downloads yet')).toBeTruthy();
   });
 });
