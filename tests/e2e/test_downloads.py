@@ -64,6 +64,25 @@ class _Files(http.server.BaseHTTPRequestHandler):
         if name == "evil":
             return self.file(b"#!/bin/sh\necho gotcha\n", 4096, 0,
                              [("Content-Disposition", 'attachment; filename="../../evil.sh"')])
+        if name == "short.bin":  # announces 1 MB, sends 100 KB and closes the connection
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(1024 * 1024))
+            self.end_headers()
+            self.wfile.write(BIG[:100 * 1024])
+            self.wfile.flush()
+            self.close_connection = True
+            return None
+        if name == "empty.bin":
+            return self.file(b"", 1, 0)
+        if name == "unsized.bin":  # no length: the body ends when the connection closes
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(BIG[:300 * 1024])
+            self.close_connection = True
+            return None
         if name == "cut.bin":
             return self.file(BIG, 256 * 1024, 0.05, hang_after=2 * 1024 * 1024)
         self.send_error(404)
@@ -205,6 +224,22 @@ class Downloads(DownloadTestCase):
         self.assertEqual(browser.quit(), 0)
         saved = self.home.read_json("downloads.json")
         self.assertEqual([d["state"] for d in saved["items"]], ["done", "cancelled", "done"])
+
+    def test_bad_transfers_end_in_records_with_a_clear_state(self):
+        browser = self.start()
+        tab_id = browser.value("get_tabs")[0]["id"]
+        for name in ("short.bin", "empty.bin", "unsized.bin"):
+            browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/file/" + name)})
+            self.wait_record(browser, name, lambda d: d["state"] != "running", f"{name} ended")
+        short = self.record(browser, "short.bin")
+        self.assertEqual((short["state"], short["failure"]), ("failed", "the connection was lost"), short)
+        empty = self.record(browser, "empty.bin")
+        self.assertEqual((empty["state"], empty["received"]), ("done", 0), empty)
+        self.assertEqual((self.folder / "empty.bin").read_bytes(), b"")
+        unsized = self.record(browser, "unsized.bin")
+        self.assertEqual((unsized["state"], unsized["received"], unsized["total"]), ("done", 300 * 1024, None), unsized)
+        self.assertEqual((self.folder / "unsized.bin").read_bytes(), BIG[:300 * 1024])
+        self.assertEqual(browser.quit(), 0)
 
     def test_a_download_cut_off_by_quitting_shows_as_interrupted_after_a_restart(self):
         browser = self.start()
