@@ -1,5 +1,6 @@
 #include "page/downloads.h"
 
+#include <algorithm>
 #include <limits>
 #include <system_error>
 
@@ -107,8 +108,10 @@ void LiveDownloads::on_download_finished(platform::DownloadHandle handle, platfo
   if (found == live_.end()) return;
   Live live = found->second;
   forget(handle);
-  // A download that ends whole is done, also when its window has closed meanwhile.
-  if (live.id) store::mark_download_done(shell_.state<store::Store>(), *live.id, bytes.received, bytes.total);
+  // A download that ends whole is done, also when its window has closed meanwhile. A private
+  // window's download has no record and tells no one.
+  if (!live.id) return;
+  store::mark_download_done(shell_.state<store::Store>(), *live.id, bytes.received, bytes.total);
   emit_downloads_changed(shell_);
 }
 
@@ -121,7 +124,9 @@ void LiveDownloads::on_download_failed(platform::DownloadHandle handle, const pl
   if (live.cancelled) {
     // The engine may have written more after the cancel was asked for: remove what it left.
     delete_off_main(shell_, live.path);
-  } else if (live.id) {
+  }
+  if (!live.id) return;
+  if (!live.cancelled) {
     if (failure.kind != platform::DownloadErrorKind::Cancelled) {
       log_line("[DOWNLOAD] failed: " + cut_for_quote(failure.message));
     }
@@ -156,7 +161,9 @@ void LiveDownloads::poll(std::chrono::steady_clock::time_point now) {
     figures.push_back(progress);
   }
   store::write_download_progress(shell_.state<store::Store>(), figures);
-  emit_downloads_changed(shell_);
+  // Private windows' downloads alone have nothing to show.
+  bool recorded = std::any_of(live_.begin(), live_.end(), [](const auto& entry) { return entry.second.id.has_value(); });
+  if (recorded) emit_downloads_changed(shell_);
 }
 
 Result<std::optional<std::filesystem::path>> LiveDownloads::control(std::uint64_t id, std::string_view action) {

@@ -77,8 +77,14 @@ GtkShell::~GtkShell() {
     g_object_unref(download);
   }
   downloads_.clear();
-  for (auto& [folder, session] : persistent_sessions_) g_object_unref(session);
-  if (ephemeral_session_ != nullptr) g_object_unref(ephemeral_session_);
+  for (auto& [folder, session] : persistent_sessions_) {
+    g_signal_handlers_disconnect_by_data(session, this);
+    g_object_unref(session);
+  }
+  if (ephemeral_session_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(ephemeral_session_, this);
+    g_object_unref(ephemeral_session_);
+  }
   if (content_context_ != nullptr) g_object_unref(content_context_);
   if (chrome_session_ != nullptr) g_object_unref(chrome_session_);
   if (chrome_context_ != nullptr) g_object_unref(chrome_context_);

@@ -119,6 +119,7 @@ TEST_F(DownloadsTest, APrivateWindowKeepsNoRecordButUsesTheSameSafeDestination) 
   shell.finish_download(handle);
   shell.run_pending_main_jobs();
   EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(shell.emitted_events().empty());
   EXPECT_FALSE(saved(data_folder() / "downloads.json"));
 }
 
