@@ -411,6 +411,14 @@ class _FileServer:
                 pass
 
             def do_GET(self):  # noqa: N802 (the standard library's name)
+                if self.path == "/blank.html":
+                    page = b"<!doctype html><title>Blank</title>"
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(page)))
+                    self.end_headers()
+                    self.wfile.write(page)
+                    return
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
                 self.send_header("Content-Length", str(path.stat().st_size))
@@ -425,6 +433,7 @@ class _FileServer:
         self.server.daemon_threads = True
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/big.bin"
+        self.blank = f"http://127.0.0.1:{self.server.server_address[1]}/blank.html"
 
     def close(self):
         self.server.shutdown()
@@ -457,6 +466,12 @@ def bench_download(display, rounds=int(os.environ.get("QV_BENCH_ROUNDS", "3")), 
                 browser.wait_for_chrome()
                 browser.wait_tabs_ready()
                 tab_id = browser.value("get_tabs")[0]["id"]
+                # The first tab shows the New Tab page, which has no web view yet: build one first, so
+                # the figure is the download's and not the view's start-up.
+                browser.value("navigate_tab", {"tabId": tab_id, "url": server.blank})
+                browser.wait_for(lambda: any(t["title"] == "Blank" and not t["loading"] for t in browser.value("get_tabs")),
+                                 timeout=30, interval=0.05, what="a blank page")
+                time.sleep(0.5)
                 probe = MainLoopProbe(browser.socket_path)
                 begin = time.perf_counter()
                 browser.value("navigate_tab", {"tabId": tab_id, "url": server.url})
