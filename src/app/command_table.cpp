@@ -100,7 +100,7 @@ constexpr CommandEntry kCommands[] = {
     {"save_page", 5, CommandMode::Async, {{}}, 0},
     {"view_source", 5, CommandMode::Async, {{}}, 0},
     {"get_download_dir", 5, CommandMode::Sync, {{}}, 0, handlers::get_download_dir},
-    {"pick_download_dir", 5, CommandMode::Async, {{}}, 0},
+    {"pick_download_dir", 5, CommandMode::Async, {{}}, 0, handlers::pick_download_dir},
     {"clear_download_dir", 5, CommandMode::Sync, {{}}, 0, handlers::clear_download_dir},
     {"get_downloads", 5, CommandMode::Sync, {{}}, 0, handlers::get_downloads},
     {"remove_download", 5, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1, handlers::remove_download},

@@ -1,6 +1,7 @@
 #include "page/downloads.h"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <system_error>
 
@@ -219,6 +220,24 @@ Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
   if (!record) return error(std::string(kUnknownDownloadId));
   if (auto shown = shell.reveal_path_with_system(record->path); !shown) return error(shown.error());
   return Json(nullptr);
+}
+
+Result<Json> pick_download_dir(platform::Shell& shell, const std::string& window_label) {
+  auto answer = std::make_shared<std::promise<platform::FolderPick>>();
+  auto picked = answer->get_future();
+  shell.run_on_main([&shell, window_label, answer] {
+    shell.pick_folder(window_label, [answer](platform::FolderPick pick) { answer->set_value(std::move(pick)); });
+  });
+  platform::FolderPick pick;
+  try {
+    pick = picked.get();
+  } catch (const std::future_error&) {
+    pick = platform::FolderPick{};  // the job was dropped unrun: the program is ending
+  }
+  if (!pick.answered) return error("the folder picker closed without an answer");
+  auto& store = shell.state<store::Store>();
+  if (pick.folder) return json_or_null(store::set_download_dir(store, pick.folder->string()));
+  return json_or_null(store::store_download_dir(store));
 }
 
 void install_live_downloads(platform::Shell& shell) {

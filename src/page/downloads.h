@@ -76,6 +76,9 @@ class LiveDownloads : public platform::DownloadListener {
 Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action);
 Result<Json> open_download(platform::Shell& shell, std::uint64_t id);
 Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id);
+// Runs in a task: opens the folder picker over the calling window and waits for it. A chosen folder is
+// stored and answered; a dismissed picker answers the folder set before (or null).
+Result<Json> pick_download_dir(platform::Shell& shell, const std::string& window_label);
 
 // Places the live downloads in the shell's managed state, installs them as its download listener and
 // lets the progress ticker reach them.

@@ -33,6 +33,13 @@ struct DownloadError {
   std::string message;  // the engine's own words, for the log
 };
 
+// The answer of the native folder picker: a folder, or dismissed without one (`answered` true), or no
+// answer at all (the picker went away without one).
+struct FolderPick {
+  bool answered = false;
+  std::optional<std::filesystem::path> folder;
+};
+
 // Called on the main thread, in the engine's order: destination first, then exactly one of finished
 // or failed (a cancel ends as failed with kind Cancelled).
 class DownloadListener {

@@ -99,6 +99,9 @@ class Shell : public ManagedState {
   // Shows a file selected in the file manager (or, failing that, opens its folder). The path must
   // exist; what happens after the request is handed over is not reported.
   virtual Status reveal_path_with_system(const std::filesystem::path& path) = 0;
+  // Opens the native folder picker over the window `window_label` (none there: on its own); `done`
+  // runs on the main thread, later, with the answer. Main thread.
+  virtual void pick_folder(const std::string& window_label, std::function<void(FolderPick)> done) = 0;
 
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this

@@ -8,6 +8,7 @@ import json
 import os
 import random
 import shutil
+import socket
 import threading
 import time
 import unittest
@@ -239,6 +240,28 @@ class Downloads(DownloadTestCase):
         unsized = self.record(browser, "unsized.bin")
         self.assertEqual((unsized["state"], unsized["received"], unsized["total"]), ("done", 300 * 1024, None), unsized)
         self.assertEqual((self.folder / "unsized.bin").read_bytes(), BIG[:300 * 1024])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_the_folder_picker_opens_and_a_dismissal_keeps_the_setting(self):
+        browser = self.start()
+        connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        connection.connect(str(browser.socket_path))
+        reader = connection.makefile("r", encoding="utf-8")
+        answer = {}
+
+        def pick():
+            request = {"id": 1, "op": "invoke", "window": "main", "command": "pick_download_dir", "args": {}}
+            connection.sendall((json.dumps(request) + "\n").encode())
+            answer.update(json.loads(reader.readline()))
+        asking = threading.Thread(target=pick)
+        asking.start()
+        browser.wait_for(lambda: len(self.display.xdotool("search", "--onlyvisible", "--name", "^quorvane$").split()) > 0,
+                         what="the folder picker")
+        self.shot("folder-picker.png")
+        self.display.xdotool("key", "Escape")
+        asking.join(10)
+        connection.close()
+        self.assertEqual((answer.get("ok"), answer.get("value")), (True, None), answer)
         self.assertEqual(browser.quit(), 0)
 
     def test_a_download_cut_off_by_quitting_shows_as_interrupted_after_a_restart(self):

@@ -17,6 +17,7 @@ Result<Json> control_download(CommandCall& call) {
 Result<Json> open_download(CommandCall& call) { return page::open_download(call.shell(), call.u64("id")); }
 Result<Json> reveal_download(CommandCall& call) { return page::reveal_download(call.shell(), call.u64("id")); }
 Result<Json> get_download_dir(CommandCall& call) { return store::get_download_dir(call.state<store::Store>()); }
+Result<Json> pick_download_dir(CommandCall& call) { return page::pick_download_dir(call.shell(), call.window_label()); }
 Result<Json> clear_download_dir(CommandCall& call) { return store::clear_download_dir(call.state<store::Store>()); }
 
 }  // namespace qv::app::handlers

@@ -94,6 +94,7 @@ Result<Json> control_download(CommandCall& call);
 Result<Json> open_download(CommandCall& call);
 Result<Json> reveal_download(CommandCall& call);
 Result<Json> get_download_dir(CommandCall& call);
+Result<Json> pick_download_dir(CommandCall& call);
 Result<Json> clear_download_dir(CommandCall& call);
 
 }  // namespace qv::app::handlers

@@ -205,3 +205,48 @@ Status GtkShell::reveal_path_with_system(const std::filesystem::path& path) {
 }
 
 }  // namespace qv::platform::gtk
+
+namespace qv::platform::gtk {
+
+using PickReply = std::function<void(FolderPick)>;
+
+void on_folder_response(GtkNativeDialog* dialog, int response, gpointer data) {
+  auto* reply = static_cast<PickReply*>(data);
+  FolderPick pick;
+  pick.answered = true;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
+      if (char* path = g_file_get_path(file)) {
+        pick.folder = std::filesystem::path(path);
+        g_free(path);
+      }
+      g_object_unref(file);
+    }
+  }
+  PickReply answer = std::move(*reply);
+  *reply = nullptr;
+  g_object_unref(dialog);
+  if (answer) answer(std::move(pick));
+}
+
+// Runs when the dialog goes: a dialog that went without a response still answers, with no answer.
+void on_folder_dialog_gone(gpointer data, GClosure*) {
+  auto* reply = static_cast<PickReply*>(data);
+  if (*reply) (*reply)(FolderPick{});
+  delete reply;
+}
+
+// The folder picker: the desktop's own where it has one (a portal), else GTK's dialog.
+void GtkShell::pick_folder(const std::string& window_label, std::function<void(FolderPick)> done) {
+  assert_on_main_thread(*this);
+  auto found = windows_.find(window_label);
+  GtkWindow* parent = found != windows_.end() ? found->second->gtk_window() : nullptr;
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  g_signal_connect_data(chooser, "response", G_CALLBACK(on_folder_response), new PickReply(std::move(done)),
+                        on_folder_dialog_gone, GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+}  // namespace qv::platform::gtk

@@ -111,6 +111,7 @@ class GtkShell : public Shell {
   std::optional<std::filesystem::path> system_download_folder() override;
   Status open_path_with_system(const std::filesystem::path& path) override;
   Status reveal_path_with_system(const std::filesystem::path& path) override;
+  void pick_folder(const std::string& window_label, std::function<void(FolderPick)> done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;

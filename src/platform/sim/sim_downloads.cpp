@@ -89,3 +89,13 @@ Status SimShell::reveal_path_with_system(const std::filesystem::path& path) {
 }
 
 }  // namespace qv::platform::sim
+
+namespace qv::platform::sim {
+
+void SimShell::pick_folder(const std::string& window_label, std::function<void(FolderPick)> done) {
+  assert_on_main_thread(*this);
+  folder_picks_.push_back(window_label);
+  run_on_main([pick = folder_pick_, done = std::move(done)] { done(pick); });
+}
+
+}  // namespace qv::platform::sim

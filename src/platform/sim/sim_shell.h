@@ -102,6 +102,7 @@ class SimShell : public Shell {
   std::optional<std::filesystem::path> system_download_folder() override { return system_download_folder_; }
   Status open_path_with_system(const std::filesystem::path& path) override;
   Status reveal_path_with_system(const std::filesystem::path& path) override;
+  void pick_folder(const std::string& window_label, std::function<void(FolderPick)> done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -145,6 +146,9 @@ class SimShell : public Shell {
   std::vector<std::filesystem::path> opened_paths() const { return opened_paths_; }
   std::vector<std::filesystem::path> revealed_paths() const { return revealed_paths_; }
   void fail_open_path(std::string message) { open_path_failure_ = std::move(message); }
+  // The folder picker's next answer, delivered through the main loop; the windows it was opened over.
+  void set_folder_pick(FolderPick pick) { folder_pick_ = std::move(pick); }
+  const std::vector<std::string>& folder_picks() const { return folder_picks_; }
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
@@ -176,6 +180,8 @@ class SimShell : public Shell {
   std::vector<std::filesystem::path> opened_paths_;
   std::vector<std::filesystem::path> revealed_paths_;
   std::string open_path_failure_;
+  FolderPick folder_pick_;
+  std::vector<std::string> folder_picks_;
 };
 
 }  // namespace qv::platform::sim

@@ -270,5 +270,25 @@ TEST_F(DownloadsTest, TheChosenFolderIsUsedAndMadeWithItsParents) {
   shell.run_pending_main_jobs();
 }
 
+TEST_F(DownloadsTest, ThePickedFolderIsStoredAndADismissedPickerKeepsTheOldOne) {
+  std::string chosen = (folder / "picked ").string();
+  platform::FolderPick picked;
+  picked.answered = true;
+  picked.folder = folder / "picked ";
+  shell.set_folder_pick(picked);
+  EXPECT_EQ(call("pick_download_dir", Json::object()), std::make_pair(true, Json(chosen)));
+
+  platform::FolderPick dismissed;
+  dismissed.answered = true;
+  shell.set_folder_pick(dismissed);
+  EXPECT_EQ(call("pick_download_dir", Json::object()), std::make_pair(true, Json(chosen)));
+
+  shell.set_folder_pick(platform::FolderPick{});
+  EXPECT_EQ(call("pick_download_dir", Json::object()),
+            std::make_pair(false, Json("the folder picker closed without an answer")));
+  EXPECT_EQ(store::store_download_dir(store()), chosen);
+  EXPECT_EQ(shell.folder_picks(), (std::vector<std::string>{"main", "main", "main"}));
+}
+
 }  // namespace
 }  // namespace qv::page
