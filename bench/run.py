@@ -398,10 +398,111 @@ def bench_main_thread_writes(display, tabs=10):
     print(f"main-thread writes while {tabs} tabs load and navigate: {len(times)} fsync/rename calls on the main "
           f"thread, {sum(times):.1f} ms in them, longest {max(times, default=0):.1f} ms", flush=True)
 
+class _FileServer:
+    """A loopback server of one file on disk, sent as fast as the socket takes it."""
+
+    def __init__(self, path):
+        import http.server
+        import shutil as shutil_module
+        import threading
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):  # noqa: N802 (the standard library's name)
+                if self.path == "/blank.html":
+                    page = b"<!doctype html><title>Blank</title>"
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(page)))
+                    self.end_headers()
+                    self.wfile.write(page)
+                    return
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(path.stat().st_size))
+                self.end_headers()
+                with open(path, "rb") as source:
+                    try:
+                        shutil_module.copyfileobj(source, self.wfile, 1 << 20)
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/big.bin"
+        self.blank = f"http://127.0.0.1:{self.server.server_address[1]}/blank.html"
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def bench_download(display, rounds=int(os.environ.get("QV_BENCH_ROUNDS", "3")), megabytes=200):
+    """A 200 MB loopback download through the browser (a tab navigated to the file, which the engine
+    cannot show) against curl fetching the same file into the same file system in the same run; and
+    the main thread's longest stall while the browser downloads."""
+    import shutil
+
+    home = Home()
+    source = home.root / "source.bin"
+    with open(source, "wb") as out:
+        for _ in range(megabytes):
+            out.write(os.urandom(1 << 20))
+    server = _FileServer(source)
+    try:
+        for round_number in range(rounds):
+            target = home.root / "curl.bin"
+            begin = time.perf_counter()
+            subprocess.run(["curl", "-s", "-o", str(target), server.url], check=True)
+            curl_seconds = time.perf_counter() - begin
+            target.unlink()
+
+            browser = Browser(display, home)
+            probe = None
+            try:
+                browser.wait_for_chrome()
+                browser.wait_tabs_ready()
+                tab_id = browser.value("get_tabs")[0]["id"]
+                # The first tab shows the New Tab page, which has no web view yet: build one first, so
+                # the figure is the download's and not the view's start-up.
+                browser.value("navigate_tab", {"tabId": tab_id, "url": server.blank})
+                browser.wait_for(lambda: any(t["title"] == "Blank" and not t["loading"] for t in browser.value("get_tabs")),
+                                 timeout=30, interval=0.05, what="a blank page")
+                time.sleep(0.5)
+                probe = MainLoopProbe(browser.socket_path)
+                begin = time.perf_counter()
+                browser.value("navigate_tab", {"tabId": tab_id, "url": server.url})
+                browser.wait_for(lambda: any(d["state"] == "done" for d in browser.value("get_downloads")),
+                                 timeout=300, interval=0.05, what="the download done")
+                ours = time.perf_counter() - begin
+                probe.close()
+                stall = stall_figures(probe.between(begin, begin + ours))
+                worst = sorted(((rtt, sent - begin) for sent, rtt in probe.rounds if begin <= sent < begin + ours), reverse=True)[:5]
+                print("longest pings (ms, at s):", [(round(r), round(at, 2)) for r, at in worst], flush=True)
+                print(f"download of {megabytes} MB, round {round_number + 1}: browser {ours:.2f} s "
+                      f"({megabytes / ours:.0f} MB/s), curl {curl_seconds:.2f} s ({megabytes / curl_seconds:.0f} MB/s), "
+                      f"ratio {ours / curl_seconds:.2f}; main thread longest stall {stall['max']:.1f} ms, "
+                      f"p99 {stall['p99']:.1f} ms, pings over 10 ms {stall['over_10ms']} of {stall['pings']}", flush=True)
+                browser.value("clear_downloads")
+                browser.quit()
+            finally:
+                if probe and not probe.stopping:
+                    probe.close()
+                browser.ensure_stopped()
+                shutil.rmtree(home.root / "Downloads", ignore_errors=True)
+    finally:
+        server.close()
+        home.cleanup()
+
+
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
               "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory,
-              "find": bench_find, "history_page": bench_history_page}
+              "find": bench_find, "history_page": bench_history_page,
+              "download": bench_download}
 
 
 def main():

@@ -11,6 +11,7 @@
 #include "mirravel_id/auth_callback.h"
 #include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
+#include "page/downloads.h"
 #include "permissions/engine_requests.h"
 #include "permissions/permission_broker.h"
 #include "permissions/site_permissions.h"
@@ -115,6 +116,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
 
   const std::filesystem::path& data_folder = paths.data_folder;
   shell.manage(store::load_store(data_folder));
+  page::install_live_downloads(shell);
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);

@@ -2,29 +2,49 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "page/downloads.h"
 #include "util/log.h"
 
 namespace qv::page {
 namespace {
 
 std::atomic<bool> ticker_started{false};
+std::mutex targets_lock;
+std::vector<std::weak_ptr<LiveDownloads>> targets;
 
-// One poll of live downloads. No download runs yet, so there is nothing to poll and nothing is queued
-// to the main thread.
-void download_progress_tick(platform::Shell&) {}
+// One tick: each set of live downloads that has a transfer running gets a poll queued on its main
+// thread. Idle ones are left alone, so an idle browser does not wake its chrome four times a second.
+void download_progress_tick() {
+  std::lock_guard guard(targets_lock);
+  std::erase_if(targets, [](const std::weak_ptr<LiveDownloads>& target) { return target.expired(); });
+  for (const auto& target : targets) {
+    auto downloads = target.lock();
+    if (!downloads || !downloads->has_live()) continue;
+    downloads->shell().run_on_main([weak = target] {
+      if (auto alive = weak.lock()) alive->poll();
+    });
+  }
+}
 
 }  // namespace
 
-void start_download_ticker(platform::Shell& shell) {
+void add_download_tick_target(const std::shared_ptr<LiveDownloads>& downloads) {
+  std::lock_guard guard(targets_lock);
+  targets.push_back(downloads);
+}
+
+void start_download_ticker(platform::Shell&) {
   if (ticker_started.exchange(true)) return;
   try {
-    std::thread([&shell] {
+    std::thread([] {
       for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        download_progress_tick(shell);
+        download_progress_tick();
       }
     }).detach();
   } catch (const std::system_error&) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/content_view.h"
+#include "platform/downloads.h"
 #include "platform/file_dialog.h"
 #include "platform/managed_state.h"
 #include "platform/window.h"
@@ -94,6 +95,21 @@ class Shell : public ManagedState {
   void show_file_dialog(const FileDialogRequest& request, FileDialogCallback done);
   // The next file dialog answers `answer` at once (a path, or cancelled); any thread.
   void arm_next_file_dialog(FileDialogAnswer answer);
+  // Downloads. The listener is installed once at start (it outlives the shell's engine work); without
+  // one the engine's downloads are cancelled. The rest are main-thread only.
+  void set_download_listener(DownloadListener* listener) { download_listener_ = listener; }
+  DownloadListener* download_listener() const { return download_listener_; }
+  // The bytes of a live download; none when the engine no longer has it.
+  virtual std::optional<DownloadBytes> download_bytes(DownloadHandle handle) = 0;
+  // Asks the engine to stop a live download; it then reports the download failed as cancelled.
+  virtual void cancel_download(DownloadHandle handle) = 0;
+  // The user's downloads folder as the desktop names it, or none when it names none.
+  virtual std::optional<std::filesystem::path> system_download_folder() = 0;
+  // Opens a file with the program the system associates with it. Nothing goes through a shell.
+  virtual Status open_path_with_system(const std::filesystem::path& path) = 0;
+  // Shows a file selected in the file manager (or, failing that, opens its folder). The path must
+  // exist; what happens after the request is handed over is not reported.
+  virtual Status reveal_path_with_system(const std::filesystem::path& path) = 0;
 
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this
@@ -123,6 +139,7 @@ class Shell : public ManagedState {
   MenuEventHandler menu_event_handler_;
   std::mutex armed_dialog_lock_;
   std::optional<FileDialogAnswer> armed_dialog_;
+  DownloadListener* download_listener_ = nullptr;
 };
 
 // Ends the process when called off the main thread: for main-thread-only methods.

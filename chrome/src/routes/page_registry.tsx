@@ -8,6 +8,7 @@ import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
 import { BookmarksPage } from '../bookmarks/BookmarksPage';
 import { AccountPage } from '../account/AccountPage';
+import { DownloadsPage } from '../downloads/DownloadsPage';
 import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
 import { SettingsPage } from '../settings/SettingsPage';
@@ -35,6 +36,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
   newtab: NewTabPage,
   history: HistoryPage,
   bookmarks: BookmarksPage,
+  downloads: DownloadsPage,
   settings: SettingsPage,
   viewsource: ViewSourcePage,
   whatsnew: WhatsNewPage,

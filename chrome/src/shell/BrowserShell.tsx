@@ -40,6 +40,7 @@ import { brand_mark_for_theme } from '../theme/brand_mark';
 import { theme_is_forced } from '../theme/theme_store';
 import { use_effective_theme } from '../theme/use_effective_theme';
 import { AddressBar } from '../toolbar/AddressBar';
+import { DownloadShelf } from '../downloads/DownloadChips';
 import { Toolbar } from '../toolbar/Toolbar';
 import { TrafficLights } from '../toolbar/TrafficLights';
 import { WindowControls } from '../toolbar/WindowControls';
@@ -264,6 +265,7 @@ export function BrowserShell() {
             <Toolbar active_tab={active_tab} account={account} theme={theme} theme_forced={theme_is_forced()}
               side_panel_open={side_panel_open} on_toggle_side_panel={toggle_side_panel}
               open_route={open_route}
+              download_shelf={<DownloadShelf downloads={profile.downloads} open_route={open_route} />}
               address_bar={
                 <AddressBar active_tab={active_tab} edit={edit} suggestions={suggestions} is_web_page={is_web_page}
                   is_bookmarked={bookmark !== undefined} folders={profile.folders}

@@ -18,6 +18,8 @@ export interface ToolbarProps {
   side_panel_open: boolean;
   on_toggle_side_panel(): void;
   open_route(route: string): void;
+  /** The download shelf, drawn at the right end before the account button. */
+  download_shelf?: ReactNode;
 }
 
 function ToolbarButton({ label, disabled, onClick, children }: { label: string; disabled?: boolean; onClick: () => void; children: ReactNode }) {
@@ -62,6 +64,7 @@ export function Toolbar(props: ToolbarProps) {
       </div>
       {props.address_bar}
       <div className="toolbar-group toolbar-end">
+        {props.download_shelf}
         <AccountButton status={props.account} on_open={() => props.open_route('account')} />
         {props.theme_forced ? null : <ThemeToggle theme={props.theme} />}
         <SidePanelToggle open={props.side_panel_open} onToggle={props.on_toggle_side_panel} />

@@ -134,5 +134,15 @@ Result<Json> account_status(CommandCall& call);
 Result<Json> begin_login(CommandCall& call);
 Result<Json> cancel_login(CommandCall& call);
 Result<Json> sign_out(CommandCall& call);
+// Downloads: the list, control, opening and the folder (download_handlers.cpp).
+Result<Json> get_downloads(CommandCall& call);
+Result<Json> remove_download(CommandCall& call);
+Result<Json> clear_downloads(CommandCall& call);
+Result<Json> control_download(CommandCall& call);
+Result<Json> open_download(CommandCall& call);
+Result<Json> reveal_download(CommandCall& call);
+Result<Json> get_download_dir(CommandCall& call);
+Result<Json> pick_download_dir(CommandCall& call);
+Result<Json> clear_download_dir(CommandCall& call);
 
 }  // namespace qv::app::handlers

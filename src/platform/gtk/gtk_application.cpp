@@ -73,8 +73,19 @@ GtkShell::~GtkShell() {
   drop_spare_view();
   content_views_.clear();
   windows_.clear();
-  for (auto& [folder, session] : persistent_sessions_) g_object_unref(session);
-  if (ephemeral_session_ != nullptr) g_object_unref(ephemeral_session_);
+  for (auto& [handle, download] : downloads_) {
+    g_signal_handlers_disconnect_by_data(download, this);
+    g_object_unref(download);
+  }
+  downloads_.clear();
+  for (auto& [folder, session] : persistent_sessions_) {
+    g_signal_handlers_disconnect_by_data(session, this);
+    g_object_unref(session);
+  }
+  if (ephemeral_session_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(ephemeral_session_, this);
+    g_object_unref(ephemeral_session_);
+  }
   if (content_context_ != nullptr) g_object_unref(content_context_);
   if (chrome_session_ != nullptr) g_object_unref(chrome_session_);
   if (chrome_context_ != nullptr) g_object_unref(chrome_context_);
@@ -117,6 +128,7 @@ WebKitNetworkSession* GtkShell::content_session(const ContentStorage& storage) {
   if (storage.ephemeral) {
     if (ephemeral_session_ == nullptr) {
       ephemeral_session_ = webkit_network_session_new_ephemeral();
+      watch_downloads(ephemeral_session_);
       webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(
                                                            ephemeral_session_),
                                                        TRUE);
@@ -126,6 +138,7 @@ WebKitNetworkSession* GtkShell::content_session(const ContentStorage& storage) {
   auto& session = persistent_sessions_[storage.data_folder.string()];
   if (session == nullptr) {
     session = webkit_network_session_new(storage.data_folder.c_str(), storage.cache_folder.c_str());
+    watch_downloads(session);
     webkit_website_data_manager_set_favicons_enabled(webkit_network_session_get_website_data_manager(session), TRUE);
   }
   return session;

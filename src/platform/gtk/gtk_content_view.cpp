@@ -100,8 +100,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
-      // Nothing to show: the engine would offer a download, which later work handles.
-      webkit_policy_decision_ignore(decision);
+      // Nothing to show: the response becomes a download, which the session's download listener takes.
+      webkit_policy_decision_download(decision);
       return TRUE;
     }
     return FALSE;

@@ -114,6 +114,11 @@ class GtkShell : public Shell {
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
+  std::optional<DownloadBytes> download_bytes(DownloadHandle handle) override;
+  void cancel_download(DownloadHandle handle) override;
+  std::optional<std::filesystem::path> system_download_folder() override;
+  Status open_path_with_system(const std::filesystem::path& path) override;
+  Status reveal_path_with_system(const std::filesystem::path& path) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -133,6 +138,10 @@ class GtkShell : public Shell {
   void forget_window(const std::string& label);
   void on_last_window_gone();
   void on_window_removed(GtkWindow* window);
+  // The engine's download signals (gtk_downloads.cpp).
+  void on_download_started(WebKitDownload* download);
+  void on_download_destination(DownloadHandle handle, WebKitDownload* download, const char* suggested_name);
+  void on_download_ended(DownloadHandle handle, const GError* failure);
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
@@ -141,6 +150,7 @@ class GtkShell : public Shell {
  private:
   void on_activate();
   WebKitNetworkSession* content_session(const ContentStorage& storage);
+  void watch_downloads(WebKitNetworkSession* session);
   WebKitWebContext* content_context();
   // Takes the prepared view when it was made for `storage` (the caller relates its new view to it).
   WebKitWebView* take_spare_view(const ContentStorage& storage);
@@ -160,6 +170,8 @@ class GtkShell : public Shell {
   WebKitWebContext* content_context_ = nullptr;
   WebKitNetworkSession* ephemeral_session_ = nullptr;
   std::map<std::string, WebKitNetworkSession*> persistent_sessions_;
+  std::map<DownloadHandle, WebKitDownload*> downloads_;  // live ones, each with a reference of ours
+  DownloadHandle next_download_ = 0;
   // A web view that loaded nothing but started a page process for the next content view of its storage.
   WebKitWebView* spare_view_ = nullptr;
   ContentStorage spare_storage_;

@@ -105,6 +105,11 @@ class SimShell : public Shell {
   void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
+  std::optional<DownloadBytes> download_bytes(DownloadHandle handle) override;
+  void cancel_download(DownloadHandle handle) override;
+  std::optional<std::filesystem::path> system_download_folder() override { return system_download_folder_; }
+  Status open_path_with_system(const std::filesystem::path& path) override;
+  Status reveal_path_with_system(const std::filesystem::path& path) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -140,6 +145,24 @@ class SimShell : public Shell {
   void answer_file_dialog(FileDialogAnswer answer);
   void drop_file_dialog() { open_file_dialog_ = nullptr; }
 
+  // Downloads, driven like the engine's: each report reaches the listener through the main loop.
+  // The engine starts a download for the page of `view_label`; the destination question is queued.
+  DownloadHandle start_download(std::string view_label, std::string url, std::string suggested_name,
+                                std::optional<std::uint64_t> total = std::nullopt);
+  // Bytes arrive (the engine counts them; nothing is reported until the core asks).
+  void receive_download_bytes(DownloadHandle handle, std::uint64_t count);
+  void finish_download(DownloadHandle handle);
+  void fail_download(DownloadHandle handle, DownloadError failure);
+  // What the listener answered for the destination (none: not asked yet, or cancelled).
+  std::optional<std::filesystem::path> download_destination(DownloadHandle handle) const;
+  bool download_cancel_requested(DownloadHandle handle) const;
+  void set_system_download_folder(std::optional<std::filesystem::path> folder) {
+    system_download_folder_ = std::move(folder);
+  }
+  std::vector<std::filesystem::path> opened_paths() const { return opened_paths_; }
+  std::vector<std::filesystem::path> revealed_paths() const { return revealed_paths_; }
+  void fail_open_path(std::string message) { open_path_failure_ = std::move(message); }
+
  protected:
   void deliver_event(const EmittedEvent& event) override;
   void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
@@ -162,6 +185,19 @@ class SimShell : public Shell {
   std::string clipboard_failure_;
   std::vector<FileDialogRequest> file_dialogs_;
   FileDialogCallback open_file_dialog_;
+
+  struct SimDownload {
+    DownloadBytes bytes;
+    std::optional<std::filesystem::path> destination;
+    bool live = true;  // until the engine reports its end
+    bool cancel_requested = false;
+  };
+  std::map<DownloadHandle, SimDownload> downloads_;
+  DownloadHandle next_download_ = 0;
+  std::optional<std::filesystem::path> system_download_folder_;
+  std::vector<std::filesystem::path> opened_paths_;
+  std::vector<std::filesystem::path> revealed_paths_;
+  std::string open_path_failure_;
 };
 
 }  // namespace qv::platform::sim

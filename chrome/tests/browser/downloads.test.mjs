@@ -1,0 +1,82 @@
+// The download shelf in the toolbar and the Downloads page in a real browser engine against the
+// fake bridge: the shelf follows "downloads-changed", a chip opens the page, the page's buttons send
+// their commands and show a refusal as the notice.
+import assert from 'node:assert/strict';
+import { describe, it } from 'node:test';
+import { calls_of, emit, open_chrome, ready_window, screenshot, set_answer, tab_view, use_browser, wait_for_call } from './harness.mjs';
+
+use_browser();
+
+const NOW = Date.now();
+
+function record(id, fields = {}) {
+  return {
+    id, url: `https://files.example/${id}`, fileName: `report-${id}.pdf`, path: `/home/user/Downloads/report-${id}.pdf`,
+    startedAt: NOW - 60_000, finishedAt: null, state: 'running', received: null, total: null, speed: null, failure: null, ...fields,
+  };
+}
+
+describe('download shelf', () => {
+  it('follows the list, counts what does not fit, and a chip opens the Downloads page', async () => {
+    const web = tab_view('tab-1', { title: 'Files', url: 'https://files.example/', active: true });
+    const { context, page, problems } = await open_chrome({ answers: ready_window([web], { create_tab: null }) });
+    try {
+      await wait_for_call(page, 'get_downloads');
+      assert.equal(await page.locator('.dl-shelf').count(), 0);
+      await set_answer(page, 'get_downloads', [
+        record(1, { received: 1048576, total: 4194304, speed: 524288 }),
+        record(2, { state: 'paused', received: 10, total: 100 }),
+        record(3),
+      ]);
+      await emit(page, 'downloads-changed');
+      await page.locator('.dl-chip').nth(1).waitFor();
+      assert.equal(await page.locator('.dl-chip').count(), 2);
+      assert.equal(await page.locator('.dl-chip-detail').first().textContent(), '1.0 MB of 4.0 MB · 512 KB/s · 6s left');
+      assert.equal(await page.locator('.dl-chip-detail').nth(1).textContent(), 'Paused');
+      assert.equal(await page.getByRole('button', { name: '+1 more' }).count(), 1);
+      const chip = await page.locator('.dl-chip').first().boundingBox();
+      const address = await page.locator('.toolbar-end').boundingBox();
+      assert.ok(chip.x >= address.x - 1, 'the shelf sits in the toolbar\'s end group');
+      await screenshot(page, 'download-shelf.png');
+      await page.locator('.dl-chip').first().click();
+      await wait_for_call(page, 'create_tab');
+      assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'quorvane//downloads' }]);
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('downloads page', () => {
+  it('sends each row action and shows a refusal as the notice', async () => {
+    const page_tab = tab_view('tab-1', { title: 'Downloads', url: 'quorvane//downloads', active: true, target: { kind: 'internal', route: 'downloads' } });
+    const { context, page, problems } = await open_chrome({
+      answers: ready_window([page_tab], {
+        get_downloads: [record(1, { state: 'done', received: 5, total: 5, finishedAt: NOW }), record(2, { received: 5, total: 10 })],
+        control_download: { __error: 'this engine cannot pause a download' },
+        reveal_download: null,
+        open_download: null,
+        remove_download: true,
+      }),
+    });
+    try {
+      await page.getByRole('button', { name: 'Pause report-2.pdf' }).waitFor();
+      await page.getByRole('button', { name: 'Show report-1.pdf in folder' }).click();
+      await wait_for_call(page, 'reveal_download');
+      assert.deepEqual(await calls_of(page, 'reveal_download'), [{ id: 1 }]);
+      await page.getByRole('button', { name: 'Pause report-2.pdf' }).click();
+      await page.locator('.dl-notice').getByText('this engine cannot pause a download').waitFor();
+      await page.getByRole('button', { name: 'Cancel report-2.pdf' }).click();
+      await wait_for_call(page, 'control_download', 2);
+      assert.deepEqual(await calls_of(page, 'control_download'), [{ id: 2, action: 'pause' }, { id: 2, action: 'cancel' }]);
+      await page.locator('.dl-row button.store-row-main').click();
+      await wait_for_call(page, 'open_download');
+      assert.deepEqual(await calls_of(page, 'open_download'), [{ id: 1 }]);
+      await screenshot(page, 'downloads-page.png');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

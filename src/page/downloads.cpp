@@ -1,0 +1,242 @@
+#include "page/downloads.h"
+
+#include <algorithm>
+#include <future>
+#include <limits>
+#include <system_error>
+
+#include "browser/browser_state.h"
+#include "browser/main_thread.h"
+#include "page/download_folder.h"
+#include "page/download_ticker.h"
+#include "store/downloads.h"
+#include "store/settings.h"
+#include "util/environment.h"
+#include "util/log.h"
+#include "util/text.h"
+
+namespace qv::page {
+namespace {
+
+void emit_downloads_changed(platform::Shell& shell) { shell.emit_all("downloads-changed", Json(nullptr)); }
+
+// Whether the page that started a download belongs to a window that keeps records. A download whose
+// view or window is unknown keeps none, like a private window's.
+bool keeps_records(platform::Shell& shell, const std::string& view_label) {
+  if (view_label.empty()) return false;
+  auto* state = shell.try_state<browser::BrowserState>();
+  if (state == nullptr) return false;
+  auto window = browser::window_of_tab(*state, view_label);
+  return window.ok() && browser::tab_keeps_records(*state, *window);
+}
+
+// Removes a file off the main thread; a file that is gone already, or cannot be removed, is left.
+void delete_off_main(platform::Shell& shell, std::filesystem::path path) {
+  shell.workers().post([path = std::move(path)] {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  });
+}
+
+std::optional<store::Download> find_record(store::Store& store, std::uint64_t id) {
+  for (auto& record : store::snapshot_downloads(store)) {
+    if (record.id == id) return record;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> home_folder() {
+  auto home = env_var("HOME");
+  if (!home || home->empty()) return std::nullopt;
+  return std::filesystem::path(*home);
+}
+
+}  // namespace
+
+std::optional<std::string> download_failure_text(platform::DownloadErrorKind kind) {
+  switch (kind) {
+    case platform::DownloadErrorKind::Network: return "the connection was lost";
+    case platform::DownloadErrorKind::Destination: return "the destination is not writable";
+    case platform::DownloadErrorKind::NoSpace: return "not enough disk space";
+    case platform::DownloadErrorKind::Cancelled: return "the transfer stopped";
+    case platform::DownloadErrorKind::Other: break;
+  }
+  return std::nullopt;
+}
+
+bool LiveDownloads::path_in_use(const std::filesystem::path& path) const {
+  for (const auto& [handle, live] : live_) {
+    if (live.path == path) return true;
+  }
+  // Anything there, a dangling link included, or a path that cannot be checked, counts as taken.
+  std::error_code failure;
+  return std::filesystem::symlink_status(path, failure).type() != std::filesystem::file_type::not_found;
+}
+
+std::optional<std::filesystem::path> LiveDownloads::on_download_destination(const platform::DownloadRequest& request) {
+  assert_on_main_thread(shell_);
+  auto& store = shell_.state<store::Store>();
+  bool recorded = keeps_records(shell_, request.view_label);
+  std::string name = safe_download_name(request.suggested_name);
+  std::string url = is_valid_utf8(request.url) ? request.url : std::string("(address not shown)");
+
+  auto folder = download_folder({store::store_download_dir(store), shell_.system_download_folder(), home_folder()});
+  if (!folder) {
+    log_line("[DOWNLOAD] no folder to save to: " + folder.error());
+    if (recorded) {
+      auto id = store::add_download(store, url, name, "");
+      store::mark_download_failed(store, id, download_failure_text(platform::DownloadErrorKind::Destination));
+      emit_downloads_changed(shell_);
+    }
+    return std::nullopt;
+  }
+  auto path = free_download_path(*folder, name,
+                                 [this](const std::filesystem::path& candidate) { return path_in_use(candidate); });
+
+  Live live;
+  live.path = path;
+  live.last_sample_at = std::chrono::steady_clock::now();
+  if (recorded) live.id = store::add_download(store, url, path.filename().string(), path.string());
+  live_[request.handle] = std::move(live);
+  live_count_ = live_.size();
+  return path;
+}
+
+void LiveDownloads::on_download_finished(platform::DownloadHandle handle, platform::DownloadBytes bytes) {
+  assert_on_main_thread(shell_);
+  auto found = live_.find(handle);
+  if (found == live_.end()) return;
+  Live live = found->second;
+  forget(handle);
+  // A download that ends whole is done, also when its window has closed meanwhile. A private
+  // window's download has no record and tells no one.
+  if (!live.id) return;
+  store::mark_download_done(shell_.state<store::Store>(), *live.id, bytes.received, bytes.total);
+  emit_downloads_changed(shell_);
+}
+
+void LiveDownloads::on_download_failed(platform::DownloadHandle handle, const platform::DownloadError& failure) {
+  assert_on_main_thread(shell_);
+  auto found = live_.find(handle);
+  if (found == live_.end()) return;
+  Live live = found->second;
+  forget(handle);
+  if (live.cancelled) {
+    // The engine may have written more after the cancel was asked for: remove what it left.
+    delete_off_main(shell_, live.path);
+  }
+  if (!live.id) return;
+  if (!live.cancelled) {
+    if (failure.kind != platform::DownloadErrorKind::Cancelled) {
+      log_line("[DOWNLOAD] failed: " + cut_for_quote(failure.message));
+    }
+    store::mark_download_failed(shell_.state<store::Store>(), *live.id, download_failure_text(failure.kind));
+  }
+  emit_downloads_changed(shell_);
+}
+
+void LiveDownloads::forget(platform::DownloadHandle handle) {
+  live_.erase(handle);
+  live_count_ = live_.size();
+}
+
+void LiveDownloads::poll(std::chrono::steady_clock::time_point now) {
+  assert_on_main_thread(shell_);
+  std::vector<store::DownloadProgress> figures;
+  for (auto& [handle, live] : live_) {
+    if (!live.id || live.cancelled) continue;
+    auto bytes = shell_.download_bytes(handle);
+    if (!bytes) continue;
+    store::DownloadProgress progress{*live.id, bytes->received, bytes->total, std::nullopt};
+    std::chrono::duration<double> elapsed = now > live.last_sample_at ? now - live.last_sample_at
+                                                                      : std::chrono::steady_clock::duration::zero();
+    std::uint64_t previous = live.last_bytes;
+    live.last_bytes = bytes->received;
+    live.last_sample_at = now;
+    if (bytes->received > previous && elapsed.count() >= 0.2) {
+      double speed = static_cast<double>(bytes->received - previous) / elapsed.count();
+      constexpr auto kLargest = std::numeric_limits<std::uint64_t>::max();
+      progress.speed = speed >= static_cast<double>(kLargest) ? kLargest : static_cast<std::uint64_t>(speed);
+    }
+    figures.push_back(progress);
+  }
+  store::write_download_progress(shell_.state<store::Store>(), figures);
+  // Private windows' downloads alone have nothing to show.
+  bool recorded =
+      std::any_of(live_.begin(), live_.end(), [](const auto& entry) { return entry.second.id.has_value(); });
+  if (recorded) emit_downloads_changed(shell_);
+}
+
+Result<std::optional<std::filesystem::path>> LiveDownloads::control(std::uint64_t id, std::string_view action) {
+  assert_on_main_thread(shell_);
+  auto found = live_.end();
+  for (auto it = live_.begin(); it != live_.end(); ++it) {
+    if (it->second.id == id && !it->second.cancelled) found = it;
+  }
+  auto& store = shell_.state<store::Store>();
+  if (action == "pause" || action == "resume") {
+    if (found == live_.end()) return error(std::string(kNoLongerRunning));
+    return error(std::string(action == "pause" ? kPauseUnsupported : kResumeUnsupported));
+  }
+  // Cancel: only this run's live download loses its file; a record left by an earlier run, or one
+  // that has ended, keeps whatever is at its path.
+  std::optional<std::filesystem::path> partial;
+  if (found != live_.end()) {
+    found->second.cancelled = true;
+    partial = found->second.path;
+    shell_.cancel_download(found->first);
+  }
+  store::set_download_state(store, id, store::DownloadState::Cancelled);
+  return partial;
+}
+
+Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action) {
+  if (!find_record(shell.state<store::Store>(), id)) return error(std::string(kUnknownDownload));
+  auto stepped = browser::run_on_main_and_wait(shell, [&shell, id, action] {
+    return shell.state<LiveDownloads>().control(id, action);
+  });
+  if (!stepped) return error("the program is closing");
+  if (!*stepped) return error(stepped->error());
+  if (auto partial = **stepped) {
+    std::error_code ignored;
+    std::filesystem::remove(*partial, ignored);
+  }
+  emit_downloads_changed(shell);
+  return Json(nullptr);
+}
+
+Result<Json> open_download(platform::Shell& shell, std::uint64_t id) {
+  auto record = find_record(shell.state<store::Store>(), id);
+  if (!record) return error(std::string(kUnknownDownloadId));
+  if (record->state != store::DownloadState::Done) return error(std::string(kNotFinished));
+  std::error_code failure;
+  if (record->path.empty() || !std::filesystem::exists(record->path, failure)) return error(std::string(kFileMoved));
+  if (auto opened = shell.open_path_with_system(record->path); !opened) return error(opened.error());
+  return Json(nullptr);
+}
+
+Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
+  auto record = find_record(shell.state<store::Store>(), id);
+  if (!record) return error(std::string(kUnknownDownloadId));
+  if (auto shown = shell.reveal_path_with_system(record->path); !shown) return error(shown.error());
+  return Json(nullptr);
+}
+
+Result<Json> pick_download_dir(platform::Shell& shell) {
+  platform::FileDialogRequest request;
+  request.mode = platform::FileDialogRequest::Mode::Folder;
+  auto picked = platform::wait_for_file_dialog(shell, std::move(request));
+  if (!picked) return error(picked.error());
+  auto& store = shell.state<store::Store>();
+  if (*picked) return json_or_null(store::set_download_dir(store, **picked));
+  return json_or_null(store::store_download_dir(store));
+}
+
+void install_live_downloads(platform::Shell& shell) {
+  auto live = std::make_shared<LiveDownloads>(shell);
+  shell.manage(live);
+  shell.set_download_listener(live.get());
+  add_download_tick_target(live);
+}
+
+}  // namespace qv::page
