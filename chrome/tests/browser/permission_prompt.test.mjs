@@ -40,7 +40,9 @@ describe('the permission prompt', () => {
     assert.match(text, /Embedded in https:\/\/alpha\.example/);
     assert.match(text, /1 more request waiting/);
 
-    // Docked in the chrome region, below the toolbar: the chrome reports a taller region.
+    // Docked in the chrome region, below the toolbar: the chrome reports a taller region. The strip
+    // slides in from above, so it is measured once it has arrived.
+    await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== 'running'));
     const toolbar = await page.locator('.toolbar').boundingBox();
     const box = await strip.boundingBox();
     assert.ok(box.y >= toolbar.y + toolbar.height - 1, `strip at ${box.y}, toolbar ends at ${toolbar.y + toolbar.height}`);
