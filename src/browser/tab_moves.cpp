@@ -97,6 +97,28 @@ void put_back(platform::Shell& shell, std::string_view window_label, LeavingTab 
   save_session(state);
 }
 
+// A tab lifted out of its source window on its way elsewhere, and the new tab page that stands in for
+// it when the source strip was left empty.
+struct LiftedTab {
+  LeavingTab leaving;
+  std::optional<std::string> stand_in;
+};
+
+// Takes the tab out of its source strip, closes its web view and settles the source as a close would;
+// a failure to settle puts the tab back and answers the failure.
+Result<LiftedTab> lift_tab(platform::Shell& shell, std::string_view source_label, std::string_view tab_id) {
+  auto& state = shell.state<BrowserState>();
+  auto leaving = take_tab(state, source_label, tab_id);
+  if (!leaving) return error("unknown tab id");
+  let_go(shell, *leaving);
+  auto settled = settle_source(shell, source_label, leaving->was_active);
+  if (!settled) {
+    put_back(shell, source_label, std::move(*leaving));
+    return error(settled.error());
+  }
+  return LiftedTab{std::move(*leaving), std::move(*settled)};
+}
+
 // Gives the tab opened in the target what the moved tab carried and puts it at `index`, never in
 // front of the target's pinned tabs.
 void place_arrived_tab(BrowserState& state, std::string_view target_label, std::string_view arrived_id,
@@ -160,26 +182,22 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
       [&](const WindowManager& manager) { return webviews_share_profile(manager, *source_label, target_label); });
   if (!shared) return error(refusal_to_receive(target_label, *source_label));
 
-  auto leaving = take_tab(state, *source_label, tab_id);
-  if (!leaving) return error("unknown tab id");
-  let_go(shell, *leaving);
-  auto settled = settle_source(shell, *source_label, leaving->was_active);
-  if (!settled) {
-    put_back(shell, *source_label, std::move(*leaving));
-    return error(settled.error());
-  }
+  auto lifted = lift_tab(shell, *source_label, tab_id);
+  if (!lifted) return error(lifted.error());
+  auto& leaving = lifted->leaving;
+  const auto& settled = lifted->stand_in;
 
-  auto arrived = open_tab(shell, target_label, leaving->tab.url);
+  auto arrived = open_tab(shell, target_label, leaving.tab.url);
   if (!arrived) {
-    put_back(shell, *source_label, std::move(*leaving), *settled);
+    put_back(shell, *source_label, std::move(leaving), settled);
     return error(arrived.error());
   }
-  place_arrived_tab(state, target_label, arrived->id, leaving->tab, index);
-  if (leaving->tab.muted) mute_content_view(shell, arrived->label, true);
+  place_arrived_tab(state, target_label, arrived->id, leaving.tab, index);
+  if (leaving.tab.muted) mute_content_view(shell, arrived->label, true);
   sort_tabs_pinned_first(state, target_label);
   emit_tabs_changed(shell, state, target_label);
   save_session(state);
-  forget_moved(state, *leaving);
+  forget_moved(state, leaving);
   run_on_main_and_wait(shell, [&shell, label = std::string(target_label)] {
     if (platform::Window* window = shell.window(label)) window->focus();
     return true;
@@ -192,33 +210,29 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
 
-  auto leaving = take_tab(state, *source_label, tab_id);
-  if (!leaving) return error("unknown tab id");
-  let_go(shell, *leaving);
-  auto settled = settle_source(shell, *source_label, leaving->was_active);
-  if (!settled) {
-    put_back(shell, *source_label, std::move(*leaving));
-    return error(settled.error());
-  }
+  auto lifted = lift_tab(shell, *source_label, tab_id);
+  if (!lifted) return error(lifted.error());
+  auto& leaving = lifted->leaving;
+  const auto& settled = lifted->stand_in;
 
   auto request = state.window_manager.with(
       [&](const WindowManager& manager) { return new_window_kind_for(manager, *source_label, tab_id); });
   if (!request) {
-    put_back(shell, *source_label, std::move(*leaving), *settled);
+    put_back(shell, *source_label, std::move(leaving), settled);
     return error(request.error());
   }
   RestorableTab staged;
-  staged.url = leaving->tab.url;
-  staged.title = leaving->tab.title;
+  staged.url = leaving.tab.url;
+  staged.title = leaving.tab.title;
   staged.active = true;
-  staged.pinned = leaving->tab.pinned;
-  staged.muted = leaving->tab.muted;
+  staged.pinned = leaving.tab.pinned;
+  staged.muted = leaving.tab.muted;
   auto opened = open_browser_window(shell, *request, {std::move(staged)});
   if (!opened) {
-    put_back(shell, *source_label, std::move(*leaving), *settled);
+    put_back(shell, *source_label, std::move(leaving), settled);
     return error(opened.error());
   }
-  forget_moved(state, *leaving);
+  forget_moved(state, leaving);
   return opened;
 }
 
