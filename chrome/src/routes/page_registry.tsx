@@ -1,17 +1,22 @@
 // The browser's own pages: one entry per internal route, in the order of INTERNAL_ROUTES. Built
 // once when the chrome loads.
-import type { ComponentType } from 'react';
+import { lazy, type ComponentType } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { is_registered_route, type InternalRoute } from '../address/internal_address';
 import { PAGE_FACTS, type PageFacts } from './page_facts';
 import type { PageProps } from './page_props';
 import { PendingPage } from './PendingPage';
-import { BookmarksPage } from '../bookmarks/BookmarksPage';
-import { AccountPage } from '../account/AccountPage';
-import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
-import { SettingsPage } from '../settings/SettingsPage';
-import { WhatsNewPage } from '../whats_new/WhatsNewPage';
+
+// Every page but the new tab is a chunk of its own, loaded when it is first shown: a start that
+// shows web pages never parses them.
+const HistoryPage = lazy(() => import('../history/HistoryPage').then((page) => ({ default: page.HistoryPage })));
+const BookmarksPage = lazy(() =>
+  import('../bookmarks/BookmarksPage').then((page) => ({ default: page.BookmarksPage })),
+);
+const SettingsPage = lazy(() => import('../settings/SettingsPage').then((page) => ({ default: page.SettingsPage })));
+const WhatsNewPage = lazy(() => import('../whats_new/WhatsNewPage').then((page) => ({ default: page.WhatsNewPage })));
+const AccountPage = lazy(() => import('../account/AccountPage').then((page) => ({ default: page.AccountPage })));
 
 export interface PageRegistryEntry {
   name: InternalRoute;
