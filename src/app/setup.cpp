@@ -5,6 +5,7 @@
 #include "app/second_launch.h"
 #include "app/update_binding.h"
 #include "browser/browser_state.h"
+#include "browser/restore.h"
 #include "browser/windows.h"
 #include "context/data_folder.h"
 #include "context/identity.h"
@@ -77,12 +78,14 @@ void log_start_up_facts() {
   log_line("[PASSKEY] support: none on this platform (WebKitGTK offers no passkey support)");
 }
 
-// A start that restores the session opens its first tab as soon as the chrome reports ready: the page
-// process for it starts now, while the chrome loads.
+// A start that restores the session does not wait for the chrome: the page process for the first tab
+// starts now, and the saved tabs open and load in "main" while the chrome loads (its ready report then
+// answers what this restore did).
 void prepare_first_tab(platform::Shell& shell) {
   auto& store = shell.state<store::Store>();
   if (!store::store_bui_complete(store) || store::store_startup(store) != store::StartupBehaviour::Restore) return;
   shell.prepare_content_view(browser::content_storage_for_window(shell.state<browser::BrowserState>(), "main"));
+  browser::begin_early_restore(shell, "main");
 }
 
 void start_daily_update_check(platform::Shell& shell) {
@@ -142,11 +145,11 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   browser::register_main_window(shell, data_folder);
-  prepare_first_tab(shell);
 
   start_daily_update_check(shell);
   page::start_download_ticker(shell);
   browser::attach_window_event_handler(shell, "main");
+  prepare_first_tab(shell);
   return ok_status();
 }
 

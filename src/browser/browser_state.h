@@ -44,6 +44,8 @@ class BrowserState {
   std::atomic<bool> restoring{false};
   // Set by the first ready window that gets past its staged tabs; only that one restores the session.
   std::atomic<bool> restore_attempted{false};
+  // The restore begun at start for the first window, until that window reports ready.
+  Section<std::optional<EarlyRestore>> early_restore;
 
   // The application context's configured windows; the first is the template of every browser window.
   const std::vector<platform::WindowConfig>& configured_windows() const { return configured_windows_; }

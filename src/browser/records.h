@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -154,6 +155,17 @@ struct RestorableTab {
 struct StagedTabs {
   std::string label;
   std::vector<RestorableTab> tabs;
+};
+
+// What a browser window shows first, decided when its chrome reports that it is ready (or earlier, see
+// EarlyRestore).
+enum class StartState { Restored = 0, Staged = 1, Fresh = 2, Existing = 3 };
+
+// The restore of the window `label` begun at start, while its chrome still loads; that window's first
+// report of being ready takes the answer instead of deciding again.
+struct EarlyRestore {
+  std::string label;
+  std::shared_future<StartState> answer;
 };
 
 // The context of the page menu shown last; choosing one of its items takes it.

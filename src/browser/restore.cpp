@@ -1,5 +1,6 @@
 #include "browser/restore.h"
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -54,6 +55,56 @@ bool restore_saved_session(platform::Shell& shell, std::string_view window_label
     if (opened) restored = true;
   }
   return restored;
+}
+
+// The restore job's own steps: staged tabs, the saved session, the window's tabs, one new tab.
+StartState decide_start(platform::Shell& shell, std::string_view window_label) {
+  auto& state = shell.state<BrowserState>();
+  if (auto staged = take_staged_tabs(state, window_label)) {
+    restore_window_tabs(shell, window_label, *staged);
+    return StartState::Staged;
+  }
+
+  if (!state.restore_attempted.exchange(true) &&
+      store::store_startup(shell.state<store::Store>()) == store::StartupBehaviour::Restore &&
+      !state.restoring.exchange(true)) {
+    bool restored = restore_saved_session(shell, window_label);
+    state.restoring.store(false);
+    if (restored) {
+      emit_tabs_changed(shell, state, window_label);
+      return StartState::Restored;
+    }
+  }
+
+  if (!snapshot_window_tabs(state, window_label).empty()) return StartState::Existing;
+  (void)open_tab(shell, window_label, kNewTabAddress);
+  return StartState::Fresh;
+}
+
+// The answer of the restore begun early for this window, taken out of the state; none when there is none.
+std::optional<std::shared_future<StartState>> take_early_restore(BrowserState& state, std::string_view window_label) {
+  return state.early_restore.with(
+      [&](std::optional<EarlyRestore>& early) -> std::optional<std::shared_future<StartState>> {
+        if (!early || early->label != window_label) return std::nullopt;
+        auto answer = std::move(early->answer);
+        early.reset();
+        return answer;
+      });
+}
+
+bool early_restore_running(BrowserState& state, std::string_view window_label) {
+  return state.early_restore.with([&](std::optional<EarlyRestore>& early) {
+    return early && early->label == window_label &&
+           early->answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  });
+}
+
+StartState answer_of(const std::shared_future<StartState>& answer) {
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return StartState::Existing;  // the job was dropped unrun
+  }
 }
 
 }  // namespace
@@ -128,26 +179,25 @@ bool restore_window_tabs(platform::Shell& shell, std::string_view window_label,
 }
 
 StartState run_restore_job(platform::Shell& shell, std::string_view window_label) {
+  if (auto early = take_early_restore(shell.state<BrowserState>(), window_label)) return answer_of(*early);
+  return decide_start(shell, window_label);
+}
+
+void begin_early_restore(platform::Shell& shell, std::string_view window_label) {
   auto& state = shell.state<BrowserState>();
-  if (auto staged = take_staged_tabs(state, window_label)) {
-    restore_window_tabs(shell, window_label, *staged);
-    return StartState::Staged;
-  }
-
-  if (!state.restore_attempted.exchange(true) &&
-      store::store_startup(shell.state<store::Store>()) == store::StartupBehaviour::Restore &&
-      !state.restoring.exchange(true)) {
-    bool restored = restore_saved_session(shell, window_label);
-    state.restoring.store(false);
-    if (restored) {
-      emit_tabs_changed(shell, state, window_label);
-      return StartState::Restored;
-    }
-  }
-
-  if (!snapshot_window_tabs(state, window_label).empty()) return StartState::Existing;
-  (void)open_tab(shell, window_label, kNewTabAddress);
-  return StartState::Fresh;
+  if (state.restore_attempted.load()) return;
+  auto promise = std::make_shared<std::promise<StartState>>();
+  bool begun = state.early_restore.with([&](std::optional<EarlyRestore>& early) {
+    if (early) return false;
+    early = EarlyRestore{std::string(window_label), promise->get_future().share()};
+    return true;
+  });
+  if (!begun) return;
+  // The job owns the promise alone: a job dropped unrun breaks it, and the window's ready answers
+  // "existing" instead of waiting.
+  shell.blocking_jobs().post([&shell, promise = std::move(promise), label = std::string(window_label)] {
+    promise->set_value(decide_start(shell, label));
+  });
 }
 
 Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view window_label) {
@@ -155,8 +205,10 @@ Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view win
 
   StartState answer = StartState::Existing;
   if (shell.is_main_thread()) {
-    // The main thread never waits for a pool; there the job runs in place.
-    answer = run_restore_job(shell, window_label);
+    // The main thread never waits for a pool; there the job runs in place, and a restore begun early
+    // that is still running is left to finish.
+    if (!early_restore_running(shell.state<BrowserState>(), window_label))
+      answer = run_restore_job(shell, window_label);
   } else {
     auto promise = std::make_shared<std::promise<StartState>>();
     auto result = promise->get_future();

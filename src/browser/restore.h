@@ -15,8 +15,6 @@ namespace qv::browser {
 
 inline constexpr std::size_t kRestoredTabsPerWindow = 64;
 
-enum class StartState { Restored = 0, Staged = 1, Fresh = 2, Existing = 3 };
-
 // "restored", "staged", "fresh", "existing".
 std::string_view start_state_word(StartState state);
 
@@ -37,8 +35,15 @@ bool restore_window_tabs(platform::Shell& shell, std::string_view window_label, 
 // staged), else the window's existing tabs, else one new tab. Runs on the blocking pool.
 StartState run_restore_job(platform::Shell& shell, std::string_view window_label);
 
+// Runs the restore job for the window at once, on the blocking pool, before its chrome reports that it
+// is ready, so the saved tabs load while the chrome starts; the window's browser_ui_ready then answers
+// what this job decided. At most one per process; a second call does nothing.
+void begin_early_restore(platform::Shell& shell, std::string_view window_label);
+
 // "browser_ui_ready": runs the restore job for the calling window on the blocking pool and waits for
-// it ("existing" should it deliver no answer), then emits "tabs-changed" for the window whatever the
+// it ("existing" should it deliver no answer; a restore begun early for the window is waited for and
+// its answer taken instead, except on the main thread, which never waits: there a job still running
+// answers "existing"), then emits "tabs-changed" for the window whatever the
 // answer. Fails with "window not found" when the calling window has gone.
 Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view window_label);
 

@@ -1,19 +1,27 @@
 // The browser's own pages: one entry per internal route, in the order of INTERNAL_ROUTES. Built
 // once when the chrome loads.
-import type { ComponentType } from 'react';
+import { lazy, type ComponentType } from 'react';
 import type { LucideIcon } from 'lucide-react';
 import { is_registered_route, type InternalRoute } from '../address/internal_address';
-import { PAGE_FACTS, type PageFacts } from './page_facts';
+import { PAGE_FACTS } from './page_facts';
 import type { PageProps } from './page_props';
-import { PendingPage } from './PendingPage';
-import { BookmarksPage } from '../bookmarks/BookmarksPage';
-import { AccountPage } from '../account/AccountPage';
-import { DownloadsPage } from '../downloads/DownloadsPage';
-import { HistoryPage } from '../history/HistoryPage';
 import { NewTabPage } from '../newtab/NewTabPage';
-import { SettingsPage } from '../settings/SettingsPage';
-import { ViewSourcePage } from '../viewsource/ViewSourcePage';
-import { WhatsNewPage } from '../whats_new/WhatsNewPage';
+
+// Every page but the new tab is a chunk of its own, loaded when it is first shown: a start that
+// shows web pages never parses them.
+const HistoryPage = lazy(() => import('../history/HistoryPage').then((page) => ({ default: page.HistoryPage })));
+const BookmarksPage = lazy(() =>
+  import('../bookmarks/BookmarksPage').then((page) => ({ default: page.BookmarksPage })),
+);
+const SettingsPage = lazy(() => import('../settings/SettingsPage').then((page) => ({ default: page.SettingsPage })));
+const WhatsNewPage = lazy(() => import('../whats_new/WhatsNewPage').then((page) => ({ default: page.WhatsNewPage })));
+const AccountPage = lazy(() => import('../account/AccountPage').then((page) => ({ default: page.AccountPage })));
+const DownloadsPage = lazy(() =>
+  import('../downloads/DownloadsPage').then((page) => ({ default: page.DownloadsPage })),
+);
+const ViewSourcePage = lazy(() =>
+  import('../viewsource/ViewSourcePage').then((page) => ({ default: page.ViewSourcePage })),
+);
 
 export interface PageRegistryEntry {
   name: InternalRoute;
@@ -23,16 +31,8 @@ export interface PageRegistryEntry {
   view: ComponentType<PageProps>;
 }
 
-type EntryFacts = Omit<PageFacts, 'name'>;
-
-function pending_view(facts: EntryFacts): ComponentType<PageProps> {
-  const View = () => <PendingPage icon={facts.icon} title={facts.title} description={facts.description} />;
-  View.displayName = `${facts.title.replaceAll(/\W/g, '')}Page`;
-  return View;
-}
-
-// The pages drawn so far; every other route shows its frame until its view exists.
-const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
+// Each route's page.
+const VIEWS: Record<InternalRoute, ComponentType<PageProps>> = {
   newtab: NewTabPage,
   history: HistoryPage,
   bookmarks: BookmarksPage,
@@ -45,7 +45,7 @@ const VIEWS: Partial<Record<InternalRoute, ComponentType<PageProps>>> = {
 
 export const PAGE_REGISTRY: readonly PageRegistryEntry[] = PAGE_FACTS.map((facts) => ({
   ...facts,
-  view: VIEWS[facts.name] ?? pending_view(facts),
+  view: VIEWS[facts.name],
 }));
 
 export function registry_entry(route: string): PageRegistryEntry | null {

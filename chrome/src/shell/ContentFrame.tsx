@@ -1,3 +1,4 @@
+import { Suspense } from 'react';
 import type { TabTarget } from '../bridge/native_types';
 import { FailedPage } from '../routes/FailedPage';
 import { NotFoundPage } from '../routes/NotFoundPage';
@@ -22,7 +23,14 @@ export function ContentFrame({ target, tabId, navigate, openRoute }: ContentFram
       return <FailedPage url={target.url} reason={target.reason} navigate={navigate} />;
     case 'internal': {
       const entry = registry_entry(target.route);
-      if (entry) return <entry.view key={`${tabId}:${entry.name}`} tabId={tabId} navigate={navigate} openRoute={openRoute} />;
+      if (entry) {
+        // A page whose chunk is still loading shows the empty frame for that moment.
+        return (
+          <Suspense fallback={null}>
+            <entry.view key={`${tabId}:${entry.name}`} tabId={tabId} navigate={navigate} openRoute={openRoute} />
+          </Suspense>
+        );
+      }
       return <NotFoundPage route={target.route} openRoute={openRoute} />;
     }
     case 'notfound':

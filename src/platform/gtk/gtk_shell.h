@@ -95,6 +95,7 @@ class GtkBrowserWindow : public Window {
   bool show_pending_ = false;
   guint reveal_timeout_ = 0;
   guint settle_timeout_ = 0;
+  guint realize_idle_ = 0;
   GtkCssProvider* backdrop_css_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -120,9 +120,18 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) 
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
 
   watch_chrome_start();
-  // The native surface and its renderer are made now, while the chrome loads, rather than when the
-  // window is first mapped.
-  gtk_widget_realize(GTK_WIDGET(window_));
+  // The native surface and its renderer are made while the chrome loads, rather than when the window
+  // is first mapped; but after the work already queued (the setup step, the first tab's view and its
+  // load), since making the renderer holds the main thread for a while.
+  realize_idle_ = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkBrowserWindow*>(data);
+        self->realize_idle_ = 0;
+        gtk_widget_realize(GTK_WIDGET(self->window_));
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 
   g_signal_connect(
       window_, "notify::is-active", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
@@ -246,6 +255,7 @@ GtkBrowserWindow::~GtkBrowserWindow() {
   alive_.reset();
   if (reveal_timeout_ != 0) g_source_remove(reveal_timeout_);
   if (settle_timeout_ != 0) g_source_remove(settle_timeout_);
+  if (realize_idle_ != 0) g_source_remove(realize_idle_);
   if (chrome_view_ != nullptr) g_signal_handlers_disconnect_by_data(chrome_view_, this);
   if (backdrop_css_ != nullptr) {
     gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(backdrop_css_));

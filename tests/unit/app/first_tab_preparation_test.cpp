@@ -1,10 +1,11 @@
-// The setup step lets the shell start the first tab's page process while the chrome loads, when the
-// start goes straight to "main" and will restore the session.
+// The setup step lets the shell start the first tab's page process, and restores "main", while the
+// chrome loads, when the start goes straight to "main" and will restore the session.
 #include <gtest/gtest.h>
 
 #include "app/second_launch.h"
 #include "app/setup.h"
 #include "browser/browser_state.h"
+#include "browser/tab_view.h"
 #include "platform/sim/sim_shell.h"
 #include "support/temp_folder.h"
 
@@ -35,6 +36,10 @@ TEST_P(FirstTabPreparation, FollowsTheStartUpBehaviour) {
           .ok());
 
   auto prepared = shell.prepared_content_views();
+  shell.settle();
+  // Without a saved session the early restore gives "main" its new tab before the chrome is ready.
+  EXPECT_EQ(browser::snapshot_window_tabs(shell.state<browser::BrowserState>(), "main").size(),
+            GetParam().prepared ? 1u : 0u);
   if (!GetParam().prepared) {
     EXPECT_TRUE(prepared.empty());
     return;

@@ -110,6 +110,8 @@ class RunLifecycle : public ::testing::Test {
     shell.manage(std::make_shared<LinkDelivery>());
     shell.manage(std::make_shared<browser::BrowserState>());
   }
+  // A completed first run restores "main" on the blocking pool at start: let it finish.
+  void TearDown() override { shell.settle(); }
   void complete_first_run() { write_text(folder / "settings.json", R"({"bui_complete":true})"); }
 };
 

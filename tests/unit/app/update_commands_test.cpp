@@ -31,6 +31,9 @@ class UpdateCommands : public ::testing::Test {
     write_text(folder / "settings.json", R"({"bui_complete":true,"update":{"auto_check":false}})");
   }
 
+  // A completed first run restores "main" on the blocking pool at start: let it finish.
+  void TearDown() override { shell.settle(); }
+
   void start() {
     ASSERT_TRUE(
         setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", executable}).ok());

@@ -157,6 +157,41 @@ TEST_F(Restore, GoneWindowIsRefused) {
   EXPECT_FALSE(state.restore_attempted.load());
 }
 
+TEST_F(Restore, AnEarlyRestoreOpensTheTabsBeforeTheChromeIsReadyAndGivesItsAnswer) {
+  write_session(R"({"windows":[{"tabs":[{"url":"https://a.example/"},{"url":"https://b.example/","active":true}]}]})");
+  begin_early_restore(shell, "main");
+  begin_early_restore(shell, "main");  // a second call does nothing
+  shell.settle();
+  EXPECT_EQ(urls(), (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+  EXPECT_EQ(tab(*active_tab()).url, "https://b.example/");
+  EXPECT_TRUE(state.restore_attempted.load());
+
+  // The ready report takes the early answer and opens nothing more.
+  shell.clear_emitted_events();
+  EXPECT_EQ(ready(), StartState::Restored);
+  EXPECT_EQ(urls().size(), 2u);
+  EXPECT_EQ(tabs_changed_count(), 1u);
+  EXPECT_EQ(ready(), StartState::Existing);
+}
+
+TEST_F(Restore, AnEarlyRestoreIsOnlyForTheWindowItBeganFor) {
+  write_session(R"({"windows":[{"tabs":[{"url":"https://a.example/"}]}]})");
+  begin_early_restore(shell, "main");
+  shell.settle();
+  ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "window-5"}).ok());
+  EXPECT_EQ(ready("window-5"), StartState::Fresh);
+  EXPECT_EQ(ready(), StartState::Restored);
+}
+
+TEST_F(Restore, NoEarlyRestoreAfterARestoreWasAttempted) {
+  set_startup(store::StartupBehaviour::NewTab);
+  EXPECT_EQ(ready(), StartState::Fresh);
+  begin_early_restore(shell, "main");
+  shell.settle();
+  EXPECT_EQ(urls(), std::vector<std::string>{"quorvane//newtab"});
+  EXPECT_EQ(ready(), StartState::Existing);
+}
+
 TEST_F(Restore, EveryAnswerIsFollowedByTabsChanged) {
   set_startup(store::StartupBehaviour::NewTab);
   ready();
