@@ -182,7 +182,9 @@ class SetupSteps(PageTestCase):
         self.click(browser, window_id, ".bui-ready .bui-primary", "setup")
         browser.wait_for(lambda: "setup" not in browser.windows(), what="the setup window gone")
         browser.wait_for(lambda: browser.windows()["main"]["visible"], what="main shown")
-        self.assertEqual(self.home.read_json("settings.json")["bui_complete"], True)
+        # The settings file is written by the background writer, soon after.
+        browser.wait_for(lambda: self.home.read_json("settings.json")["bui_complete"] is True,
+                         what="the finished setup saved")
         self.shot("setup-done-main.png")
         self.assertEqual(browser.quit(), 0)
 
