@@ -225,9 +225,11 @@ Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
 Result<Json> pick_download_dir(platform::Shell& shell) {
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Folder;
+  auto& store = shell.state<store::Store>();
+  // The picker starts in the folder chosen before, if any.
+  request.folder = store::store_download_dir(store).value_or("");
   auto picked = platform::wait_for_file_dialog(shell, std::move(request));
   if (!picked) return error(picked.error());
-  auto& store = shell.state<store::Store>();
   if (*picked) return json_or_null(store::set_download_dir(store, **picked));
   return json_or_null(store::store_download_dir(store));
 }
