@@ -14,15 +14,26 @@ namespace qv::page {
 namespace {
 
 std::atomic<bool> ticker_started{false};
-std::mutex targets_lock;
-std::vector<std::weak_ptr<LiveDownloads>> targets;
+
+struct TickTargets {
+  std::mutex lock;
+  std::vector<std::weak_ptr<LiveDownloads>> list;
+};
+
+// Never destroyed: the ticker thread runs until the process ends, also while static objects are being
+// destroyed at exit.
+TickTargets& tick_targets() {
+  static auto* targets = new TickTargets();
+  return *targets;
+}
 
 // One tick: each set of live downloads that has a transfer running gets a poll queued on its main
 // thread. Idle ones are left alone, so an idle browser does not wake its chrome four times a second.
 void download_progress_tick() {
-  std::lock_guard guard(targets_lock);
-  std::erase_if(targets, [](const std::weak_ptr<LiveDownloads>& target) { return target.expired(); });
-  for (const auto& target : targets) {
+  auto& targets = tick_targets();
+  std::lock_guard guard(targets.lock);
+  std::erase_if(targets.list, [](const std::weak_ptr<LiveDownloads>& target) { return target.expired(); });
+  for (const auto& target : targets.list) {
     auto downloads = target.lock();
     if (!downloads || !downloads->has_live()) continue;
     downloads->shell().run_on_main([weak = target] {
@@ -34,8 +45,9 @@ void download_progress_tick() {
 }  // namespace
 
 void add_download_tick_target(const std::shared_ptr<LiveDownloads>& downloads) {
-  std::lock_guard guard(targets_lock);
-  targets.push_back(downloads);
+  auto& targets = tick_targets();
+  std::lock_guard guard(targets.lock);
+  targets.list.push_back(downloads);
 }
 
 void start_download_ticker(platform::Shell&) {
