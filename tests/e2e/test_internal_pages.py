@@ -41,6 +41,9 @@ class PageTestCase(ProgramTestCase):
         def attempt():
             if browser.eval(done, window).get("value"):
                 return True
+            # The element may not be drawn yet (a page still loading its state).
+            if not browser.eval(f"document.querySelector({json.dumps(selector)}) !== null", window).get("value"):
+                return False
             self.click(browser, window_id, selector, window)
             time.sleep(0.7)
             return browser.eval(done, window).get("value")
