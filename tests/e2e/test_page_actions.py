@@ -213,7 +213,11 @@ class PageActions(LoopbackTestCase):
             answer = browser.invoke(command, {"tabId": internal})
             self.assertFalse(answer["ok"], command)
             self.assertEqual(answer["error"], text)
-        self.assertEqual(browser.quit(), 0)
+        # Quitting while the print dialog is open answers it and ends the program.
+        browser.value("activate_tab", {"tabId": tab_id})
+        self.assertIsNone(browser.value("print_tab", {"tabId": tab_id}))
+        browser.wait_for(lambda: self.print_dialogs(), what="the print dialog again")
+        self.assertEqual(browser.quit(timeout=20), 0)
 
 
 if __name__ == "__main__":

@@ -283,14 +283,29 @@ void GtkShell::fire_exit_requested() {
   if (hooks_.run_event) hooks_.run_event(*this, RunEvent::ExitRequested);
 }
 
+// A dialog the engine runs in a main loop of its own (the print dialog) would keep the program from
+// ending until someone answers it: each open dialog is answered "cancel".
+namespace {
+void cancel_open_dialogs() {
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_CANCEL);
+  }
+  g_list_free(toplevels);
+}
+}  // namespace
+
 void GtkShell::request_exit() {
   assert_on_main_thread(*this);
+  drop_file_dialogs();
+  cancel_open_dialogs();
   fire_exit_requested();
   g_application_quit(G_APPLICATION(application_));
 }
 
 void GtkShell::on_last_window_gone() {
   drop_file_dialogs();
+  cancel_open_dialogs();
   fire_exit_requested();
 }
 
