@@ -19,7 +19,7 @@ import threading
 import time
 from pathlib import Path
 
-from harness import EXECUTABLE, REPO, Home
+from harness import EXECUTABLE, REPO, Home, descendants
 
 BARE = Path(os.environ.get("QV_BARE_BROWSER", REPO / "build" / "qv_bare_browser"))
 SETTLE_SECONDS = 3.0
@@ -76,26 +76,6 @@ class _Server:
     def close(self):
         self.server.shutdown()
         self.server.server_close()
-
-
-def descendants(root):
-    """The pid and every descendant's pid, from the parent links in /proc."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        parent = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append(int(entry.name))
-    found, pending = [], [root]
-    while pending:
-        pid = pending.pop()
-        found.append(pid)
-        pending.extend(children.get(pid, []))
-    return found
 
 
 def process_name(pid):

@@ -28,6 +28,26 @@ def wait_until(predicate, what="condition", timeout=20, interval=0.1):
     raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
 
 
+def descendants(root):
+    """The pid and every descendant's pid, from the parent links in /proc."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        parent = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(parent, []).append(int(entry.name))
+    found, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
 class Display:
     """An Xvfb display with a small window manager, so focus and maximize behave as on a desktop."""
 

@@ -4,8 +4,9 @@ import os
 import shutil
 import time
 import unittest
+from pathlib import Path
 
-from harness import SharedRunTestCase
+from harness import LoopbackTestCase, SharedRunTestCase, descendants
 
 
 class Windows(SharedRunTestCase):
@@ -41,6 +42,33 @@ class Windows(SharedRunTestCase):
         self.browser.eval("window.__QUORVANE__.window.close()", window=normal)
         self.browser.wait_for(lambda: normal not in self.browser.windows(), what="window closed")
         self.assertIn("main", self.browser.windows())
+
+
+class ChromeProcess(LoopbackTestCase):
+    MODULE = "libqv_chrome_process.so"
+
+    def web_processes(self, browser):
+        """{pid: whether it maps the chrome's module} for every web process of the run."""
+        found = {}
+        for pid in descendants(browser.process.pid):
+            try:
+                if Path(f"/proc/{pid}/comm").read_text().strip() != "WebKitWebProces":
+                    continue
+                found[pid] = self.MODULE in Path(f"/proc/{pid}/maps").read_text()
+            except OSError:
+                continue
+        return found
+
+    def test_every_chrome_shares_one_process_that_alone_loads_the_chrome_module(self):
+        browser = self.start()
+        browser.value("create_tab", {"url": self.server.url("/one.html")})
+        private = browser.value("create_private_window")
+        browser.wait_for_chrome(private)
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=private)
+        # The chrome's process, a process for the normal tabs and one for the private window's tab.
+        processes = browser.wait_for(lambda: (lambda found: len(found) >= 3 and found)(self.web_processes(browser)),
+                                     what="three web processes")
+        self.assertEqual(sum(processes.values()), 1, processes)
 
 
 class CommandTrust(SharedRunTestCase):

@@ -3,10 +3,12 @@
 #include <sys/random.h>
 
 #include <csignal>
+#include <filesystem>
 
 #include "platform/credentials/credential_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/link_scheme.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -331,6 +333,22 @@ void GtkShell::deliver_event(const EmittedEvent& event) {
   }
 }
 
+namespace {
+
+// The chrome's web process loads the module in "chrome-process" beside the program (built with it);
+// without it the chrome runs the same, with the engine's default script compilers.
+void use_chrome_process_module(WebKitWebContext* context) {
+  auto folder = current_executable().parent_path() / "chrome-process";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    log_line("chrome process module not found in " + folder.string());
+    return;
+  }
+  webkit_web_context_set_web_process_extensions_directory(context, folder.c_str());
+}
+
+}  // namespace
+
 void GtkShell::on_activate() {
   if (activated_) return;
   activated_ = true;
@@ -340,6 +358,7 @@ void GtkShell::on_activate() {
 
   chrome_context_ = webkit_web_context_new();
   register_app_scheme(*this, chrome_context_);
+  use_chrome_process_module(chrome_context_);
   const auto& data_folder = config_.data_folder;
   auto cache_folder = cache_home().value_or(data_folder) / config_.application_id;
   chrome_session_ = webkit_network_session_new((data_folder / "chrome").c_str(), (cache_folder / "chrome").c_str());
