@@ -49,7 +49,11 @@ constexpr FailureRow kFailureRows[] = {
     {"g-io-error-quark", 35, LoadFailure::ServerError},          // invalid data
     {"g-io-error-quark", kAnyCode, std::nullopt},
     {"g-resolver-error-quark", kAnyCode, LoadFailure::NotFound}, // no such name, temporary failure
-    {"g-tls-error-quark", kAnyCode, LoadFailure::Insecure},
+    // TLS: a certificate the engine did not report as untrusted below (a client certificate asked
+    // for), or a handshake that failed, such as an https address of a server that speaks plain http.
+    {"g-tls-error-quark", 2, LoadFailure::Insecure},             // bad certificate
+    {"g-tls-error-quark", 5, LoadFailure::Insecure},             // the server asks for a client certificate
+    {"g-tls-error-quark", kAnyCode, LoadFailure::ServerError},   // not TLS, handshake failed, closed early
     {"tls-certificate", kAnyCode, LoadFailure::Insecure},        // the site's certificate is not trusted
     // libsoup: the server's answer could not be used.
     {"soup_session_error_quark", 6, std::nullopt},               // message already queued

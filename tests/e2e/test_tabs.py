@@ -92,6 +92,32 @@ class Tabs(LoopbackTestCase):
         self.assertFalse(stopped["loading"])
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_secure_address_fails_as_insecure_only_for_a_certificate(self):
+        import tempfile
+
+        from sign_in_fakes import FakeServer, make_certificates
+
+        browser = self.start()
+        with tempfile.TemporaryDirectory() as folder:
+            _, certificate = make_certificates(folder)  # signed by an authority the engine does not trust
+            untrusted = FakeServer(certificate)
+            try:
+                cases = [
+                    # A server that speaks plain http behind an https address: no certificate was seen.
+                    ("https" + self.server.url("/one.html")[len("http"):], "servererror"),
+                    (untrusted.origin + "/", "insecure"),
+                ]
+                for url, reason in cases:
+                    with self.subTest(url=url):
+                        tab_id = browser.value("create_tab", {"url": url})["id"]
+                        failed = browser.wait_for(
+                            lambda: (lambda t: t and t["target"]["kind"] == "failed" and t)(self.tab(browser, tab_id)),
+                            what=f"{url} failed")
+                        self.assertEqual(failed["target"], {"kind": "failed", "url": url, "reason": reason})
+            finally:
+                untrusted.close()
+        self.assertEqual(browser.quit(), 0)
+
     def test_a_refused_connection_after_a_page_keeps_the_refused_address(self):
         browser = self.start()
         one = self.server.url("/one.html")

@@ -100,7 +100,10 @@ TEST(LoadFailures, EngineErrorsMapToTheChromesWords) {
       {{"g-io-error-quark", 24, "timed out"}, LoadFailure::Offline},
       {{"g-io-error-quark", 28, "host not found"}, LoadFailure::NotFound},
       {{"g-resolver-error-quark", 0, "no such name"}, LoadFailure::NotFound},
-      {{"g-tls-error-quark", 1, "bad certificate"}, LoadFailure::Insecure},
+      {{"g-tls-error-quark", 2, "bad certificate"}, LoadFailure::Insecure},
+      // An https address of a server that answers in plain http: no certificate was ever seen.
+      {{"g-tls-error-quark", 1, "An unexpected TLS packet was received."}, LoadFailure::ServerError},
+      {{"g-tls-error-quark", 4, "handshake failed"}, LoadFailure::ServerError},
       {{"tls-certificate", 8, "expired"}, LoadFailure::Insecure},
       {{"soup_session_error_quark", 2, "too many redirects"}, LoadFailure::ServerError},
       {{"WebKitNetworkError", 300, "transport"}, LoadFailure::Offline},
