@@ -256,49 +256,59 @@ class BusyDisk:
 
 def bench_main_thread_stall(display, runs=3, tabs=10):
     """The GTK main thread's longest stall while 10 tabs load loopback pages: first 10 new tabs, then
-    the same 10 navigated to a second page (no new web views); on an idle disk, then on a busy one."""
+    the same 10 navigated to a second page (no new web views); on an idle disk, then on a busy one.
+    The program's own lateness probe measures it: a GLib timeout due every millisecond on the main
+    loop, which records how late each of its runs came."""
     for busy in (False, True):
         for run in range(runs):
             stall_run(display, run, tabs, busy)
 
 
+def lateness_figures(runs):
+    ordered = sorted(late for _, late in runs)
+    return {"runs": len(ordered), "max": ordered[-1], "p99": ordered[int(len(ordered) * 0.99)],
+            "median": statistics.median(ordered), "over_10ms": sum(1 for late in ordered if late > 10)}
+
+
 def stall_run(display, run, tabs, busy):
     with program_with_pages(display) as (server, home, browser):
-        probe = None
         disk = None
         try:
             disk = BusyDisk(home.root) if busy else None
-            probe = MainLoopProbe(browser.socket_path)
+            browser.request("main_loop_lateness")  # starts the probe
+            runs = []  # (monotonic ms, late ms), taken as the benchmark goes so no answer grows large
+            take = lambda: runs.extend(browser.request("main_loop_lateness")["value"])
             time.sleep(1.0)
-            marks = {"idle": (time.perf_counter() - 1.0, time.perf_counter())}
+            take()
+            now = time.monotonic() * 1000
+            marks = {"idle": (now - 1000, now)}
 
             def loaded(ids, title):
+                take()
                 shown = {t["id"]: t for t in browser.value("get_tabs")}
                 return all(i in shown and not shown[i]["loading"] and shown[i]["title"] == title for i in ids)
 
-            begin = time.perf_counter()
+            begin = time.monotonic() * 1000
             ids = [browser.value("create_tab", {"url": server.url(f"/one.html?{i}")})["id"] for i in range(tabs)]
             browser.wait_for(lambda: loaded(ids, "Page One"), timeout=60, interval=0.05, what="10 pages")
-            marks["create"] = (begin, time.perf_counter())
+            marks["create"] = (begin, time.monotonic() * 1000)
             time.sleep(0.5)
 
-            begin = time.perf_counter()
+            begin = time.monotonic() * 1000
             for i, tab_id in enumerate(ids):
                 browser.value("navigate_tab", {"tabId": tab_id, "url": server.url(f"/two.html?{i}")})
             browser.wait_for(lambda: loaded(ids, "Page Two"), timeout=60, interval=0.05, what="10 navigations")
-            marks["navigate"] = (begin, time.perf_counter())
+            marks["navigate"] = (begin, time.monotonic() * 1000)
             time.sleep(0.2)
-            probe.close()
+            take()
             disk_name = "busy" if busy else "idle"
             for phase, (start, end) in marks.items():
-                f = stall_figures(probe.between(start, end))
+                f = lateness_figures([r for r in runs if start <= r[0] < end])
                 print(f"main-thread stall, {disk_name} disk, run {run + 1}, {phase}: longest {f['max']:.1f} ms, "
                       f"p99 {f['p99']:.1f} ms, median {f['median']:.2f} ms, "
-                      f"pings over 10 ms {f['over_10ms']} of {f['pings']}", flush=True)
+                      f"runs later than 10 ms {f['over_10ms']} of {f['runs']}", flush=True)
             browser.quit()
         finally:
-            if probe and not probe.stopping:
-                probe.close()
             if disk:
                 disk.close()
 

@@ -131,6 +131,14 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     reply(answer(id, true, std::move(windows)));
     return;
   }
+  if (*op == "main_loop_lateness") {
+    Json runs = Json::array();
+    for (const auto& run : shell_.take_main_loop_lateness()) {
+      runs.push_back(Json::array({static_cast<double>(run.at_us) / 1000.0, static_cast<double>(run.late_us) / 1000.0}));
+    }
+    reply(answer(id, true, std::move(runs)));
+    return;
+  }
   if (*op == "next_dialog") {
     auto found = request.find("answer");
     if (found == request.end() || found->is_null()) {

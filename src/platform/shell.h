@@ -8,6 +8,7 @@
 // thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,13 @@ struct EmittedEvent {
   std::string target;
   std::string event;
   Json payload;
+};
+
+// One run of the main loop's lateness probe: when it ran and how late, in microseconds of the
+// monotonic clock (CLOCK_MONOTONIC, the clock of Python's time.monotonic).
+struct MainLoopLateness {
+  std::int64_t at_us = 0;
+  std::int64_t late_us = 0;
 };
 
 // One command call from a chrome page, after the shell's trust checks.
@@ -119,6 +127,10 @@ class Shell : public ManagedState {
   virtual bool is_main_thread() const = 0;
   // Asks the application to exit as when the last window closes: the exit handler runs. Main thread.
   virtual void request_exit() = 0;
+  // For benchmarks: how late the main loop runs a timer that is due every millisecond. The first call
+  // starts the timer and answers nothing; each later call answers the runs since the one before. A
+  // backend without a main loop answers nothing. Main thread.
+  virtual std::vector<MainLoopLateness> take_main_loop_lateness() { return {}; }
 
   // The pool for asynchronous commands (fixed, created on first use) and the growing pool for
   // blocking jobs that tasks wait for.

@@ -2,8 +2,10 @@
 #include <malloc.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <utility>
 
 #include "platform/credentials/credential_store.h"
 #include "platform/gtk/gtk_application.h"
@@ -71,6 +73,7 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {
+  if (lateness_timer_ != 0) g_source_remove(lateness_timer_);
   drop_file_dialogs();
   drop_spare_view();
   content_views_.clear();
@@ -92,6 +95,27 @@ GtkShell::~GtkShell() {
   if (chrome_session_ != nullptr) g_object_unref(chrome_session_);
   if (chrome_context_ != nullptr) g_object_unref(chrome_context_);
   if (application_ != nullptr) g_object_unref(application_);
+}
+
+std::vector<MainLoopLateness> GtkShell::take_main_loop_lateness() {
+  assert_on_main_thread(*this);
+  if (lateness_timer_ == 0) {
+    lateness_last_us_ = g_get_monotonic_time();
+    // The main loop runs a timeout again one interval after it last ran it: what is later than that
+    // is time the loop spent elsewhere.
+    lateness_timer_ = g_timeout_add(
+        1,
+        [](gpointer data) -> gboolean {
+          auto* shell = static_cast<GtkShell*>(data);
+          std::int64_t now = g_get_monotonic_time();
+          shell->lateness_.push_back({now, std::max<std::int64_t>(0, now - shell->lateness_last_us_ - 1000)});
+          shell->lateness_last_us_ = now;
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+    return {};
+  }
+  return std::exchange(lateness_, {});
 }
 
 Window* GtkShell::window(std::string_view label) {

@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/gtk/gtk_content_view.h"
@@ -123,6 +125,7 @@ class GtkShell : public Shell {
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
+  std::vector<MainLoopLateness> take_main_loop_lateness() override;
 
   int run();
 
@@ -177,6 +180,10 @@ class GtkShell : public Shell {
   WebKitWebView* spare_view_ = nullptr;
   ContentStorage spare_storage_;
   guint spare_timeout_ = 0;
+  // The lateness probe: its timer, when it last ran, and the runs not yet taken.
+  guint lateness_timer_ = 0;
+  std::int64_t lateness_last_us_ = 0;
+  std::vector<MainLoopLateness> lateness_;
   bool activated_ = false;
   bool exit_requested_fired_ = false;
 };
