@@ -213,10 +213,13 @@ class PageActions(LoopbackTestCase):
             answer = browser.invoke(command, {"tabId": internal})
             self.assertFalse(answer["ok"], command)
             self.assertEqual(answer["error"], text)
-        # Quitting while the print dialog is open answers it and ends the program.
+        # Quitting while the print dialog is open answers it and ends the program, also when the page
+        # queued a second print behind it and its tab was closed meanwhile.
         browser.value("activate_tab", {"tabId": tab_id})
         self.assertIsNone(browser.value("print_tab", {"tabId": tab_id}))
         browser.wait_for(lambda: self.print_dialogs(), what="the print dialog again")
+        self.assertIsNone(browser.value("print_tab", {"tabId": tab_id}))
+        browser.value("close_tab", {"tabId": tab_id})
         self.assertEqual(browser.quit(timeout=20), 0)
 
 

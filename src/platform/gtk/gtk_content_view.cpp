@@ -286,6 +286,13 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
 GtkContentView::~GtkContentView() {
   cancel_pending_show();
   g_signal_handlers_disconnect_by_data(view_, this);
+  // The engine may hold the view a while longer: an open print dialog of the page keeps it, and a
+  // print the page queued behind that one comes once the dialog is answered. With no tab left to
+  // show it over, such a print is dropped; the engine's own handler would run a dialog that nothing
+  // answers and that keeps the program from ending.
+  g_signal_connect(view_, "print",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
   if (content != nullptr) g_signal_handlers_disconnect_by_data(content, this);
   if (GtkWidget* parent = gtk_widget_get_parent(frame_)) {
