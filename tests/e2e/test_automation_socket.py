@@ -184,6 +184,21 @@ class LongAddresses(SharedRunTestCase):
         self.assertTrue(any(line.endswith("\u2026") for line in lines))
 
 
+class MainLoopLateness(SharedRunTestCase):
+    def test_the_probe_starts_on_the_first_call_and_hands_out_each_run_once(self):
+        self.assertEqual(self.browser.request("main_loop_lateness")["value"], [])
+        started = time.monotonic() * 1000
+        time.sleep(0.3)
+        runs = self.browser.request("main_loop_lateness")["value"]
+        times = [at for at, _ in runs]
+        self.assertGreater(len(runs), 50)
+        self.assertEqual(times, sorted(times))
+        self.assertGreaterEqual(times[0], started - 1000)  # the monotonic clock of this process
+        self.assertTrue(all(late >= 0 for _, late in runs))
+        later = self.browser.request("main_loop_lateness")["value"]
+        self.assertTrue(all(at > times[-1] for at, _ in later))
+
+
 class SocketPath(unittest.TestCase):
     def test_a_file_at_the_socket_path_is_left_alone(self):
         display = Display()
