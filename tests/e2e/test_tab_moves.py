@@ -118,6 +118,8 @@ class TabMoves(LoopbackTestCase):
         for step in range(1, 6):
             self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
             time.sleep(0.05)
+        # As a person sees the tab lift before carrying it off: the drag has begun.
+        browser.wait_for(lambda: browser.value("pending_tab_drag", window=target), what="the drag begun")
         for step in range(1, 21):
             x = start[0] + (drop[0] - start[0]) * step // 20
             y = start[1] + (drop[1] - start[1]) * step // 20
