@@ -24,14 +24,21 @@ struct ArgumentRule {
 
 class CommandCall {
  public:
-  CommandCall(platform::Shell& shell, std::string_view name, const Json& payload, std::string window_label)
-      : shell_(shell), name_(name), payload_(payload), window_label_(std::move(window_label)) {}
+  CommandCall(platform::Shell& shell, std::string_view name, const Json& payload, std::string window_label,
+              Json on_arrival = nullptr)
+      : shell_(shell),
+        name_(name),
+        payload_(payload),
+        window_label_(std::move(window_label)),
+        on_arrival_(std::move(on_arrival)) {}
 
   platform::Shell& shell() const { return shell_; }
   std::string_view name() const { return name_; }
   const std::string& window_label() const { return window_label_; }
   // The calling window, or null when it has gone.
   platform::Window* window() const { return shell_.window(window_label_); }
+  // What the command's arrival step answered when the call came in; null without one.
+  const Json& on_arrival() const { return on_arrival_; }
   template <class T>
   T& state() const {
     return shell_.state<T>();
@@ -54,6 +61,7 @@ class CommandCall {
   std::string_view name_;
   const Json& payload_;
   std::string window_label_;
+  Json on_arrival_;
 };
 
 // Checks one argument of `payload` by its kind. Answers the refusal text of the call, or nothing.

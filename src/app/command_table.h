@@ -13,6 +13,9 @@ namespace qv::app {
 enum class CommandMode { Sync, Async };
 
 using CommandHandler = Result<Json> (*)(CommandCall& call);
+// Runs on the main thread when an asynchronous call arrives, in the order calls arrive, before the
+// handler is queued; what it answers reaches the handler as `CommandCall::on_arrival()`.
+using CommandArrival = Json (*)(platform::Shell& shell, const std::string& window_label);
 
 struct CommandEntry {
   std::string_view name;
@@ -21,6 +24,7 @@ struct CommandEntry {
   std::array<ArgumentRule, 5> args;
   std::size_t arg_count;
   CommandHandler handler = nullptr;  // null while the command's work is not built yet
+  CommandArrival arrival = nullptr;  // asynchronous commands that must see the state of their arrival
 
   std::span<const ArgumentRule> arguments() const { return {args.data(), arg_count}; }
 };

@@ -8,7 +8,7 @@ namespace {
 
 // Reads the arguments in their order, then runs the handler; answers exactly once.
 void run_command(platform::Shell& shell, const CommandEntry& entry, const platform::CommandRequest& request,
-                 const platform::CommandReply& reply) {
+                 const platform::CommandReply& reply, Json on_arrival = nullptr) {
   for (const ArgumentRule& rule : entry.arguments()) {
     if (auto refusal = check_argument(entry.name, rule, request.payload, request.bytes_payload)) {
       reply(false, Json(*refusal));
@@ -19,7 +19,7 @@ void run_command(platform::Shell& shell, const CommandEntry& entry, const platfo
     reply(false, Json("command " + std::string(entry.name) + " is not available yet"));
     return;
   }
-  CommandCall call(shell, entry.name, request.payload, request.window_label);
+  CommandCall call(shell, entry.name, request.payload, request.window_label, std::move(on_arrival));
   auto result = entry.handler(call);
   if (result) {
     reply(true, std::move(*result));
@@ -39,8 +39,10 @@ bool dispatch_command(platform::Shell& shell, platform::CommandRequest request, 
     run_command(shell, *entry, request, reply);
     return true;
   }
-  shell.workers().post([&shell, entry, request = std::move(request), reply = std::move(reply)] {
-    run_command(shell, *entry, request, reply);
+  Json on_arrival = entry->arrival != nullptr ? entry->arrival(shell, request.window_label) : Json(nullptr);
+  shell.workers().post([&shell, entry, request = std::move(request), reply = std::move(reply),
+                        on_arrival = std::move(on_arrival)]() mutable {
+    run_command(shell, *entry, request, reply, std::move(on_arrival));
   });
   return true;
 }

@@ -286,7 +286,11 @@ void end_tab_drag(BrowserState& state, std::string_view window_label) {
 }
 
 Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index) {
-  auto drag = find_pending_drag(shell.state<BrowserState>(), window_label);
+  return drop_tab_into_window(shell, window_label, index, find_pending_drag(shell.state<BrowserState>(), window_label));
+}
+
+Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index,
+                                  const std::optional<PendingTabDrag>& drag) {
   if (!drag || drag->source_window == window_label) return false;
   if (!drag->acceptable) {
     return error("a tab cannot move from `" + cut_for_quote(drag->source_window) + "` into `" +

@@ -68,5 +68,9 @@ void end_tab_drag(BrowserState& state, std::string_view window_label);
 // is pending or it comes from this window itself; "a tab cannot move from `{source}` into `{target}`:
 // a different profile, or one of them is private" when it may not come here; else transfer_tab's answer.
 Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index);
+// The same with the drag as it was seen when the call arrived (find_pending_drag): the source's drag
+// end, which follows the drop at once, may have cleared the record by the time the move runs.
+Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index,
+                                  const std::optional<PendingTabDrag>& drag);
 
 }  // namespace qv::browser

@@ -38,8 +38,18 @@ Result<Json> pending_tab_drag(CommandCall& call) {
   return browser::pending_tab_drag_json(*drag);
 }
 
+Json pending_drag_on_arrival(platform::Shell& shell, const std::string& window_label) {
+  auto drag = browser::find_pending_drag(shell.state<browser::BrowserState>(), window_label);
+  return drag ? browser::pending_tab_drag_json(*drag) : Json(nullptr);
+}
+
 Result<Json> drop_tab_into_window(CommandCall& call) {
-  auto dropped = browser::drop_tab_into_window(call.shell(), call.window_label(), call.index("index"));
+  std::optional<browser::PendingTabDrag> drag;
+  if (const Json& seen = call.on_arrival(); seen.is_object()) {
+    drag = browser::PendingTabDrag{seen.value("tabId", ""), seen.value("sourceWindow", ""), seen.value("title", ""),
+                                   seen.value("acceptable", false)};
+  }
+  auto dropped = browser::drop_tab_into_window(call.shell(), call.window_label(), call.index("index"), drag);
   if (!dropped) return error(dropped.error());
   return Json(*dropped);
 }

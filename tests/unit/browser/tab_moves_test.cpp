@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/dispatcher.h"
 #include "browser/closed_tabs.h"
 #include "browser/tab_commands.h"
 #include "browser/tab_marks.h"
@@ -270,6 +278,58 @@ TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
   EXPECT_EQ(seen->title, "");
   end_tab_drag(state, "main");
   EXPECT_FALSE(find_pending_drag(state, target).has_value());
+}
+
+// The chromes send a drop and, at once, the source's drag end: the drop runs on a worker, the drag end
+// on the main thread, so the drag end can come first. The drop goes by the drag it arrived with.
+TEST_F(TabMoves, ADropMovesTheTabEvenWhenTheSourcesDragEndRunsFirst) {
+  auto a = open("https://a.example/");
+  open("https://b.example/");
+  open("https://t.example/", target);
+  begin_tab_drag(state, "main", a.id);
+
+  // Every command worker waits, so the drop stays queued until the drag end has run.
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::mutex lock;
+  std::condition_variable changed;
+  unsigned waiting = 0;
+  bool released = false;
+  for (unsigned i = 0; i < workers; ++i) {
+    shell.workers().post([&] {
+      std::unique_lock guard(lock);
+      ++waiting;
+      changed.notify_all();
+      changed.wait(guard, [&] { return released; });
+    });
+  }
+  {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return waiting == workers; });
+  }
+  std::atomic<int> answered{0};
+  Json answer;
+  app::handle_command_call(shell, platform::CommandRequest{"drop_tab_into_window", Json{{"index", 0u}}, false, target},
+                           [&](bool ok, Json value) {
+                             answer = ok ? std::move(value) : Json("refused: " + value.get<std::string>());
+                             answered = 1;
+                           });
+  app::handle_command_call(shell, platform::CommandRequest{"end_tab_drag", Json::object(), false, "main"},
+                           [](bool ok, Json) { EXPECT_TRUE(ok); });
+  EXPECT_FALSE(find_pending_drag(state, target).has_value());
+  {
+    std::lock_guard guard(lock);
+    released = true;
+  }
+  changed.notify_all();
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!answered && std::chrono::steady_clock::now() < give_up) {
+    shell.run_pending_main_jobs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  shell.settle();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answer, Json(true));
+  EXPECT_EQ(strip(target).front().url, "https://a.example/");
 }
 
 }  // namespace
