@@ -9,16 +9,13 @@
 #include "browser/browser_state.h"
 #include "platform/sim/sim_shell.h"
 #include "store/store.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 
 namespace qv::app {
 namespace {
 
-struct Answer {
-  bool answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class Dispatcher : public ::testing::Test {
  protected:
@@ -31,16 +28,7 @@ class Dispatcher : public ::testing::Test {
 
   // Calls like the chrome of "main" would; runs asynchronous tasks to completion.
   Answer call(const std::string& name, Json payload = Json::object()) {
-    auto answer = std::make_shared<Answer>();
-    handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, "main"},
-                        [answer](bool ok, Json value) {
-                          EXPECT_FALSE(answer->answered) << "answered twice";
-                          answer->answered = true;
-                          answer->ok = ok;
-                          answer->value = std::move(value);
-                        });
-    shell.settle();
-    return *answer;
+    return qv::testing::call_command(shell, name, std::move(payload));
   }
 
   qv::testing::TempFolder profile;

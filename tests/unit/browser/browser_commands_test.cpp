@@ -3,39 +3,21 @@
 
 #include "app/dispatcher.h"
 #include "browser_fixture.h"
+#include "support/command_calls.h"
 
 namespace qv::browser {
 namespace {
 
 using testing::web_tab;
 
-struct Answer {
-  bool answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class BrowserCommands : public testing::BrowserTest {
  protected:
-  // Calls from the chrome of `window`, running main-thread jobs until the call is answered (an
-  // asynchronous command's task may wait for one).
+  // Calls from the chrome of `window`; the shell settles (an asynchronous command's task may wait for
+  // a main-thread job).
   Answer call(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {
-    auto answer = std::make_shared<Answer>();
-    auto mutex = std::make_shared<std::mutex>();
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
-                             [answer, mutex](bool ok, Json value) {
-                               std::lock_guard guard(*mutex);
-                               answer->answered = true;
-                               answer->ok = ok;
-                               answer->value = std::move(value);
-                             });
-    for (;;) {
-      shell.run_pending_main_jobs();
-      std::lock_guard guard(*mutex);
-      if (answer->answered) break;
-    }
-    shell.settle();
-    return *answer;
+    return qv::testing::call_command(shell, name, std::move(payload), window);
   }
 };
 

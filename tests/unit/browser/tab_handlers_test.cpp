@@ -3,31 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatcher.h"
+#include "support/command_calls.h"
 #include "tabs_fixture.h"
 
 namespace qv::browser {
 namespace {
 
-struct Answer {
-  bool answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class TabHandlers : public testing::TabsTest {
  protected:
   Answer call(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {
-    auto answer = std::make_shared<Answer>();
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
-                             [answer](bool ok, Json value) {
-                               EXPECT_FALSE(answer->answered) << "answered twice";
-                               answer->answered = true;
-                               answer->ok = ok;
-                               answer->value = std::move(value);
-                             });
-    shell.settle();
-    EXPECT_TRUE(answer->answered) << name;
-    return *answer;
+    return qv::testing::call_command(shell, name, std::move(payload), window);
   }
 };
 

@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "app/dispatcher.h"
 #include "browser/closed_tabs.h"
 #include "browser/tab_commands.h"
 #include "browser/tab_marks.h"
+#include "support/command_calls.h"
 #include "tabs_fixture.h"
 
 namespace qv::browser {
@@ -306,29 +304,18 @@ TEST_F(TabMoves, ADropMovesTheTabEvenWhenTheSourcesDragEndRunsFirst) {
     std::unique_lock guard(lock);
     changed.wait(guard, [&] { return waiting == workers; });
   }
-  std::atomic<int> answered{0};
-  Json answer;
-  app::handle_command_call(shell, platform::CommandRequest{"drop_tab_into_window", Json{{"index", 0u}}, false, target},
-                           [&](bool ok, Json value) {
-                             answer = ok ? std::move(value) : Json("refused: " + value.get<std::string>());
-                             answered = 1;
-                           });
-  app::handle_command_call(shell, platform::CommandRequest{"end_tab_drag", Json::object(), false, "main"},
-                           [](bool ok, Json) { EXPECT_TRUE(ok); });
+  auto dropped = qv::testing::start_command(shell, "drop_tab_into_window", Json{{"index", 0u}}, target);
+  // A synchronous command: it has answered when the call returns (settling would wait for the workers).
+  EXPECT_TRUE(qv::testing::start_command(shell, "end_tab_drag", Json::object(), "main")->ok);
   EXPECT_FALSE(find_pending_drag(state, target).has_value());
   {
     std::lock_guard guard(lock);
     released = true;
   }
   changed.notify_all();
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!answered && std::chrono::steady_clock::now() < give_up) {
-    shell.run_pending_main_jobs();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   shell.settle();
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(answer, Json(true));
+  ASSERT_TRUE(dropped->answered);
+  EXPECT_EQ(dropped->value, Json(true));
   EXPECT_EQ(strip(target).front().url, "https://a.example/");
 }
 

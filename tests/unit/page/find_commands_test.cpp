@@ -12,6 +12,7 @@
 #include "app/dispatcher.h"
 #include "browser/tab_commands.h"
 #include "browser/tabs_fixture.h"
+#include "support/command_calls.h"
 
 namespace qv::page {
 namespace {
@@ -67,13 +68,7 @@ struct FakeEngine {
   }
 };
 
-// A command's answer, written on the worker that ran the command: `answered` is set last, so a
-// reader that sees it also sees the rest.
-struct Answer {
-  std::atomic<bool> answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class FindCommands : public browser::testing::TabsTest {
  protected:
@@ -96,14 +91,7 @@ class FindCommands : public browser::testing::TabsTest {
 
   std::shared_ptr<Answer> start(const std::string& name, Json payload = Json::object(),
                                 const std::string& window = "main") {
-    auto answer = std::make_shared<Answer>();
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
-                             [answer](bool ok, Json value) {
-                               answer->ok = ok;
-                               answer->value = std::move(value);
-                               answer->answered = true;
-                             });
-    return answer;
+    return qv::testing::start_command(shell, name, std::move(payload), window);
   }
 
   Json call(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {

@@ -6,6 +6,7 @@
 #include "app/dispatcher.h"
 #include "browser/tab_commands.h"
 #include "browser/tabs_fixture.h"
+#include "support/command_calls.h"
 
 namespace qv::page {
 namespace {
@@ -68,11 +69,7 @@ TEST(PageCapture, TheScriptIsTheTwelveLines) {
   EXPECT_EQ(std::count(kCaptureScript.begin(), kCaptureScript.end(), '\n'), 11);
 }
 
-struct Answer {
-  std::atomic<bool> answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class ViewSource : public browser::testing::TabsTest {
  protected:

@@ -7,6 +7,7 @@
 #include "app/dispatcher.h"
 #include "browser/tabs_fixture.h"
 #include "page/page_source.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 
 namespace qv::page {
@@ -75,11 +76,7 @@ TEST(WriteWholeFile, ReplacesAnExistingFileWholeAndKeepsItsMode) {
   EXPECT_EQ(qv::testing::read_text(target), "through");
 }
 
-struct Answer {
-  std::atomic<bool> answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class SavePage : public browser::testing::TabsTest {
  protected:

@@ -14,14 +14,11 @@
 #include "permissions/engine_requests.h"
 #include "permissions/permission_broker.h"
 #include "permissions/site_permissions.h"
+#include "support/command_calls.h"
 
 namespace qv::permissions::testing {
 
-struct Answer {
-  bool answered = false;
-  bool ok = false;
-  Json value;
-};
+using Answer = qv::testing::CommandAnswer;
 
 class PermissionTest : public browser::testing::TabsTest {
  protected:
@@ -46,16 +43,7 @@ class PermissionTest : public browser::testing::TabsTest {
   }
 
   Answer call(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {
-    auto answer = std::make_shared<Answer>();
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, window},
-                             [answer](bool ok, Json value) {
-                               answer->answered = true;
-                               answer->ok = ok;
-                               answer->value = std::move(value);
-                             });
-    shell.settle();
-    EXPECT_TRUE(answer->answered) << name;
-    return *answer;
+    return qv::testing::call_command(shell, name, std::move(payload), window);
   }
   Json ok(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {
     Answer answer = call(name, std::move(payload), window);
