@@ -201,10 +201,28 @@ void walk_chromium_bookmarks(const Json& node, std::vector<std::string>& folder_
   if (pushed) folder_names.pop_back();
 }
 
+namespace {
+
+// The entries, unless they pass the bounds of one import.
+Result<std::vector<ImportEntry>> within_bounds(std::vector<ImportEntry> entries) {
+  if (entries.size() > kMaxBookmarks) {
+    return error("this file holds " + std::to_string(entries.size()) + " bookmarks; at most " +
+                 std::to_string(kMaxBookmarks) + " are kept");
+  }
+  for (const ImportEntry& entry : entries) {
+    if (entry.folder && path_segments(*entry.folder).size() > kMaxFolderDepth) {
+      return error("a folder in this file is nested deeper than " + std::to_string(kMaxFolderDepth) + " folders");
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
 Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text) {
   auto value = parse_json_strict(text);
   if (!value) return error("not a bookmarks file: " + value.error());
-  if (auto entries = read_export_document(*value)) return std::move(*entries);
+  if (auto entries = read_export_document(*value)) return within_bounds(std::move(*entries));
   std::vector<ImportEntry> entries;
   if (value->is_object()) {
     auto roots = value->find("roots");
@@ -218,16 +236,7 @@ Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text) {
     }
   }
   if (entries.empty()) return error(std::string(kNoBookmarks));
-  if (entries.size() > kMaxBookmarks) {
-    return error("this file holds " + std::to_string(entries.size()) + " bookmarks; at most " +
-                 std::to_string(kMaxBookmarks) + " are kept");
-  }
-  for (const ImportEntry& entry : entries) {
-    if (entry.folder && path_segments(*entry.folder).size() > kMaxFolderDepth) {
-      return error("a folder in this file is nested deeper than " + std::to_string(kMaxFolderDepth) + " folders");
-    }
-  }
-  return entries;
+  return within_bounds(std::move(entries));
 }
 
 Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries) {

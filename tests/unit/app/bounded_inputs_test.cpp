@@ -26,7 +26,7 @@ TEST_F(BoundedInputs, OversizedValuesAreRefusedAndChangeNothing) {
   const std::vector<Case> cases = {
       {"set_homepage", Json{{"homepage", too_long}}, refusal},
       {"add_bookmark", Json{{"url", too_long}, {"title", "T"}}, refusal},
-      {"set_bookmark_url", Json{{"id", 1}, {"url", too_long}}, refusal},
+      {"set_bookmark_url", Json{{"id", 1u}, {"url", too_long}}, refusal},
       // The sim window's inner height is 720.
       {"set_chrome_height", Json{{"height", 32768}}, "the chrome height 32768.0 is outside the window (at most 720)"},
       {"set_chrome_height", Json{{"height", 720.5}}, "the chrome height 720.5 is outside the window (at most 720)"},
@@ -40,7 +40,8 @@ TEST_F(BoundedInputs, OversizedValuesAreRefusedAndChangeNothing) {
   EXPECT_EQ(ok("get_bookmarks"), Json::array());
   EXPECT_EQ(state.windows.with([](std::vector<browser::BrowserWindow>& windows) {
     return browser::window_record(windows, "main").chrome_height;
-  }), 0.0);
+  }),
+            0.0);
 
   // The largest values still in bounds are taken.
   const std::string longest = "https://a.example/" + std::string(browser::kMaxAddressBytes - 18, 'a');
@@ -63,7 +64,8 @@ TEST_F(BoundedInputs, SiteDecisionsOfUnknownKindsOrHostsLongerThanDnsAllowsAnswe
       {"https://" + longest_host, "camera", true},
   };
   for (const Case& c : cases) {
-    CommandAnswer answer = call("set_site_permission", Json{{"origin", c.origin}, {"kind", c.kind}, {"state", "block"}});
+    CommandAnswer answer =
+        call("set_site_permission", Json{{"origin", c.origin}, {"kind", c.kind}, {"state", "block"}});
     ASSERT_TRUE(answer.ok) << c.origin.size() << " " << c.kind;
     EXPECT_EQ(answer.value.empty(), !c.stored) << c.origin.size() << " " << c.kind;
   }

@@ -27,7 +27,8 @@ TEST(DurableAnswers, EveryAnsweredBookmarkOfABurstIsAlreadyInTheFile) {
   std::vector<std::string> missing_on_answer;
   for (int i = 0; i < kCalls; ++i) {
     std::string url = "https://n" + std::to_string(i) + ".example/";
-    handle_command_call(shell, platform::CommandRequest{"add_bookmark", Json{{"url", url}, {"title", "T"}}, false, "main"},
+    handle_command_call(shell,
+                        platform::CommandRequest{"add_bookmark", Json{{"url", url}, {"title", "T"}}, false, "main"},
                         [&, url](bool ok, Json) {
                           // What a kill at this instant would leave: the file as it is now.
                           bool on_disk = qv::testing::read_text(file).find(url) != std::string::npos;
