@@ -374,7 +374,9 @@ class DownloadsAfterACrash(DownloadTestCase):
         self.click_page_link(browser, "cut.bin")
         self.wait_record(browser, "cut.bin", lambda d: (d["received"] or 0) > 0, "cut.bin under way")
         # The program and its web processes die together, as in a power cut.
-        for pid in descendants(browser.process.pid):
+        tree = descendants(browser.process.pid)
+        browser.kill(signal.SIGKILL)
+        for pid in tree[1:]:
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
