@@ -17,7 +17,7 @@ constexpr std::string_view kPauseResumeCancelWords[] = {"pause", "resume", "canc
 constexpr CommandEntry kCommands[] = {
     {"export_bookmarks_to_file", 1, CommandMode::Async, {{{"path", ArgKind::Text}}}, 1, handlers::export_bookmarks_to_file},
     {"toggle_fullscreen", 1, CommandMode::Sync, {{}}, 0, handlers::toggle_fullscreen},
-    {"reveal_download", 1, CommandMode::Sync, {{{"id", ArgKind::U64}}}, 1, handlers::reveal_download},
+    {"reveal_download", 1, CommandMode::Waiting, {{{"id", ArgKind::U64}}}, 1, handlers::reveal_download},
     {"import_bookmarks_from_file", 1, CommandMode::Async, {{{"path", ArgKind::Text}}}, 1, handlers::import_bookmarks_from_file},
     {"previous_run", 1, CommandMode::Sync, {{}}, 0, handlers::previous_run},
     {"get_browser_settings", 3, CommandMode::Sync, {{}}, 0, handlers::get_browser_settings},

@@ -30,12 +30,17 @@ bool keeps_records(platform::Shell& shell, const std::string& view_label) {
   return window.ok() && browser::tab_keeps_records(*state, *window);
 }
 
-// Removes a file off the main thread; a file that is gone already, or cannot be removed, is left.
-void delete_off_main(platform::Shell& shell, std::filesystem::path path) {
-  shell.workers().post([path = std::move(path)] {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  });
+// Removes a download's file and the engine's part beside it; a file that is gone already, or cannot be
+// removed, is left.
+void remove_download_files_now(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(platform::partial_download_path(path), ignored);
+}
+
+// The same, off the main thread.
+void remove_download_files(platform::Shell& shell, std::filesystem::path path) {
+  shell.workers().post([path = std::move(path)] { remove_download_files_now(path); });
 }
 
 std::optional<store::Download> find_record(store::Store& store, std::uint64_t id) {
@@ -108,6 +113,17 @@ void LiveDownloads::on_download_finished(platform::DownloadHandle handle, platfo
   if (found == live_.end()) return;
   Live live = found->second;
   forget(handle);
+  if (!platform::arrived_whole(bytes)) {
+    // The engine renamed the part to the real name as if it were whole; nobody must take it for the file.
+    log_line("[DOWNLOAD] cut off after " + std::to_string(bytes.received) + " of " + std::to_string(*bytes.total) +
+             " bytes");
+    remove_download_files(shell_, live.path);
+    if (!live.id) return;
+    store::mark_download_failed(shell_.state<store::Store>(), *live.id,
+                                download_failure_text(platform::DownloadErrorKind::Network));
+    emit_downloads_changed(shell_);
+    return;
+  }
   // A download that ends whole is done, also when its window has closed meanwhile. A private
   // window's download has no record and tells no one.
   if (!live.id) return;
@@ -123,7 +139,7 @@ void LiveDownloads::on_download_failed(platform::DownloadHandle handle, const pl
   forget(handle);
   if (live.cancelled) {
     // The engine may have written more after the cancel was asked for: remove what it left.
-    delete_off_main(shell_, live.path);
+    remove_download_files(shell_, live.path);
   }
   if (!live.id) return;
   if (!live.cancelled) {
@@ -197,10 +213,7 @@ Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const st
   });
   if (!stepped) return error("the program is closing");
   if (!*stepped) return error(stepped->error());
-  if (auto partial = **stepped) {
-    std::error_code ignored;
-    std::filesystem::remove(*partial, ignored);
-  }
+  if (auto partial = **stepped) remove_download_files_now(*partial);
   emit_downloads_changed(shell);
   return Json(nullptr);
 }
@@ -218,7 +231,17 @@ Result<Json> open_download(platform::Shell& shell, std::uint64_t id) {
 Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
   auto record = find_record(shell.state<store::Store>(), id);
   if (!record) return error(std::string(kUnknownDownloadId));
-  if (auto shown = shell.reveal_path_with_system(record->path); !shown) return error(shown.error());
+  // The answer waits for the file manager's, so a reveal that shows nothing can say so.
+  auto promise = std::make_shared<std::promise<Status>>();
+  auto answer = promise->get_future();
+  shell.run_on_main([&shell, path = std::filesystem::path(record->path), promise = std::move(promise)] {
+    shell.reveal_path_with_system(path, [promise](Status shown) { promise->set_value(std::move(shown)); });
+  });
+  try {
+    if (auto shown = answer.get(); !shown) return error(shown.error());
+  } catch (const std::future_error&) {
+    return error("the program is closing");
+  }
   return Json(nullptr);
 }
 
@@ -234,11 +257,35 @@ Result<Json> pick_download_dir(platform::Shell& shell) {
   return json_or_null(store::store_download_dir(store));
 }
 
+void clear_interrupted_leftovers(platform::Shell& shell) {
+  auto& store = shell.state<store::Store>();
+  bool changed = false;
+  for (const auto& record : store::interrupted_downloads_with_paths(store)) {
+    std::filesystem::path path(record.path);
+    // Only plain files go: a link, a folder or anything else found under these names is not ours.
+    std::error_code failure;
+    auto partial = platform::partial_download_path(path);
+    if (std::filesystem::symlink_status(partial, failure).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(partial, failure);
+    }
+    auto placeholder = std::filesystem::symlink_status(path, failure);
+    if (placeholder.type() == std::filesystem::file_type::regular && std::filesystem::file_size(path, failure) == 0 &&
+        !failure) {
+      std::filesystem::remove(path, failure);
+    }
+    if (std::filesystem::symlink_status(path, failure).type() == std::filesystem::file_type::not_found) {
+      changed = store::clear_download_path(store, record.id, record.path) || changed;
+    }
+  }
+  if (changed) emit_downloads_changed(shell);
+}
+
 void install_live_downloads(platform::Shell& shell) {
   auto live = std::make_shared<LiveDownloads>(shell);
   shell.manage(live);
   shell.set_download_listener(live.get());
   add_download_tick_target(live);
+  shell.workers().post([&shell] { clear_interrupted_leftovers(shell); });
 }
 
 }  // namespace qv::page

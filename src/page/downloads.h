@@ -71,14 +71,19 @@ class LiveDownloads : public platform::DownloadListener {
   std::atomic<std::size_t> live_count_{0};
 };
 
-// The commands. "control_download" runs in a task and waits for its step on the main thread; the
-// others run on the main thread.
+// The commands. "control_download" and "reveal_download" run in a task and wait for their step on the
+// main thread; the others run on the main thread.
 Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action);
 Result<Json> open_download(platform::Shell& shell, std::uint64_t id);
 Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id);
 // Runs in a task: opens the folder picker and waits for it. A chosen folder is
 // stored and answered; a dismissed picker answers the folder set before (or null).
 Result<Json> pick_download_dir(platform::Shell& shell);
+
+// Clears away what downloads cut short by an earlier run's end left on disk: the engine's part and
+// the empty file that held the name. A file with content at the name is kept. A record whose file is
+// then gone keeps no path. Touches files: never on the main thread.
+void clear_interrupted_leftovers(platform::Shell& shell);
 
 // Places the live downloads in the shell's managed state, installs them as its download listener and
 // lets the progress ticker reach them.

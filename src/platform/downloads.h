@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv::platform {
 
@@ -23,8 +24,31 @@ struct DownloadRequest {
 
 struct DownloadBytes {
   std::uint64_t received = 0;
-  std::optional<std::uint64_t> total;  // none while the engine does not know the length
+  // The length the server announced for the file as it lands on disk; none when it announced none or
+  // one that cannot be believed, or when the body is coded (compressed) and so arrives as another size.
+  std::optional<std::uint64_t> total;
 };
+
+// The largest announced length that is taken as a length: no real server sends more, and the chrome's
+// numbers stay exact up to it.
+inline constexpr std::uint64_t kLargestAnnouncedLength = std::uint64_t{1} << 53;
+
+// A Content-Length header's value: decimal digits alone (blanks around them allowed) from 1 to
+// kLargestAnnouncedLength. A negative value, one that is not a number, a larger one, 0 and an empty
+// text are unknown.
+std::optional<std::uint64_t> announced_length(std::string_view header);
+// The same rule for the engine's own figure, which it gives as an unsigned count also when it parsed
+// a negative length or has none (all bits set).
+std::optional<std::uint64_t> announced_length(std::uint64_t engine_figure);
+
+// Whether a download that the engine calls finished arrived whole: fewer bytes than were announced
+// means the connection was cut and the file is only a part.
+inline bool arrived_whole(const DownloadBytes& bytes) { return !bytes.total || bytes.received >= *bytes.total; }
+
+// The file the engine writes a download into beside its destination, and renames to the destination
+// when the transfer ends whole. A run that dies mid-transfer leaves it behind, with an empty file
+// under the destination's name that holds the name.
+std::filesystem::path partial_download_path(const std::filesystem::path& destination);
 
 enum class DownloadErrorKind { Network, Destination, NoSpace, Cancelled, Other };
 

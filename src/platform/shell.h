@@ -116,8 +116,9 @@ class Shell : public ManagedState {
   // Opens a file with the program the system associates with it. Nothing goes through a shell.
   virtual Status open_path_with_system(const std::filesystem::path& path) = 0;
   // Shows a file selected in the file manager (or, failing that, opens its folder). The path must
-  // exist; what happens after the request is handed over is not reported.
-  virtual Status reveal_path_with_system(const std::filesystem::path& path) = 0;
+  // exist. `done` is called once, on the main thread, when the file manager or the folder's program
+  // has taken the request, or with the reason neither could.
+  virtual void reveal_path_with_system(const std::filesystem::path& path, std::function<void(Status)> done) = 0;
 
   // Queues `job` to run on the main thread; safe from any thread. Always queued, also when called on
   // the main thread: the job runs once the caller has returned to the main loop, never inside this

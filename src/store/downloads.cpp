@@ -95,6 +95,28 @@ bool mark_download_failed(Store& store, std::uint64_t id, std::optional<std::str
   });
 }
 
+std::vector<Download> interrupted_downloads_with_paths(Store& store) {
+  return store.downloads.with([](const DownloadsFile& downloads) {
+    std::vector<Download> found;
+    for (const auto& record : downloads.items) {
+      if (record.state == DownloadState::Failed && record.failure == kTransferInterrupted && !record.path.empty()) {
+        found.push_back(record);
+      }
+    }
+    return found;
+  });
+}
+
+bool clear_download_path(Store& store, std::uint64_t id, const std::string& path) {
+  return store.downloads.with([&](DownloadsFile& downloads) {
+    Download* record = find_record(downloads, id);
+    if (record == nullptr || record->path != path) return false;
+    record->path.clear();
+    save_downloads(store, downloads);
+    return true;
+  });
+}
+
 void write_download_progress(Store& store, const std::vector<DownloadProgress>& progress) {
   if (progress.empty()) return;
   store.downloads.with([&](DownloadsFile& downloads) {

@@ -37,6 +37,13 @@ bool mark_download_done(Store& store, std::uint64_t id, std::uint64_t received, 
 // record keeps its state and its text. Answers whether the record changed.
 bool mark_download_failed(Store& store, std::uint64_t id, std::optional<std::string> failure);
 
+// The records that an earlier run left unfinished and that still name a file: what their transfers
+// left on disk is for the caller to clear away.
+std::vector<Download> interrupted_downloads_with_paths(Store& store);
+
+// Record `id` no longer has a file: its path is cleared, if it is still `path`. Answers whether it was.
+bool clear_download_path(Store& store, std::uint64_t id, const std::string& path);
+
 struct DownloadProgress {
   std::uint64_t id = 0;
   std::uint64_t received = 0;

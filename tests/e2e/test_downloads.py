@@ -8,12 +8,13 @@ import json
 import os
 import random
 import shutil
+import signal
 import socket
 import threading
 import time
 import unittest
 
-from harness import ProgramTestCase, image_spread
+from harness import ProgramTestCase, descendants, image_spread
 
 BIG_SIZE = 50 * 1024 * 1024
 BIG = random.Random(7).randbytes(BIG_SIZE)
@@ -71,6 +72,40 @@ class _Files(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(1024 * 1024))
             self.end_headers()
             self.wfile.write(BIG[:100 * 1024])
+            self.wfile.flush()
+            self.close_connection = True
+            return None
+        if name.startswith("cutoff"):  # announces 2,000,000 bytes, sends a quarter and closes
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", "2000000")
+            if name == "cutoff-close.bin":
+                self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(BIG[:500_000])
+            self.wfile.flush()
+            self.close_connection = True
+            return None
+        if name.startswith("chunked"):  # a chunked body that ends without its last chunk
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for start in range(0, 300_000, 100_000):
+                self.wfile.write(b"%x\r\n" % 100_000 + BIG[start:start + 100_000] + b"\r\n")
+            if name == "chunked-mid.bin":  # a chunk that announces more than it brings
+                self.wfile.write(b"%x\r\n" % 100_000 + BIG[:1000])
+            self.wfile.flush()
+            self.close_connection = True
+            return None
+        if name in ("negative.bin", "huge.bin"):
+            length = {"negative.bin": "-5", "huge.bin": "99999999999999999999999"}[name]
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", length)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(BIG[:1000])
             self.wfile.flush()
             self.close_connection = True
             return None
@@ -242,6 +277,53 @@ class Downloads(DownloadTestCase):
         self.assertEqual((self.folder / "unsized.bin").read_bytes(), BIG[:300 * 1024])
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_cut_off_body_fails_and_leaves_no_file(self):
+        browser = self.start()
+        tab_id = browser.value("get_tabs")[0]["id"]
+        # A chunked body cut exactly between two chunks reads to the engine as a whole one: it cannot
+        # be told, and ends done.
+        names = ("cutoff.bin", "cutoff-close.bin", "chunked-mid.bin")
+        for name in names:
+            browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/file/" + name)})
+            self.wait_record(browser, name, lambda d: d["state"] != "running", f"{name} ended")
+        for name in names:
+            record = self.record(browser, name)
+            self.assertEqual((record["state"], record["failure"]), ("failed", "the connection was lost"), record)
+        browser.wait_for(lambda: not any(self.folder.iterdir()), what="no file left of the cut-off downloads")
+        self.assertEqual(self.record(browser, "cutoff.bin")["total"], 2_000_000)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_the_downloads_page_shows_a_running_and_a_failed_row_with_only_what_works(self):
+        browser = self.start()
+        tab_id = browser.value("get_tabs")[0]["id"]
+        browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/file/cutoff.bin")})
+        self.wait_record(browser, "cutoff.bin", lambda d: d["state"] == "failed", "cutoff.bin failed")
+        self.click_page_link(browser, "cancel.bin")
+        self.wait_record(browser, "cancel.bin", lambda d: (d["received"] or 0) > 0, "cancel.bin under way")
+        browser.value("create_tab", {"url": "quorvane//downloads"})
+        rows = browser.wait_for(lambda: (lambda found: found if len(found) == 2 and "left" in found[0] else None)(self.chrome(
+            browser, "[...document.querySelectorAll('.dl-row')].map((row) => row.textContent)")),
+            what="a running and a failed row, the running one with its time left")
+        self.assertIn("the connection was lost", rows[1])
+        labels = self.chrome(browser, "[...document.querySelectorAll('.dl-row button')].map((b) => b.getAttribute('aria-label'))")
+        self.assertEqual(sorted(label for label in labels if label), sorted([
+            "Cancel cancel.bin", "Remove cancel.bin from this list", "Retry cutoff.bin", "Remove cutoff.bin from this list"]))
+        self.shot("downloads-running-and-failed.png")
+        self.click_chrome(browser, "button[aria-label='Cancel cancel.bin']")
+        self.wait_record(browser, "cancel.bin", lambda d: d["state"] == "cancelled", "cancel.bin cancelled")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_impossible_lengths_count_as_unknown(self):
+        browser = self.start()
+        tab_id = browser.value("get_tabs")[0]["id"]
+        for name in ("negative.bin", "huge.bin"):
+            browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/file/" + name)})
+            record = self.wait_record(browser, name, lambda d: d["state"] != "running", f"{name} ended")
+            self.assertIsNone(record["total"], record)
+            if record["state"] == "done":
+                self.assertEqual(record["received"], (self.folder / name).stat().st_size, record)
+        self.assertEqual(browser.quit(), 0)
+
     def test_the_folder_picker_opens_and_a_dismissal_keeps_the_setting(self):
         browser = self.start()
         connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -284,3 +366,29 @@ class Downloads(DownloadTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class DownloadsAfterACrash(DownloadTestCase):
+    def test_a_whole_tree_kill_mid_download_leaves_nothing_after_the_next_start(self):
+        browser = self.start()
+        self.click_page_link(browser, "cut.bin")
+        self.wait_record(browser, "cut.bin", lambda d: (d["received"] or 0) > 0, "cut.bin under way")
+        # The program and its web processes die together, as in a power cut.
+        tree = descendants(browser.process.pid)
+        browser.kill(signal.SIGKILL)
+        for pid in tree[1:]:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        browser.wait(10)
+        left = sorted(p.name for p in self.folder.iterdir())
+        self.assertTrue(left, "the engine leaves its files of the transfer behind")
+
+        again = self.start()
+        record = again.wait_for(lambda: (lambda d: d if d and d["path"] == "" else None)(self.record(again, "cut.bin")),
+                                what="the record without a path")
+        self.assertEqual((record["state"], record["failure"]), ("failed", "the transfer was interrupted"), record)
+        again.wait_for(lambda: not any(self.folder.iterdir()), what=f"no file left of {left}")
+        self.assertEqual(again.quit(), 0)
+        self.assertEqual(self.home.read_json("downloads.json")["items"][0]["path"], "")

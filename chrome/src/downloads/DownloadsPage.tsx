@@ -1,4 +1,4 @@
-import { Download as DownloadIcon, FolderOpen, Pause, Play, RotateCcw, X } from 'lucide-react';
+import { CircleStop, Download as DownloadIcon, FolderOpen, ListX, Pause, Play, RotateCcw, type LucideIcon } from 'lucide-react';
 import { useMemo, useState } from 'react';
 import { create_tab, open_download, reveal_download, type DownloadAction } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
@@ -10,7 +10,11 @@ import { format_when } from '../page_data/format_when';
 import { use_download_list } from '../page_data/use_download_list';
 import { EmptyState } from '../routes/EmptyState';
 import { PageFrame } from '../routes/PageFrame';
+import type { PageProps } from '../routes/page_props';
 import { download_progress_fraction, download_progress_text, is_active_download } from './download_text';
+
+/** This engine has no call to pause or resume a transfer. */
+export const ENGINE_PAUSES_DOWNLOADS = false;
 
 export const RETRY_NOTICE = 'Retrying reopens the address in a tab - downloads cannot be restarted in place yet.';
 
@@ -55,7 +59,17 @@ interface RowActions {
   remove(download: Download): void;
 }
 
-function DownloadRow({ download, actions }: { download: Download; actions: RowActions }) {
+/** One action of a row: its own icon and its word, with the file named for assistive technology. */
+function RowAction({ icon: Icon, text, label, tip, onClick }: { icon: LucideIcon; text: string; label: string; tip?: string; onClick(): void }) {
+  return (
+    <Button variant="quiet" type="button" className="dl-action" title={tip ?? text} aria-label={label} onClick={onClick}>
+      <Icon size={14} aria-hidden="true" />
+      <span className="dl-action-text">{text}</span>
+    </Button>
+  );
+}
+
+function DownloadRow({ download, actions, can_pause }: { download: Download; actions: RowActions; can_pause: boolean }) {
   const n = download.fileName;
   const started = download.state === 'running' && download.received !== null;
   const main = (
@@ -66,49 +80,46 @@ function DownloadRow({ download, actions }: { download: Download; actions: RowAc
   );
   return (
     <li className="store-row dl-row">
-      {download.state === 'done' ? (
-        <button type="button" className="store-row-main" title={download.path} onClick={() => actions.open(download)}>{main}</button>
-      ) : (
-        <span className="store-row-main" title={download.path}>{main}</span>
-      )}
-      {started ? <DownloadProgress download={download} /> : null}
-      {download.state === 'failed' && download.failure ? <span className="dl-failure">{download.failure}</span> : null}
-      <span className="store-row-when">{format_when(download.startedAt)}</span>
-      <DownloadStateBadge state={download.state} />
-      {started ? (
-        <Button variant="quiet" type="button" title="Pause" aria-label={`Pause ${n}`} onClick={() => actions.control(download, 'pause')}>
-          <Pause size={14} aria-hidden="true" />
-        </Button>
-      ) : null}
-      {download.state === 'paused' ? (
-        <Button variant="quiet" type="button" title="Resume" aria-label={`Resume ${n}`} onClick={() => actions.control(download, 'resume')}>
-          <Play size={14} aria-hidden="true" />
-        </Button>
-      ) : null}
-      {is_active_download(download) ? (
-        <Button variant="quiet" type="button" title="Cancel" aria-label={`Cancel ${n}`} onClick={() => actions.control(download, 'cancel')}>
-          <X size={14} aria-hidden="true" />
-        </Button>
-      ) : null}
-      {download.state === 'failed' || download.state === 'cancelled' ? (
-        <Button variant="quiet" type="button" title="Open the address again to download it" aria-label={`Retry ${n}`} onClick={() => actions.retry(download)}>
-          <RotateCcw size={14} aria-hidden="true" />
-        </Button>
-      ) : null}
-      {download.state === 'done' ? (
-        <Button variant="quiet" type="button" aria-label={`Show ${n} in folder`} onClick={() => actions.reveal(download)}>
-          <FolderOpen size={14} aria-hidden="true" />
-        </Button>
-      ) : null}
-      <Button variant="quiet" type="button" className="store-row-remove" aria-label={`Remove ${n} from this list`} onClick={() => actions.remove(download)}>
-        <X size={14} aria-hidden="true" />
-      </Button>
+      <div className="dl-row-body">
+        {download.state === 'done' ? (
+          <button type="button" className="store-row-main" title={download.path} onClick={() => actions.open(download)}>{main}</button>
+        ) : (
+          <span className="store-row-main" title={download.path}>{main}</span>
+        )}
+        {started ? <DownloadProgress download={download} /> : null}
+        {download.state === 'failed' && download.failure ? <span className="dl-failure">{download.failure}</span> : null}
+      </div>
+      <div className="dl-row-facts">
+        <span className="store-row-when">{format_when(download.startedAt)}</span>
+        <DownloadStateBadge state={download.state} />
+      </div>
+      <div className="dl-row-actions">
+        {can_pause && started ? (
+          <RowAction icon={Pause} text="Pause" label={`Pause ${n}`} onClick={() => actions.control(download, 'pause')} />
+        ) : null}
+        {can_pause && download.state === 'paused' ? (
+          <RowAction icon={Play} text="Resume" label={`Resume ${n}`} onClick={() => actions.control(download, 'resume')} />
+        ) : null}
+        {is_active_download(download) ? (
+          <RowAction icon={CircleStop} text="Cancel" label={`Cancel ${n}`} onClick={() => actions.control(download, 'cancel')} />
+        ) : null}
+        {download.state === 'failed' || download.state === 'cancelled' ? (
+          <RowAction icon={RotateCcw} text="Retry" label={`Retry ${n}`} tip="Open the address again to download it" onClick={() => actions.retry(download)} />
+        ) : null}
+        {download.state === 'done' ? (
+          <RowAction icon={FolderOpen} text="Show in folder" label={`Show ${n} in folder`} onClick={() => actions.reveal(download)} />
+        ) : null}
+        <RowAction icon={ListX} text="Remove" label={`Remove ${n} from this list`} tip="Remove from this list" onClick={() => actions.remove(download)} />
+      </div>
     </li>
   );
 }
 
-/** Every download record, newest first, with the actions its state allows. */
-export function DownloadsPage() {
+/**
+ * Every download record, newest first, with the actions its state allows. Pause and resume are
+ * offered only where the engine can do them (`can_pause`, this engine's `ENGINE_PAUSES_DOWNLOADS`).
+ */
+export function DownloadsPage({ can_pause = ENGINE_PAUSES_DOWNLOADS }: Partial<PageProps> & { can_pause?: boolean }) {
   const list = use_download_list();
   const [notice, set_notice] = useState<string | null>(null);
   const newest_first = useMemo(() => [...list.items].reverse(), [list.items]);
@@ -125,7 +136,10 @@ export function DownloadsPage() {
       set_notice(RETRY_NOTICE);
       create_tab(download.url).catch(log_failure('create_tab failed:'));
     },
-    reveal: (download) => void reveal_download(download.id).catch(log_failure('reveal_download failed:')),
+    reveal: (download) => {
+      set_notice(null);
+      reveal_download(download.id).catch((failure: unknown) => set_notice(failure_text(failure)));
+    },
     remove: (download) => void list.remove(download.id).catch(log_failure('remove_download failed:')),
   };
   return (
@@ -144,7 +158,7 @@ export function DownloadsPage() {
           </div>
           <Surface className="ip-card quorvane-texture">
             <ul className="store-list">
-              {newest_first.map((download) => <DownloadRow key={download.id} download={download} actions={actions} />)}
+              {newest_first.map((download) => <DownloadRow key={download.id} download={download} actions={actions} can_pause={can_pause} />)}
             </ul>
           </Surface>
         </>

@@ -114,42 +114,93 @@ describe('DownloadChips', () => {
 });
 
 describe('DownloadsPage', () => {
-  it('lists newest first with the actions each state allows', async () => {
+  const labels = (row: number) => [...document.querySelectorAll('.dl-row')[row]!.querySelectorAll('button')]
+    .map((button) => button.getAttribute('aria-label')).filter(Boolean);
+
+  it('lists newest first with the actions each state allows, and no pause this engine cannot do', async () => {
     install_fake_bridge('main', {
       get_downloads: [
         download(1, { state: 'done', received: 10, total: 10, finishedAt: NOW }),
         download(2, { state: 'running', received: 50, total: null, speed: 0 }),
         download(3, { state: 'running' }),
         download(4, { state: 'failed' }),
+        download(5, { state: 'paused', received: 5, total: 10 }),
       ],
     });
     render(<DownloadsPage />);
-    await waitFor(() => expect(document.querySelectorAll('.dl-row')).toHaveLength(4));
+    await waitFor(() => expect(document.querySelectorAll('.dl-row')).toHaveLength(5));
     const titles = [...document.querySelectorAll('.dl-row .store-row-title')].map((title) => title.textContent);
-    expect(titles).toEqual(['file4.bin', 'file3.bin', 'file2.bin', 'file1.bin']);
-    const labels = (row: number) => [...document.querySelectorAll('.dl-row')[row]!.querySelectorAll('button')]
-      .map((button) => button.getAttribute('aria-label')).filter(Boolean);
-    expect(labels(0)).toEqual(['Retry file4.bin', 'Remove file4.bin from this list']);
-    expect(labels(1)).toEqual(['Cancel file3.bin', 'Remove file3.bin from this list']);
-    expect(labels(2)).toEqual(['Pause file2.bin', 'Cancel file2.bin', 'Remove file2.bin from this list']);
-    expect(labels(3)).toEqual(['Show file1.bin in folder', 'Remove file1.bin from this list']);
-    const track = document.querySelectorAll('.dl-row')[2]!.querySelector('.dl-progress-track')!;
+    expect(titles).toEqual(['file5.bin', 'file4.bin', 'file3.bin', 'file2.bin', 'file1.bin']);
+    expect(labels(0)).toEqual(['Cancel file5.bin', 'Remove file5.bin from this list']);
+    expect(labels(1)).toEqual(['Retry file4.bin', 'Remove file4.bin from this list']);
+    expect(labels(2)).toEqual(['Cancel file3.bin', 'Remove file3.bin from this list']);
+    expect(labels(3)).toEqual(['Cancel file2.bin', 'Remove file2.bin from this list']);
+    expect(labels(4)).toEqual(['Show file1.bin in folder', 'Remove file1.bin from this list']);
+    const track = document.querySelectorAll('.dl-row')[3]!.querySelector('.dl-progress-track')!;
     expect(track.className).toContain('is-indeterminate');
     expect(track.getAttribute('aria-label')).toBe('Downloading, length unknown');
-    expect(document.querySelectorAll('.dl-row')[2]!.querySelector('.dl-progress-text')!.textContent).toBe('50 B downloaded');
+    expect(document.querySelectorAll('.dl-row')[3]!.querySelector('.dl-progress-text')!.textContent).toBe('50 B downloaded');
     expect(screen.getAllByText('Failed')).toHaveLength(1);
   });
 
-  it('shows the failure of an action as a notice, and retry opens the address in a tab', async () => {
+  it('offers pause and resume where the engine can', async () => {
+    install_fake_bridge('main', {
+      get_downloads: [download(1, { state: 'running', received: 5, total: 10 }), download(2, { state: 'paused', received: 5, total: 10 })],
+    });
+    render(<DownloadsPage can_pause />);
+    await waitFor(() => expect(document.querySelectorAll('.dl-row')).toHaveLength(2));
+    expect(labels(0)).toEqual(['Resume file2.bin', 'Cancel file2.bin', 'Remove file2.bin from this list']);
+    expect(labels(1)).toEqual(['Pause file1.bin', 'Cancel file1.bin', 'Remove file1.bin from this list']);
+  });
+
+  it('gives every action its own icon and its own word', async () => {
+    install_fake_bridge('main', {
+      get_downloads: [download(1, { state: 'done', finishedAt: NOW }), download(2, { state: 'failed' }),
+        download(3, { state: 'running', received: 1 }), download(4, { state: 'paused', received: 1 })],
+    });
+    render(<DownloadsPage can_pause />);
+    await waitFor(() => expect(document.querySelectorAll('.dl-row')).toHaveLength(4));
+    const icons = new Map<string, string>();
+    for (const button of document.querySelectorAll('.dl-action')) {
+      const word = button.querySelector('.dl-action-text')!.textContent!;
+      const icon = button.querySelector('svg')!.getAttribute('class')!;
+      expect(button.getAttribute('title'), word).toBeTruthy();
+      if (icons.has(word)) expect(icons.get(word), word).toBe(icon);
+      icons.set(word, icon);
+    }
+    expect([...icons.keys()].sort()).toEqual(['Cancel', 'Pause', 'Remove', 'Resume', 'Retry', 'Show in folder']);
+    expect(new Set(icons.values()).size).toBe(icons.size);
+  });
+
+  it('shows the failure of an open, a reveal or a control as a notice', async () => {
+    const cases: [string, string, string][] = [
+      ['open_download', 'file1.bin', 'that file is no longer where it was saved'],
+      ['reveal_download', 'Show file1.bin in folder', 'could not open the folder: no program for folders'],
+      ['control_download', 'Cancel file2.bin', 'unknown download'],
+    ];
+    for (const [command, control, failure] of cases) {
+      install_fake_bridge('main', {
+        get_downloads: [download(1, { state: 'done', finishedAt: NOW }), download(2, { state: 'running', received: 5, total: 10 })],
+        [command]: () => { throw failure; },
+      });
+      render(<DownloadsPage />);
+      const target = command === 'open_download'
+        ? await screen.findByText(control)
+        : await screen.findByRole('button', { name: control });
+      fireEvent.click(target);
+      expect((await screen.findByText(failure)).className, command).toContain('dl-notice');
+      cleanup();
+      remove_fake_bridge();
+    }
+  });
+
+  it('retry opens the address in a tab and says why', async () => {
     const bridge = install_fake_bridge('main', {
-      get_downloads: [download(1, { state: 'running', received: 5, total: 10 }), download(2, { state: 'cancelled' })],
-      control_download: () => { throw 'this engine cannot pause a download'; },
+      get_downloads: [download(2, { state: 'cancelled' })],
       create_tab: (args: Record<string, unknown>) => ({ id: 'tab-2', url: args.url }),
     });
     render(<DownloadsPage />);
-    fireEvent.click(await screen.findByRole('button', { name: 'Pause file1.bin' }));
-    expect(await screen.findByText('this engine cannot pause a download')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Retry file2.bin' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Retry file2.bin' }));
     expect(await screen.findByText(RETRY_NOTICE)).toBeTruthy();
     expect(bridge.invoke).toHaveBeenCalledWith('create_tab', { url: 'https://files.test/2' });
   });

@@ -2,6 +2,9 @@
 // comes from the core's listener before the engine writes a byte, and the end goes back to it once.
 #include <gio/gio.h>
 
+#include <functional>
+#include <memory>
+
 #include "platform/gtk/gtk_shell.h"
 #include "util/log.h"
 
@@ -32,6 +35,22 @@ DownloadError error_of(const GError* failure) {
   return error;
 }
 
+// The length the server announced for the file, by the header as sent: the engine's own figure turns
+// a negative or oversized length into a huge count. A coded body (compressed, or chunked alongside a
+// stray length) arrives as some other number of bytes, so it has no length to hold the transfer to.
+std::optional<std::uint64_t> announced_total(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  if (response == nullptr) return std::nullopt;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  if (headers == nullptr) return announced_length(webkit_uri_response_get_content_length(response));
+  for (const char* coding_header : {"Content-Encoding", "Transfer-Encoding"}) {
+    const char* coding = soup_message_headers_get_one(headers, coding_header);
+    if (coding != nullptr && g_ascii_strcasecmp(coding, "identity") != 0) return std::nullopt;
+  }
+  const char* length = soup_message_headers_get_one(headers, "Content-Length");
+  return length != nullptr ? announced_length(std::string_view(length)) : std::nullopt;
+}
+
 std::string file_uri(const std::filesystem::path& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   char* uri = g_file_get_uri(file);
@@ -41,18 +60,30 @@ std::string file_uri(const std::filesystem::path& path) {
   return text;
 }
 
-// Opens a folder with its program, without waiting; a failure is only logged.
-void open_folder_later(const std::filesystem::path& folder) {
+// A "show in folder" under way: the file, and whom to tell how it ended (once).
+struct Reveal {
+  std::filesystem::path file;
+  std::function<void(Status)> done;
+};
+
+// Opens the file's folder with its program: the last resort of a reveal, and its end.
+void open_folder(std::unique_ptr<Reveal> reveal) {
+  std::string uri = file_uri(reveal->file.parent_path());
   g_app_info_launch_default_for_uri_async(
-      file_uri(folder).c_str(), nullptr, nullptr,
-      +[](GObject*, GAsyncResult* result, gpointer) {
+      uri.c_str(), nullptr, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Reveal> ending(static_cast<Reveal*>(data));
         GError* failure = nullptr;
-        if (!g_app_info_launch_default_for_uri_finish(result, &failure)) {
-          log_line(std::string("[DOWNLOAD] could not open the folder: ") + failure->message);
-          g_error_free(failure);
+        if (g_app_info_launch_default_for_uri_finish(result, &failure)) {
+          ending->done(ok_status());
+          return;
         }
+        std::string message = std::string("could not open the folder: ") + failure->message;
+        g_error_free(failure);
+        log_line("[DOWNLOAD] " + message);
+        ending->done(error(message));
       },
-      nullptr);
+      reveal.release());
 }
 
 }  // namespace
@@ -113,17 +144,13 @@ void GtkShell::on_download_ended(DownloadHandle handle, const GError* failure) {
   auto found = downloads_.find(handle);
   if (found == downloads_.end()) return;
   WebKitDownload* download = found->second;
-  DownloadBytes bytes{webkit_download_get_received_data_length(download), std::nullopt};
+  DownloadBytes bytes{webkit_download_get_received_data_length(download), announced_total(download)};
   downloads_.erase(found);
   DownloadListener* listener = download_listener();
   if (listener != nullptr) {
     if (failure != nullptr) {
       listener->on_download_failed(handle, error_of(failure));
     } else {
-      if (WebKitURIResponse* response = webkit_download_get_response(download)) {
-        guint64 length = webkit_uri_response_get_content_length(response);
-        if (length > 0) bytes.total = length;
-      }
       listener->on_download_finished(handle, bytes);
     }
   }
@@ -134,12 +161,7 @@ std::optional<DownloadBytes> GtkShell::download_bytes(DownloadHandle handle) {
   assert_on_main_thread(*this);
   auto found = downloads_.find(handle);
   if (found == downloads_.end()) return std::nullopt;
-  DownloadBytes bytes{webkit_download_get_received_data_length(found->second), std::nullopt};
-  if (WebKitURIResponse* response = webkit_download_get_response(found->second)) {
-    guint64 length = webkit_uri_response_get_content_length(response);
-    if (length > 0) bytes.total = length;
-  }
-  return bytes;
+  return DownloadBytes{webkit_download_get_received_data_length(found->second), announced_total(found->second)};
 }
 
 void GtkShell::cancel_download(DownloadHandle handle) {
@@ -165,44 +187,38 @@ Status GtkShell::open_path_with_system(const std::filesystem::path& path) {
   return ok_status();
 }
 
-// The file manager's ShowItems call over the session bus, without waiting for it; when the bus or the
-// file manager is not there, the file's folder is opened instead.
-Status GtkShell::reveal_path_with_system(const std::filesystem::path& path) {
+// The file manager's ShowItems call over the session bus; when the bus or the file manager is not
+// there, the file's folder is opened instead. `done` hears how it ended, on the main thread.
+void GtkShell::reveal_path_with_system(const std::filesystem::path& path, std::function<void(Status)> done) {
   assert_on_main_thread(*this);
-  if (path.empty()) return error("cannot make an empty path absolute");
+  if (path.empty()) return done(error("cannot make an empty path absolute"));
   std::error_code failure;
   auto absolute = std::filesystem::absolute(path, failure);
-  if (failure || !std::filesystem::exists(absolute, failure)) return error("path doesn't exist");
-  auto* shown = new std::filesystem::path(absolute);
+  if (failure || !std::filesystem::exists(absolute, failure)) return done(error("path doesn't exist"));
+  auto* request = new Reveal{absolute, std::move(done)};
   g_bus_get(
       G_BUS_TYPE_SESSION, nullptr,
       +[](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::filesystem::path> target(static_cast<std::filesystem::path*>(data));
+        std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
         GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        if (bus == nullptr) {
-          open_folder_later(target->parent_path());
-          return;
-        }
+        if (bus == nullptr) return open_folder(std::move(reveal));
         const char* uris[] = {nullptr, nullptr};
-        std::string uri = file_uri(*target);
+        std::string uri = file_uri(reveal->file);
         uris[0] = uri.c_str();
         g_dbus_connection_call(
             bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
             "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
             +[](GObject* source, GAsyncResult* called, gpointer item) {
-              std::unique_ptr<std::filesystem::path> file(static_cast<std::filesystem::path*>(item));
+              std::unique_ptr<Reveal> shown(static_cast<Reveal*>(item));
               GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), called, nullptr);
-              if (answer != nullptr) {
-                g_variant_unref(answer);
-              } else {
-                open_folder_later(file->parent_path());
-              }
+              if (answer == nullptr) return open_folder(std::move(shown));
+              g_variant_unref(answer);
+              shown->done(ok_status());
             },
-            target.release());
+            reveal.release());
         g_object_unref(bus);
       },
-      shown);
-  return ok_status();
+      request);
 }
 
 }  // namespace qv::platform::gtk

@@ -122,7 +122,7 @@ class GtkShell : public Shell {
   void cancel_download(DownloadHandle handle) override;
   std::optional<std::filesystem::path> system_download_folder() override;
   Status open_path_with_system(const std::filesystem::path& path) override;
-  Status reveal_path_with_system(const std::filesystem::path& path) override;
+  void reveal_path_with_system(const std::filesystem::path& path, std::function<void(Status)> done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;

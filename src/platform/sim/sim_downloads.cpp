@@ -79,13 +79,21 @@ Status SimShell::open_path_with_system(const std::filesystem::path& path) {
   return ok_status();
 }
 
-Status SimShell::reveal_path_with_system(const std::filesystem::path& path) {
+// Answers through the main loop, as the real file manager's answer arrives.
+void SimShell::reveal_path_with_system(const std::filesystem::path& path, std::function<void(Status)> done) {
   assert_on_main_thread(*this);
-  if (path.empty()) return error("cannot make an empty path absolute");
+  Status shown = ok_status();
   std::error_code failure;
-  if (!std::filesystem::exists(path, failure)) return error("path doesn't exist");
-  revealed_paths_.push_back(path);
-  return ok_status();
+  if (path.empty()) {
+    shown = error("cannot make an empty path absolute");
+  } else if (!std::filesystem::exists(path, failure)) {
+    shown = error("path doesn't exist");
+  } else if (!reveal_path_failure_.empty()) {
+    shown = error(reveal_path_failure_);
+  } else {
+    revealed_paths_.push_back(path);
+  }
+  run_on_main([done = std::move(done), shown = std::move(shown)] { done(shown); });
 }
 
 }  // namespace qv::platform::sim

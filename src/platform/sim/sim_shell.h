@@ -109,7 +109,7 @@ class SimShell : public Shell {
   void cancel_download(DownloadHandle handle) override;
   std::optional<std::filesystem::path> system_download_folder() override { return system_download_folder_; }
   Status open_path_with_system(const std::filesystem::path& path) override;
-  Status reveal_path_with_system(const std::filesystem::path& path) override;
+  void reveal_path_with_system(const std::filesystem::path& path, std::function<void(Status)> done) override;
   void run_on_main(std::function<void()> job) override;
   bool is_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void request_exit() override;
@@ -164,6 +164,7 @@ class SimShell : public Shell {
   std::vector<std::filesystem::path> opened_paths() const { return opened_paths_; }
   std::vector<std::filesystem::path> revealed_paths() const { return revealed_paths_; }
   void fail_open_path(std::string message) { open_path_failure_ = std::move(message); }
+  void fail_reveal_path(std::string message) { reveal_path_failure_ = std::move(message); }
 
  protected:
   void deliver_event(const EmittedEvent& event) override;
@@ -200,6 +201,7 @@ class SimShell : public Shell {
   std::vector<std::filesystem::path> opened_paths_;
   std::vector<std::filesystem::path> revealed_paths_;
   std::string open_path_failure_;
+  std::string reveal_path_failure_;
 };
 
 }  // namespace qv::platform::sim

@@ -125,6 +125,101 @@ TEST_F(DownloadsTest, APrivateWindowKeepsNoRecordButUsesTheSameSafeDestination) 
   EXPECT_FALSE(saved(data_folder() / "downloads.json"));
 }
 
+TEST_F(DownloadsTest, AFinishedDownloadIsDoneOnlyWhenEveryAnnouncedByteArrived) {
+  struct Case {
+    std::optional<std::uint64_t> total;
+    std::uint64_t received;
+    bool whole;
+  };
+  for (const Case& c :
+       {Case{2'000'000, 500'000, false}, Case{2'000'000, 1'999'999, false}, Case{1, 0, false},
+        Case{2'000'000, 2'000'000, true}, Case{std::nullopt, 1000, true}, Case{std::nullopt, 0, true}}) {
+    auto handle = start("https://example.test/f", "f.bin", c.total);
+    auto path = *shell.download_destination(handle);
+    // The engine has already given the part the real name when it reports the end.
+    qv::testing::write_text(path, "what arrived");
+    shell.receive_download_bytes(handle, c.received);
+    shell.finish_download(handle);
+    shell.run_pending_main_jobs();
+    shell.settle();
+    auto ended = records().back();
+    std::string which = std::to_string(c.received) + " of " + (c.total ? std::to_string(*c.total) : "unknown");
+    EXPECT_EQ(ended.state, c.whole ? DownloadState::Done : DownloadState::Failed) << which;
+    EXPECT_EQ(ended.failure, c.whole ? std::nullopt : std::optional<std::string>("the connection was lost")) << which;
+    EXPECT_EQ(std::filesystem::exists(path), c.whole) << which;
+  }
+  // A private window's cut-off file goes too, though it has no record.
+  auto handle = start("https://example.test/p", "p.bin", 100, "tab-2");
+  qv::testing::write_text(*shell.download_destination(handle), "part");
+  shell.receive_download_bytes(handle, 4);
+  shell.finish_download(handle);
+  shell.run_pending_main_jobs();
+  shell.settle();
+  EXPECT_FALSE(std::filesystem::exists(downloads_folder() / "p.bin"));
+}
+
+TEST_F(DownloadsTest, WhatAnEarlierRunsCutOffTransfersLeftIsClearedAtStart) {
+  // What the folder holds for each record when the program starts again.
+  struct Case {
+    std::string name;
+    std::optional<std::string> at_path;  // none: nothing there
+    bool partial;                        // the engine's part beside it
+    bool kept;                           // the file at the path stays, and the record keeps its path
+  };
+  const std::vector<Case> cases = {
+      {"placeholder-and-part.bin", "", true, false},
+      {"placeholder-alone.bin", "", false, false},
+      {"part-alone.bin", std::nullopt, true, false},
+      {"whole-before-the-end.bin", "content", true, true},
+  };
+  std::filesystem::create_directories(downloads_folder());
+  for (const auto& c : cases) {
+    auto path = downloads_folder() / c.name;
+    store::add_download(store(), "https://example.test/" + c.name, c.name, path.string());
+    if (c.at_path) qv::testing::write_text(path, *c.at_path);
+    if (c.partial) qv::testing::write_text(platform::partial_download_path(path), "part");
+  }
+  // A link under a download's name is not the engine's: neither it nor what it points at goes.
+  auto elsewhere = folder / "elsewhere.txt";
+  qv::testing::write_text(elsewhere, "");
+  auto link = downloads_folder() / "link.bin";
+  std::filesystem::create_symlink(elsewhere, link);
+  store::add_download(store(), "https://example.test/link", "link.bin", link.string());
+  // A finished download's empty file is a whole file.
+  auto empty_done = downloads_folder() / "empty.bin";
+  qv::testing::write_text(empty_done, "");
+  auto done_id = store::add_download(store(), "https://example.test/empty", "empty.bin", empty_done.string());
+  store::mark_download_done(store(), done_id, 0, std::nullopt);
+  store().downloads.with([](store::DownloadsFile& downloads) { store::mark_interrupted_downloads(downloads); });
+  shell.clear_emitted_events();
+
+  clear_interrupted_leftovers(shell);
+
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto path = downloads_folder() / cases[i].name;
+    auto left = record(i + 1);
+    EXPECT_EQ(left.failure, "the transfer was interrupted") << cases[i].name;
+    EXPECT_EQ(std::filesystem::exists(path), cases[i].kept) << cases[i].name;
+    EXPECT_FALSE(std::filesystem::exists(platform::partial_download_path(path))) << cases[i].name;
+    EXPECT_EQ(left.path, cases[i].kept ? path.string() : "") << cases[i].name;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::exists(elsewhere));
+  EXPECT_EQ(record(cases.size() + 1).path, link.string());
+  EXPECT_TRUE(std::filesystem::exists(empty_done));
+  EXPECT_EQ(record(done_id).path, empty_done.string());
+  EXPECT_NE(saved_text(data_folder() / "downloads.json").find("\"fileName\":\"placeholder-alone.bin\",\"path\":\"\""),
+            std::string::npos);
+  ASSERT_EQ(shell.emitted_events().size(), 1u);
+  EXPECT_EQ(shell.emitted_events()[0].event, "downloads-changed");
+
+  // Nothing is left to clear at the next start.
+  shell.clear_emitted_events();
+  clear_interrupted_leftovers(shell);
+  EXPECT_TRUE(shell.emitted_events().empty());
+  EXPECT_EQ(qv::testing::read_text(downloads_folder() / "whole-before-the-end.bin"), "content");
+}
+
 TEST_F(DownloadsTest, TwoDownloadsOfOneAddressEachSettleTheirOwnRecord) {
   auto first = start("https://example.test/same", "same.txt");
   auto second = start("https://example.test/same", "same.txt");
@@ -208,6 +303,8 @@ TEST_F(DownloadsTest, OpenAndRevealAnswers) {
   EXPECT_TRUE(call("reveal_download", {{"id", 2u}}).first);
   EXPECT_EQ(shell.opened_paths(), std::vector{downloads_folder() / "f.txt"});
   EXPECT_EQ(shell.revealed_paths(), std::vector{downloads_folder() / "f.txt"});
+  shell.fail_reveal_path("could not open the folder: no program for folders");
+  EXPECT_EQ(call("reveal_download", {{"id", 2u}}).second, "could not open the folder: no program for folders");
   std::filesystem::remove(downloads_folder() / "f.txt");
   EXPECT_EQ(call("open_download", {{"id", 2u}}).second, "that file is no longer where it was saved");
   shell.fail_download(running, {DownloadErrorKind::Network, ""});
