@@ -88,6 +88,7 @@ constexpr CommandEntry kCommands[] = {
     {"get_open_tabs", 4, CommandMode::Sync, {{}}, 0, handlers::get_open_tabs},
     {"get_closed_tabs", 4, CommandMode::Sync, {{}}, 0, handlers::get_closed_tabs},
     {"focus_tab", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1, handlers::focus_tab},
+    {"focus_page", 4, CommandMode::Async, {{{"tabId", ArgKind::Text}}}, 1, handlers::focus_page},
     {"set_chrome_height", 4, CommandMode::Sync, {{{"height", ArgKind::Number}}}, 1, handlers::set_chrome_height},
     {"set_panel_width", 4, CommandMode::Sync, {{{"width", ArgKind::Number}}}, 1, handlers::set_panel_width},
     {"set_find_height", 4, CommandMode::Sync, {{{"height", ArgKind::Number}}}, 1, handlers::set_find_height},

@@ -37,7 +37,9 @@ class BrowserState {
   Section<std::vector<StagedTabs>> staged_tabs;  // in staging order
   Section<std::uint64_t> tab_counter;            // the number of the last tab identifier given
   Section<WindowManager> window_manager;
-  Section<std::optional<PageContextRequest>> menu_context;
+  // The context of the native menu open in each window, by window label: a choice in one window's
+  // menu acts on that menu's own context, whatever another window showed since.
+  Section<std::map<std::string, PageContextRequest, std::less<>>> menu_context;
   Section<std::map<std::string, ViewSourceEntry, std::less<>>> page_sources;  // by tab identifier
 
   // Set while the start-up restore reads and reopens the saved session: nothing is saved meanwhile.

@@ -93,6 +93,25 @@ Status focus_tab(platform::Shell& shell, std::string_view tab_id) {
   return ok_status();
 }
 
+Result<bool> focus_page(platform::Shell& shell, std::string_view tab_id) {
+  auto window_label = window_of_tab(shell.state<BrowserState>(), tab_id);
+  if (!window_label) return error(window_label.error());
+  auto taken = run_on_main_and_wait(shell, [&shell, window = *window_label, tab = std::string(tab_id)] {
+    // The tab may have left the front since the chrome asked: a page in the background never takes keys.
+    bool active = shell.state<BrowserState>().windows.with([&](std::vector<BrowserWindow>& windows) {
+      for (const auto& record : windows) {
+        if (record.label == window) return record.active_tab == tab;
+      }
+      return false;
+    });
+    platform::ContentView* view = active ? shell.content_view(tab) : nullptr;
+    if (view == nullptr || !view->is_visible()) return false;
+    view->focus();
+    return true;
+  });
+  return taken.value_or(false);
+}
+
 Status close_tabs(platform::Shell& shell, std::string_view tab_id) {
   auto& state = shell.state<BrowserState>();
   auto window_label = window_of_tab(state, tab_id);

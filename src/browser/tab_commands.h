@@ -33,6 +33,10 @@ Status activate_tab(platform::Shell& shell, std::string_view tab_id);
 // "focus_tab": activates the tab and brings its window to the front.
 Status focus_tab(platform::Shell& shell, std::string_view tab_id);
 
+// "focus_page": gives the keyboard back to the tab's page after the chrome borrowed it. Only the
+// window's active tab with a web view takes it; answers whether it did ("unknown tab id").
+Result<bool> focus_page(platform::Shell& shell, std::string_view tab_id);
+
 // Closes one tab: removes its record, records it as closed (windows that keep records), closes its web
 // view, drops its page source, then settles the window (above). "unknown tab id: {}" when no strip
 // holds it; a failure of the settling step is answered, but the tab stays closed.

@@ -88,9 +88,15 @@ void open_selection(platform::Shell& shell, const browser::PageContextRequest& c
 
 }  // namespace
 
-void on_menu_event(platform::Shell& shell, const std::string& id) {
+void on_menu_event(platform::Shell& shell, const std::string& window_label, const std::string& id) {
   auto& state = shell.state<browser::BrowserState>();
-  auto taken = state.menu_context.with([](auto& context) { return std::exchange(context, std::nullopt); });
+  auto taken = state.menu_context.with([&](auto& contexts) -> std::optional<browser::PageContextRequest> {
+    auto found = contexts.find(window_label);
+    if (found == contexts.end()) return std::nullopt;
+    auto context = std::move(found->second);
+    contexts.erase(found);
+    return context;
+  });
   if (!taken) return;
   browser::PageContextRequest context = std::move(*taken);
 
@@ -122,7 +128,8 @@ void on_menu_event(platform::Shell& shell, const std::string& id) {
 }
 
 void install_menu_event_handler(platform::Shell& shell) {
-  shell.set_menu_event_handler([&shell](const std::string& id) { on_menu_event(shell, id); });
+  shell.set_menu_event_handler(
+      [&shell](const std::string& window_label, const std::string& id) { on_menu_event(shell, window_label, id); });
 }
 
 void write_clipboard_text(platform::Shell& shell, const std::optional<std::string>& text) {

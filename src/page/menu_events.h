@@ -11,11 +11,12 @@
 
 namespace qv::page {
 
-// The menu-event handler: takes (and so empties) the menu context, then performs the item `id` on
-// it: page actions go to the context window's chrome as "shortcut", copy items write the clipboard,
-// link and selection items open a tab or a window, "ctx-tab-…" items start the tab-menu action.
-// Without a context it does nothing. Main thread; slow work goes to the worker pool.
-void on_menu_event(platform::Shell& shell, const std::string& id);
+// The menu-event handler: takes (and so empties) the context of the menu of the window
+// `window_label`, then performs the item `id` on it: page actions go to the context window's chrome
+// as "shortcut", copy items write the clipboard, link and selection items open a tab or a window,
+// "ctx-tab-…" items start the tab-menu action. Without a context it does nothing. Main thread; slow
+// work goes to the worker pool.
+void on_menu_event(platform::Shell& shell, const std::string& window_label, const std::string& id);
 
 // Installs on_menu_event as the shell's menu-event handler. Main thread, once.
 void install_menu_event_handler(platform::Shell& shell);

@@ -83,7 +83,8 @@ Status popup_context_menu(platform::Shell& shell, const browser::PageContextRequ
   auto shown = browser::run_on_main_and_wait(shell, [&shell, request, items = std::move(items)]() -> Status {
     platform::Window* window = shell.window(request.window_label);
     if (window == nullptr) return error("no window labelled `" + request.window_label + "`");
-    shell.state<browser::BrowserState>().menu_context.with([&](auto& context) { context = request; });
+    shell.state<browser::BrowserState>().menu_context.with(
+        [&](auto& contexts) { contexts.insert_or_assign(request.window_label, request); });
     return window->popup_menu(items);
   });
   if (!shown) return error("the program is closing");

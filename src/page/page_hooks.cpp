@@ -188,6 +188,14 @@ void PageHooks::on_page_message(const std::string& view_label, const std::string
 void PageHooks::on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) {
   auto window_label = window_holding(shell_, view_label);
   if (!window_label) return;
+  if (request.gesture != 0) {
+    auto [used, fresh] = popup_gestures_.try_emplace(view_label, request.gesture);
+    if (!fresh && used->second == request.gesture) {
+      log_line("[POPUP] refused " + cut_for_quote(request.url) + ": one window per click or key");
+      return;
+    }
+    used->second = request.gesture;
+  }
   on_new_window(TabHookContext{&shell_, *window_label, view_label}, request);
 }
 

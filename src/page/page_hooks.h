@@ -3,6 +3,7 @@
 // by that label in whichever window holds it now.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,9 @@ class PageHooks : public browser::TabPageHooks {
   // The engine names most pages before their load finishes, when the visit is not recorded yet; the
   // visit gets that title once it is.
   std::map<std::string, std::string, std::less<>> titles_during_load_;
+  // The user's press that last opened a window, by view label (main thread only): one press opens
+  // one window, however many the page asks for.
+  std::map<std::string, std::uint64_t, std::less<>> popup_gestures_;
 };
 
 // The load hooks, callable on their own (tests, and the hooks above).

@@ -115,7 +115,7 @@ Status show_tab_menu(platform::Shell& shell, std::string_view window_label, std:
     platform::Window* window = shell.window(label);
     if (window == nullptr) return error("no window labelled `" + cut_for_quote(label) + "`");
     // The context is recorded before the popup, so a choice made at once finds its own menu's context.
-    state.menu_context.with([&](std::optional<browser::PageContextRequest>& stored) { stored = context; });
+    state.menu_context.with([&](auto& contexts) { contexts.insert_or_assign(label, context); });
     return window->popup_menu(tab_menu_items(*facts));
   });
   if (!shown) return error("window unavailable");

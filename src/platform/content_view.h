@@ -74,6 +74,9 @@ struct NewWindowRequest {
   // The window size the page asked for, in logical pixels, when it asked for one.
   std::optional<double> width;
   std::optional<double> height;
+  // The user's input in the view (a press of a button, a key or a touch) the request came after,
+  // numbered per view from 1; 0 when not known.
+  std::uint64_t gesture = 0;
   bool has_size() const { return width.has_value() || height.has_value(); }
 };
 

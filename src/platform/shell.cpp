@@ -35,9 +35,9 @@ void Shell::set_menu_event_handler(MenuEventHandler handler) {
   menu_event_handler_ = std::move(handler);
 }
 
-void Shell::deliver_menu_event(const std::string& id) {
+void Shell::deliver_menu_event(const std::string& window_label, const std::string& id) {
   assert_on_main_thread(*this);
-  if (menu_event_handler_) menu_event_handler_(id);
+  if (menu_event_handler_) menu_event_handler_(window_label, id);
 }
 
 void Shell::show_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {

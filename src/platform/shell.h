@@ -84,11 +84,11 @@ class Shell : public ManagedState {
   void add_event_observer(std::function<void(const EmittedEvent&)> observer);
 
   // The one handler for chosen native menu items, installed once when the application is built;
-  // called on the main thread with the item's identifier.
-  using MenuEventHandler = std::function<void(const std::string& id)>;
+  // called on the main thread with the label of the window whose menu it was and the item's identifier.
+  using MenuEventHandler = std::function<void(const std::string& window_label, const std::string& id)>;
   void set_menu_event_handler(MenuEventHandler handler);
   // Runs the handler (backends, when the user picks an item). Main thread.
-  void deliver_menu_event(const std::string& id);
+  void deliver_menu_event(const std::string& window_label, const std::string& id);
 
   // The system clipboard: its content becomes `text` as plain text; the failure's description
   // otherwise. Main thread.

@@ -16,7 +16,9 @@ export interface BrowserActionContext {
   show_bookmarks_bar: boolean;
   open_find(): void;
   close_find(): void;
-  toggle_tab_search(): void;
+  /** Whether the key that asked for the action was pressed in the page rather than in the chrome. */
+  keys_in_page: boolean;
+  toggle_tab_search(from_page: boolean): void;
   begin_address_edit(): void;
   /** Opens a New Tab page tab; what the user types next goes to it. */
   open_new_tab(): void;
@@ -116,7 +118,7 @@ export function run_browser_action(name: string, context: BrowserActionContext):
     case 'find':
       return context.open_find();
     case 'tab-search':
-      return context.toggle_tab_search();
+      return context.toggle_tab_search(context.keys_in_page);
     default:
       return;
   }

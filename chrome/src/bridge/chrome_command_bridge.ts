@@ -87,6 +87,7 @@ export const find_previous = () => send<FindState>('find_previous');
 export const find_search = (query: string, caseSensitive: boolean) =>
   send<FindState>('find_search', { query, caseSensitive });
 export const find_status = () => send<FindState>('find_status');
+export const focus_page = (tabId: string) => send<boolean>('focus_page', { tabId });
 export const focus_tab = (tabId: string) => send<null>('focus_tab', { tabId });
 export const forget_skipped_update = () => send<UpdateState>('forget_skipped_update');
 export const get_bookmark_folders = () => send<BookmarkFolder[]>('get_bookmark_folders');

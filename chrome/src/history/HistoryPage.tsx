@@ -14,39 +14,19 @@ import type { PageProps } from '../routes/page_props';
 import {
   CLEAR_RANGES,
   clear_since,
+  count_text,
   filter_entries,
   history_summary,
   journey_groups,
   timeline_groups,
+  within_budget,
   type ClearRange,
-  type HistoryGroup,
 } from './history_groups';
 
 type HistoryView = 'timeline' | 'journeys';
 
 /** Rows drawn at first and added each time the end of the list comes near, so a long history opens at once. */
 export const ROW_BATCH = 150;
-
-function count_text(count: number): string {
-  return `${count} ${count === 1 ? 'page' : 'pages'}`;
-}
-
-interface ShownGroup extends HistoryGroup {
-  /** The group's whole number of entries, of which `entries` may be the first part. */
-  total: number;
-}
-
-/** The groups cut to at most `budget` rows in all. */
-function within_budget(groups: readonly HistoryGroup[], budget: number): ShownGroup[] {
-  const shown: ShownGroup[] = [];
-  let left = budget;
-  for (const group of groups) {
-    if (left <= 0) break;
-    shown.push({ ...group, entries: group.entries.length <= left ? group.entries : group.entries.slice(0, left), total: group.entries.length });
-    left -= group.entries.length;
-  }
-  return shown;
-}
 
 function HistoryRow({ entry, step, journeys, navigate, remove }: {
   entry: HistoryEntry;
@@ -120,9 +100,9 @@ export function HistoryPage({ navigate }: PageProps) {
       {newest_first.length > 0 ? (
         <section className="ip-section history-section">
           <div className="history-summary" aria-label="History summary" role="group">
-            <div><strong>{summary.visits}</strong><span>visits</span></div>
-            <div><strong>{summary.sites}</strong><span>sites</span></div>
-            <div><strong>{summary.journeys}</strong><span>journeys</span></div>
+            <div><strong>{summary.visits}</strong><span>{summary.visits === 1 ? 'visit' : 'visits'}</span></div>
+            <div><strong>{summary.sites}</strong><span>{summary.sites === 1 ? 'site' : 'sites'}</span></div>
+            <div><strong>{summary.journeys}</strong><span>{summary.journeys === 1 ? 'journey' : 'journeys'}</span></div>
           </div>
           <div className="store-toolbar history-toolbar">
             <div className="history-view-toggle" role="tablist" aria-label="History view">
@@ -140,7 +120,7 @@ export function HistoryPage({ navigate }: PageProps) {
             <Button variant="outline" type="button" title={`Clear ${range_label}`} onClick={clear}>{`Clear ${range_label}`}</Button>
           </div>
           {filtered.length === 0 ? (
-            <p className="ip-section-hint">{`Nothing matches “${search.trim()}”. ${newest_first.length} visits are still here.`}</p>
+            <p className="ip-section-hint">{`Nothing matches “${search.trim()}”. ${count_text(newest_first.length, 'visit is', 'visits are')} still here.`}</p>
           ) : (
             <div className="history-groups">
               {shown.map((group) => (
@@ -149,10 +129,10 @@ export function HistoryPage({ navigate }: PageProps) {
                     <div>
                       <h2>{view === 'timeline' ? group.heading : 'Browsing journey'}</h2>
                       {view === 'journeys' ? (
-                        <span>{`${format_when(group.entries[0]!.visited_at)} to ${format_when(group.entries[group.entries.length - 1]!.visited_at)}`}</span>
+                        <span>{`${format_when(group.first_at)} to ${format_when(group.last_at)}`}</span>
                       ) : null}
                     </div>
-                    <span>{count_text(group.total)}</span>
+                    <span>{count_text(group.total, 'page', 'pages')}</span>
                   </div>
                   <Surface className="ip-card quorvane-texture">
                     <ul className="store-list">

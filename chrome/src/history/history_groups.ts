@@ -107,3 +107,35 @@ export interface HistorySummary {
 export function history_summary(all: readonly HistoryEntry[], journeys: readonly HistoryGroup[]): HistorySummary {
   return { visits: all.length, sites: new Set(all.map((entry) => site_of(entry.url))).size, journeys: journeys.length };
 }
+
+/** "1 visit", "2 visits": a number and its word, in the singular for exactly one. */
+export function count_text(count: number, one: string, many: string): string {
+  return `${count} ${count === 1 ? one : many}`;
+}
+
+export interface ShownGroup extends HistoryGroup {
+  /** The group's whole number of entries, of which `entries` may be the first part. */
+  total: number;
+  /** The times of the whole group's first and last entries, drawn or not. */
+  first_at: number;
+  last_at: number;
+}
+
+/** The groups cut to at most `budget` rows in all; each keeps the count and the ends of its whole self. */
+export function within_budget(groups: readonly HistoryGroup[], budget: number): ShownGroup[] {
+  const shown: ShownGroup[] = [];
+  let left = budget;
+  for (const group of groups) {
+    if (left <= 0) break;
+    const entries = group.entries.length <= left ? group.entries : group.entries.slice(0, left);
+    shown.push({
+      ...group,
+      entries,
+      total: group.entries.length,
+      first_at: group.entries[0]!.visited_at,
+      last_at: group.entries[group.entries.length - 1]!.visited_at,
+    });
+    left -= group.entries.length;
+  }
+  return shown;
+}

@@ -11,6 +11,7 @@ import {
   create_tab,
   create_window,
   get_closed_tabs,
+  focus_page,
   focus_tab,
   get_open_tabs,
   print_tab,
@@ -84,8 +85,9 @@ export function BrowserShell() {
   const [pointer_over_chrome, set_pointer_over_chrome] = useState(false);
   const [side_panel_open, set_side_panel_open] = useState(false);
   const [crash_dismissed, set_crash_dismissed] = useState(false);
-  const [tab_search, set_tab_search] = useState<{ open: boolean; tabs: OpenTabEntry[]; closed: ClosedTab[] }>({
+  const [tab_search, set_tab_search] = useState<{ open: boolean; from_page: boolean; tabs: OpenTabEntry[]; closed: ClosedTab[] }>({
     open: false,
+    from_page: false,
     tabs: [],
     closed: [],
   });
@@ -114,8 +116,9 @@ export function BrowserShell() {
   use_window_events({
     on_tabs_changed: apply_list,
     on_popup_requested: (payload) => open_popup(payload),
+    // A page's shortcut: the key was pressed in the page.
     on_shortcut: (payload) => {
-      if (typeof payload === 'string') run_action.current(payload);
+      if (typeof payload === 'string') run_action.current(payload, true);
     },
     on_find_changed: (payload) => {
       if (payload && typeof payload === 'object') find.set_state(payload as FindState);
@@ -134,7 +137,7 @@ export function BrowserShell() {
   // 8. The key map.
   use_browser_keys((name) => run_action.current(name));
   // 9. Permission prompts and the active tab's site permissions.
-  const permissions = use_permissions(active_id);
+  const permissions = use_permissions(active_id, active_url);
 
   const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
   const bookmark = is_web_page ? profile.bookmarks.find((entry) => entry.url === active_url) : undefined;
@@ -172,12 +175,13 @@ export function BrowserShell() {
     show_bookmarks_bar: settings?.showBookmarksBar ?? false,
     open_find: find.open_find,
     close_find: find.close_find,
-    toggle_tab_search: () => {
+    keys_in_page: false,
+    toggle_tab_search: (from_page) => {
       if (tab_search.open) {
         set_tab_search((previous) => ({ ...previous, open: false }));
         return;
       }
-      set_tab_search((previous) => ({ ...previous, open: true }));
+      set_tab_search((previous) => ({ ...previous, open: true, from_page }));
       get_open_tabs().then((list) => set_tab_search((previous) => ({ ...previous, tabs: list })), log_failure('get_open_tabs failed:'));
       get_closed_tabs().then((list) => set_tab_search((previous) => ({ ...previous, closed: list })), log_failure('get_closed_tabs failed:'));
     },
@@ -188,8 +192,8 @@ export function BrowserShell() {
     toggle_page_bookmark: () => toggle_page_bookmark(),
     apply_settings: profile.set_settings,
   };
-  const run_action = useRef((name: string) => run_browser_action(name, action_context));
-  run_action.current = (name: string) => run_browser_action(name, action_context);
+  const run_action = useRef((name: string, keys_in_page = false) => run_browser_action(name, { ...action_context, keys_in_page }));
+  run_action.current = (name: string, keys_in_page = false) => run_browser_action(name, { ...action_context, keys_in_page });
 
   use_first_paint_mark();
 
@@ -282,7 +286,10 @@ export function BrowserShell() {
                 tab_id: row.tabId,
               })} />
             <TabSearch open={tab_search.open} open_tabs={tab_search.tabs} closed_tabs={tab_search.closed}
-              window_label={window_label()} on_close={close_tab_search}
+              window_label={window_label()} on_close={close_tab_search} opened_from_page={tab_search.from_page}
+              on_focus_page={() => {
+                if (active_tab) focus_page(active_tab.id).catch(log_failure('focus_page failed:'));
+              }}
               on_choose_open={(tab) => {
                 close_tab_search();
                 focus_tab(tab.id).catch(log_failure('focus_tab failed:'));

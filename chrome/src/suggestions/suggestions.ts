@@ -195,7 +195,8 @@ export interface InlineCompletion {
   origin: string;
 }
 
-function origin_of(address: string): string | null {
+/** The address's origin (scheme, host and a port other than the scheme's own), or null when it has none. */
+export function origin_of(address: string): string | null {
   try {
     const origin = new URL(address).origin;
     return origin === 'null' ? null : origin;

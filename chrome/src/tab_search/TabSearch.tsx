@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { AppWindow, Clock, Volume2, VolumeX } from 'lucide-react';
 import type { ClosedTab, OpenTabEntry } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
@@ -11,12 +11,16 @@ import {
   tab_search_window_text,
   type TabSearchRow,
 } from './tab_search_rows';
+import { focus_holder, give_focus_back, type FocusReturn } from './focus_return';
 
 export interface TabSearchProps {
   open: boolean;
   open_tabs: readonly OpenTabEntry[];
   closed_tabs: readonly ClosedTab[];
   window_label: string;
+  /** Whether the key that opened the panel was pressed in the page, which then gets the keyboard back. */
+  opened_from_page: boolean;
+  on_focus_page(): void;
   on_choose_open(tab: OpenTabEntry): void;
   on_reopen_closed(closed: ClosedTab): void;
   on_close(): void;
@@ -44,13 +48,26 @@ function RowIcon({ row }: { row: TabSearchRow }) {
  * Finds a tab among the open tabs of every window and the recently closed tabs. Always present so that
  * it can fold in and out; the query and the selection outlive closing it and are reset by a choice.
  */
-export function TabSearch({ open, open_tabs, closed_tabs, window_label, on_choose_open, on_reopen_closed, on_close }: TabSearchProps) {
+export function TabSearch(props: TabSearchProps) {
+  const { open, open_tabs, closed_tabs, window_label, on_choose_open, on_reopen_closed, on_close } = props;
   const [query, set_query] = useState('');
   const [selected, set_selected] = useState(0);
   const input = useRef<HTMLInputElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const return_to = useRef<FocusReturn>(null);
+  const opening = useRef(props);
+  opening.current = props;
 
-  useEffect(() => {
-    if (open) input.current?.focus();
+  // A closed panel holds no focus: the keyboard goes back to where it was when the panel opened.
+  useLayoutEffect(() => {
+    if (open) {
+      return_to.current = opening.current.opened_from_page ? 'page' : focus_holder(document.activeElement, panel.current);
+      input.current?.focus();
+      return;
+    }
+    const to = return_to.current;
+    return_to.current = null;
+    give_focus_back(to, input.current, () => opening.current.on_focus_page());
   }, [open]);
 
   const rows = tab_search_rows(query, open_tabs, closed_tabs, window_label);
@@ -58,6 +75,9 @@ export function TabSearch({ open, open_tabs, closed_tabs, window_label, on_choos
   const hidden = rows.length - shown.length;
 
   const choose = (row: TabSearchRow) => {
+    // The chosen tab's page takes the keyboard once it is shown; nothing here holds on to it.
+    return_to.current = null;
+    input.current?.blur();
     if (row.kind === 'closed') on_reopen_closed(row.closed);
     else on_choose_open(row.tab);
     set_query('');
@@ -91,7 +111,7 @@ export function TabSearch({ open, open_tabs, closed_tabs, window_label, on_choos
   };
 
   return (
-    <div className={class_names('tab-search', open && 'is-open')} data-no-drag="" aria-hidden={open ? undefined : true}>
+    <div ref={panel} className={class_names('tab-search', open && 'is-open')} data-no-drag="" aria-hidden={open ? undefined : true}>
       <div className="tab-search-inner">
         <div className="tab-search-field">
           <span className="tab-search-label" aria-hidden="true">Tabs</span>

@@ -19,11 +19,10 @@ export interface TabProps {
   on_drag_end(): void;
 }
 
-/** Only grouped tabs with a group name and pinned tabs (which show no title) get a tooltip. */
-function tab_tooltip(tab: TabView): string | undefined {
+/** The whole title, which the strip may cut short; a named group's tabs say their group first. */
+export function tab_tooltip(tab: TabView): string | undefined {
   if (tab.group_id && tab.group_name) return `${tab.group_name}: ${tab.title}`;
-  if (tab.pinned) return tab.title || undefined;
-  return undefined;
+  return tab.title || undefined;
 }
 
 function TabIcon({ tab }: { tab: TabView }) {

@@ -38,6 +38,66 @@ describe('bookmark bar', () => {
   });
 });
 
+describe('bookmark bar with more than fits', () => {
+  const many = Array.from({ length: 32 }, (_, index) => bookmark(100 + index, `Bookmark number ${index + 1} with a fairly long title`));
+
+  /** The bar's visible items and those behind the overflow button, each as [label, cut]. */
+  const shown = (page) => page.evaluate(() => {
+    const row = document.querySelector('.bookmark-bar-items').getBoundingClientRect();
+    return [...document.querySelectorAll('.bookmark-bar-items .bookmark-bar-item:not(.is-overflowing)')].map((item) => {
+      const label = item.querySelector('.bookmark-bar-label');
+      const box = item.getBoundingClientRect();
+      return { text: label.textContent, inside: box.left >= row.left - 0.5 && box.right <= row.right + 0.5,
+        clipped: label.scrollWidth > label.clientWidth, ellipsis: getComputedStyle(label).textOverflow === 'ellipsis' };
+    });
+  });
+
+  it('every bookmark is reachable: whole items in the row, the rest behind the overflow button', async () => {
+    const tab = tab_view('tab-1', { active: true });
+    const { context, page } = await open_chrome({
+      answers: ready_window([tab], {
+        get_browser_settings: { ...SETTINGS, showBookmarksBar: true },
+        get_bookmarks: many,
+        navigate_tab: null,
+      }),
+    });
+    try {
+      await page.locator('.bookmark-bar.is-open .bookmark-bar-item').first().waitFor();
+      const more = page.locator('.bookmark-bar-more-button');
+      await more.waitFor();
+      let visible = await shown(page);
+      assert.ok(visible.length > 0 && visible.length < 32, `some fit: ${visible.length}`);
+      for (const item of visible) {
+        assert.ok(item.inside, `${item.text} lies whole inside the row`);
+        assert.ok(!item.clipped || item.ellipsis, `${item.text} is cut only with an ellipsis`);
+      }
+      assert.equal(await more.getAttribute('aria-label'), `${32 - visible.length} more bookmarks`);
+
+      await more.click();
+      const rest = page.locator('.bookmark-bar-more .bookmark-bar-item');
+      await rest.first().waitFor();
+      const behind = await rest.locator('.bookmark-bar-label').allTextContents();
+      assert.deepEqual([...visible.map((item) => item.text), ...behind], many.map((entry) => entry.title), 'all of them, in order');
+      await screenshot(page, 'bookmark-bar-overflow.png');
+      await clear_calls(page);
+      await rest.last().click();
+      await wait_for_call(page, 'navigate_tab');
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: 'https://131.example/' }]);
+      assert.equal(await page.locator('.bookmark-bar-more').count(), 0, 'a choice folds the rest away');
+
+      // A narrower window moves more behind the button; a wider one brings them back.
+      await page.setViewportSize({ width: 700, height: 720 });
+      await page.waitForFunction((count) => document.querySelectorAll('.bookmark-bar-items .bookmark-bar-item:not(.is-overflowing)').length < count, visible.length);
+      visible = await shown(page);
+      assert.ok(visible.every((item) => item.inside), 'whole items only after narrowing');
+      await page.setViewportSize({ width: 1600, height: 720 });
+      await page.waitForFunction((count) => document.querySelectorAll('.bookmark-bar-items .bookmark-bar-item:not(.is-overflowing)').length > count, visible.length);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
 describe('bookmarks page', () => {
   const internal_tab = tab_view('tab-1', { title: 'Bookmarks', url: 'quorvane//bookmarks', active: true, target: { kind: 'internal', route: 'bookmarks' } });
 

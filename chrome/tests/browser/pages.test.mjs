@@ -267,7 +267,7 @@ describe('history page', () => {
       assert.deepEqual(await first.locator('.history-provenance').allTextContents(), [' followed from an earlier page']);
       assert.match(await first.locator('.history-group-heading').textContent(), /2 pages$/);
       await page.getByLabel('Search history').fill('second');
-      assert.deepEqual(await page.locator('.history-summary > div').allTextContents(), ['3visits', '2sites', '1journeys']);
+      assert.deepEqual(await page.locator('.history-summary > div').allTextContents(), ['3visits', '2sites', '1journey']);
       await page.getByLabel('Search history').fill('  zebra ');
       await page.getByText('Nothing matches “zebra”. 3 visits are still here.').waitFor();
     } finally {

@@ -9,6 +9,7 @@ import {
   open_chrome,
   ready_window,
   screenshot,
+  set_answer,
   tab_view,
   use_browser,
   wait_for_call,
@@ -297,6 +298,63 @@ describe('side panel', () => {
       }
       assert.equal(await panel.count(), 1, 'no item closes the panel');
       assert.equal(await panel.getByRole('button', { name: /What's New/ }).textContent(), "What's NewNew");
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+describe('this site follows the page', () => {
+  const camera = (state) => ({ kind: 'camera', label: 'Camera', state, defaultState: 'ask' });
+  const site = (origin, state = 'ask') => ({ origin, records: origin === null ? [] : [camera(state)] });
+  const in_tab = (url, target = { kind: 'web', url }) => [tab_view('tab-1', { title: 'Page', active: true, url, target }), TABS[1]];
+
+  it('a new origin in the active tab is read again, shown alone, and a choice goes to it; the address bar follows', async () => {
+    const { context, page } = await open_window({ tab_site_permissions: site('https://alpha.example', 'allow'), set_site_permission: [camera('block')] });
+    try {
+      await page.getByRole('button', { name: 'Side panel' }).click();
+      const panel = page.getByRole('complementary', { name: 'Side panel' });
+      await panel.getByRole('button', { name: 'https://alpha.example' }).waitFor();
+      await page.getByRole('img', { name: 'Secure connection. Permissions set: Camera Allowed' }).waitFor();
+
+      // The page goes to another origin in the same tab: its records are read, the old ones never shown meanwhile.
+      await page.evaluate(() => window.__fake.defer('tab_site_permissions'));
+      await clear_calls(page);
+      await emit(page, 'tabs-changed', in_tab('https://beta.example/docs'));
+      await wait_for_call(page, 'tab_site_permissions');
+      assert.equal(await panel.getByRole('button', { name: 'https://alpha.example' }).count(), 0, 'the old origin is gone at once');
+      assert.equal(await page.locator('.side-panel-label', { hasText: 'This site' }).count(), 0);
+      await page.evaluate((answer) => window.__fake.resolve('tab_site_permissions', answer), site('https://beta.example'));
+      await panel.getByRole('button', { name: 'https://beta.example' }).waitFor();
+      await page.getByRole('img', { name: 'Secure connection' }).waitFor();
+
+      await panel.getByRole('button', { name: 'Camera: Block' }).click();
+      assert.deepEqual(await calls_of(page, 'set_site_permission'), [{ origin: 'https://beta.example', kind: 'camera', state: 'block' }]);
+      await page.getByRole('img', { name: 'Secure connection. Permissions set: Camera Blocked' }).waitFor();
+
+      // Another page of the same origin asks nothing again.
+      await clear_calls(page);
+      await emit(page, 'tabs-changed', in_tab('https://beta.example/other'));
+      await page.waitForTimeout(300);
+      assert.deepEqual(await calls_of(page, 'tab_site_permissions'), []);
+      await screenshot(page, 'side-panel-this-site.png');
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('after a New Tab page, a typed address shows its site', async () => {
+    const newtab = in_tab('quorvane//newtab', { kind: 'internal', route: 'newtab' });
+    const { context, page } = await open_window({ get_tabs: newtab, tab_site_permissions: site(null) });
+    try {
+      await page.getByRole('button', { name: 'Side panel' }).click();
+      const panel = page.getByRole('complementary', { name: 'Side panel' });
+      await panel.getByText('New tab', { exact: true }).waitFor();
+      assert.equal(await page.locator('.side-panel-label', { hasText: 'This site' }).count(), 0);
+      await set_answer(page, 'tab_site_permissions', site('https://gamma.example', 'block'));
+      await emit(page, 'tabs-changed', in_tab('https://gamma.example/'));
+      await panel.getByRole('button', { name: 'https://gamma.example' }).waitFor();
+      assert.equal(await panel.getByRole('button', { name: 'Camera: Block' }).getAttribute('aria-pressed'), 'true');
     } finally {
       await context.close();
     }

@@ -32,7 +32,7 @@ describe('tab strip layout', () => {
     }
   });
 
-  it('tooltips only on pinned tabs and on tabs with a group name; any group colour is set', async () => {
+  it('every titled tab has its title as tooltip, a named group\'s tab with the group first; any group colour is set', async () => {
     const tabs = [
       tab_view('tab-1', { title: 'Plain', active: true }),
       tab_view('tab-2', { title: 'Pinned', pinned: true }),
@@ -40,19 +40,21 @@ describe('tab strip layout', () => {
       tab_view('tab-4', { title: 'Pinned and grouped', pinned: true, group_id: 'g1', group_name: 'Work', group_color: 'teal' }),
       tab_view('tab-5', { title: 'Unnamed group', group_id: 'g2', group_color: 'cyan' }),
       tab_view('tab-6', { title: 'Odd colour', group_id: 'g3', group_color: 'red) , url(https://x.example/)' }),
+      tab_view('tab-7', { title: '' }),
     ];
     const { context, page } = await open_chrome({ answers: ready_window(tabs) });
     try {
-      await page.locator('[data-tab-id="tab-6"]').waitFor();
+      await page.locator('[data-tab-id="tab-7"]').waitFor();
       const shown = await page.evaluate(() =>
         [...document.querySelectorAll('.tab')].map((tab) => [tab.getAttribute('title'), tab.style.getPropertyValue('--tab-group-color')]),
       );
       assert.deepEqual(shown, [
-        [null, ''],
+        ['Plain', ''],
         ['Pinned', ''],
         ['Work: Grouped', 'var(--quorvane-group-teal)'],
         ['Work: Pinned and grouped', 'var(--quorvane-group-teal)'],
-        [null, 'var(--quorvane-group-cyan)'],
+        ['Unnamed group', 'var(--quorvane-group-cyan)'],
+        ['Odd colour', ''],
         [null, ''],
       ]);
     } finally {

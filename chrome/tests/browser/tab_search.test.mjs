@@ -5,6 +5,7 @@ import { describe, it } from 'node:test';
 import {
   calls_of,
   clear_calls,
+  emit,
   open_chrome,
   ready_window,
   screenshot,
@@ -34,7 +35,7 @@ const CLOSED = [{ url: 'https://nodejs.example/old', title: 'Node old', closed_a
 
 async function open_window() {
   const opened = await open_chrome({
-    answers: ready_window(TABS, { get_open_tabs: OPEN, get_closed_tabs: CLOSED, focus_tab: null, create_tab: null }),
+    answers: ready_window(TABS, { get_open_tabs: OPEN, get_closed_tabs: CLOSED, focus_tab: null, create_tab: null, focus_page: true, stop_tab: null }),
   });
   await opened.page.getByRole('tab', { name: /Node streams/ }).waitFor();
   await clear_calls(opened.page);
@@ -96,6 +97,32 @@ describe('tab search', () => {
       await open_panel(page);
       await page.locator('.tab-search-row').first().click();
       assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'https://nodejs.example/old' }]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('opened by a key in the page, it gives the keyboard back to the page when it closes; opened in the chrome, to the chrome', async () => {
+    const { context, page } = await open_window();
+    try {
+      await emit(page, 'shortcut', 'tab-search');
+      await page.locator('.tab-search.is-open').waitFor();
+      await page.waitForFunction(() => document.activeElement?.classList.contains('tab-search-input'));
+      await page.keyboard.press('Escape');
+      await wait_for_call(page, 'focus_page');
+      assert.deepEqual(await calls_of(page, 'focus_page'), [{ tabId: 'tab-1' }]);
+      assert.equal(await page.evaluate(() => document.activeElement === document.body), true, 'the closed field holds no focus');
+
+      // From the chrome's own key, the field that had the keys gets them back, and Escape then reaches the page's stop.
+      await clear_calls(page);
+      await page.getByRole('button', { name: 'Side panel' }).focus();
+      await open_panel(page);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Side panel');
+      await page.evaluate(() => document.activeElement.blur());
+      await page.keyboard.press('Escape');
+      await wait_for_call(page, 'stop_tab');
+      assert.deepEqual(await calls_of(page, 'focus_page'), []);
     } finally {
       await context.close();
     }

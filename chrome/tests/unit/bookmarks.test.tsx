@@ -2,6 +2,7 @@ import { act, cleanup, createEvent, fireEvent, render, screen, waitFor } from '@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BookmarkBar } from '../../src/bookmarks/BookmarkBar';
 import { BookmarksPage } from '../../src/bookmarks/BookmarksPage';
+import { fitting_count } from '../../src/bookmarks/bar_overflow';
 import { folder_trail } from '../../src/bookmarks/bookmark_tree';
 import {
   bookmark_drop_slot,
@@ -234,5 +235,17 @@ describe('bookmarks page', () => {
     at(createEvent.drop);
     await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 12, index: 1 }));
     expect(list.classList.contains('is-dropping')).toBe(false);
+  });
+});
+
+describe('bookmark bar overflow', () => {
+  it.each<[string, number[], number, number]>([
+    ['every item inside the row', [50, 120, 200], 200, 3],
+    ['an item cut by the edge goes, and every one after it', [50, 120, 210, 190], 200, 2],
+    ['half a pixel of rounding still fits', [50, 200.4], 200, 2],
+    ['not even the first fits', [250], 200, 0],
+    ['an empty row', [], 200, 0],
+  ])('%s', (_case, rights, limit, count) => {
+    expect(fitting_count(rights, limit)).toBe(count);
   });
 });

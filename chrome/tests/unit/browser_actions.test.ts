@@ -25,6 +25,7 @@ function context(overrides: Partial<BrowserActionContext> = {}): BrowserActionCo
     show_bookmarks_bar: true,
     open_find: vi.fn(),
     close_find: vi.fn(),
+    keys_in_page: false,
     toggle_tab_search: vi.fn(),
     begin_address_edit: vi.fn(),
     open_new_tab: vi.fn(),
@@ -78,6 +79,14 @@ describe('the "shortcut" intents from a page', () => {
     run_browser_action(action, shell);
     expect(shell[part]).toHaveBeenCalledTimes(1);
     expect(bridge.sent()).toEqual([]);
+  });
+
+  it('the tab search learns whether its key was pressed in the page', () => {
+    for (const keys_in_page of [false, true]) {
+      const shell = context({ keys_in_page });
+      run_browser_action('tab-search', shell);
+      expect(shell.toggle_tab_search).toHaveBeenCalledWith(keys_in_page);
+    }
   });
 
   it('stop closes an open find bar instead of stopping the page, and the tab cycle wraps', () => {

@@ -38,6 +38,7 @@ const WIRE: Record<string, [unknown[], Record<string, unknown>]> = {
   find_previous: [[], {}],
   find_search: [['needle', false], { query: 'needle', caseSensitive: false }],
   find_status: [[], {}],
+  focus_page: [['tab-9'], { tabId: 'tab-9' }],
   focus_tab: [['tab-9'], { tabId: 'tab-9' }],
   forget_skipped_update: [[], {}],
   get_bookmark_folders: [[], {}],

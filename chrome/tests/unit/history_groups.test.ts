@@ -1,6 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { HistoryEntry } from '../../src/bridge/native_types';
-import { clear_since, filter_entries, history_summary, journey_groups, site_of, timeline_groups } from '../../src/history/history_groups';
+import {
+  clear_since,
+  count_text,
+  filter_entries,
+  history_summary,
+  journey_groups,
+  site_of,
+  timeline_groups,
+  within_budget,
+} from '../../src/history/history_groups';
 
 function visit(url: string, visited_at: number, fields: Partial<HistoryEntry> = {}): HistoryEntry {
   return { url, title: '', visited_at, visit_id: visited_at, journey_id: 0, predecessor_id: null, ...fields };
@@ -49,7 +58,32 @@ describe('journey groups', () => {
   });
 });
 
+describe('rows drawn in batches', () => {
+  it('a journey cut by the batch still spans from its first to its last visit, with its whole count', () => {
+    const long = Array.from({ length: 200 }, (_, index) => visit(`https://long.example/${index}`, 1000 + index, { journey_id: 1 }));
+    const short = [visit('https://short.example/', 5000, { journey_id: 2 })];
+    const shown = within_budget(journey_groups([...short, ...long]), 150);
+    expect(shown.map((group) => [group.entries.length, group.total, group.first_at, group.last_at])).toEqual([
+      [1, 1, 5000, 5000],
+      [149, 200, 1000, 1199],
+    ]);
+  });
+
+  it('a group past the budget is not drawn at all', () => {
+    const groups = journey_groups([visit('a', 2, { journey_id: 1 }), visit('b', 1, { journey_id: 2 })]);
+    expect(within_budget(groups, 1).map((group) => group.key)).toEqual(['j1']);
+  });
+});
+
 describe('summary and search', () => {
+  it.each([
+    [0, '0 visits'],
+    [1, '1 visit'],
+    [2, '2 visits'],
+  ])('%i reads "%s"', (count, text) => {
+    expect(count_text(count, 'visit', 'visits')).toBe(text);
+  });
+
   it.each([
     ['www. and without count as one site', ['https://www.a.example/', 'https://A.example/x'], 1],
     ['two ports of one host count as one site', ['http://127.0.0.1:8001/', 'http://127.0.0.1:8002/'], 1],

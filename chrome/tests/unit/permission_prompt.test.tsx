@@ -36,7 +36,7 @@ describe('prompt texts', () => {
 });
 
 function PromptStandIn() {
-  const permissions = use_permissions(null);
+  const permissions = use_permissions(null, '');
   return <PermissionPrompt prompts={permissions.prompts} on_answer={permissions.answer} />;
 }
 

@@ -51,12 +51,22 @@ describe('tab_search_rows', () => {
   });
 });
 
-function Harness(props: { tabs: OpenTabEntry[]; closed?: ClosedTab[]; choose?: (tab: OpenTabEntry) => void; reopen?: (closed: ClosedTab) => void }) {
-  const [open, set_open] = useState(true);
+function Harness(props: {
+  tabs: OpenTabEntry[];
+  closed?: ClosedTab[];
+  choose?: (tab: OpenTabEntry) => void;
+  reopen?: (closed: ClosedTab) => void;
+  starts_open?: boolean;
+  from_page?: boolean;
+  focus_page?: () => void;
+}) {
+  const [open, set_open] = useState(props.starts_open ?? true);
   return (
     <>
       <button type="button" onClick={() => set_open(!open)}>toggle</button>
+      <input aria-label="elsewhere" />
       <TabSearch open={open} open_tabs={props.tabs} closed_tabs={props.closed ?? []} window_label="main"
+        opened_from_page={props.from_page ?? false} on_focus_page={props.focus_page ?? (() => {})}
         on_choose_open={props.choose ?? (() => {})} on_reopen_closed={props.reopen ?? (() => {})}
         on_close={() => set_open(false)} />
     </>
@@ -120,6 +130,37 @@ describe('TabSearch', () => {
     expect(panel.classList.contains('is-open')).toBe(true);
     expect(field.value).toBe('kep');
     expect(document.activeElement).toBe(field);
+  });
+
+  it('gives the focus back where it was when it closes, and to the page when its key came from there', () => {
+    const focus_page = vi.fn();
+    for (const from_page of [false, true]) {
+      render(<Harness tabs={[open_tab('tab-1', 'One', 'https://one.example/')]} starts_open={false} from_page={from_page}
+        focus_page={focus_page} />);
+      const elsewhere = screen.getByLabelText('elsewhere');
+      elsewhere.focus();
+      fireEvent.click(screen.getByText('toggle'));
+      const field = screen.getByRole('searchbox');
+      expect(document.activeElement).toBe(field);
+      fireEvent.keyDown(field, { key: 'Escape' });
+      expect(document.activeElement).toBe(from_page ? document.body : elsewhere);
+      expect(focus_page).toHaveBeenCalledTimes(from_page ? 1 : 0);
+      cleanup();
+    }
+  });
+
+  it('a choice leaves the focus to the chosen tab, and a focus moved away meanwhile stays there', () => {
+    const focus_page = vi.fn();
+    render(<Harness tabs={[open_tab('tab-1', 'One', 'https://one.example/')]} starts_open={false} from_page focus_page={focus_page} />);
+    fireEvent.click(screen.getByText('toggle'));
+    fireEvent.keyDown(screen.getByRole('searchbox'), { key: 'Enter' });
+    expect(document.activeElement).toBe(document.body);
+
+    const elsewhere = screen.getByLabelText('elsewhere');
+    elsewhere.focus();
+    fireEvent.click(screen.getByText('toggle'));
+    expect(document.activeElement).toBe(elsewhere);
+    expect(focus_page).not.toHaveBeenCalled();
   });
 
   it('picks a row by pointer and marks audio tabs', () => {

@@ -25,6 +25,7 @@ Result<Json> set_find_height(CommandCall& call);
 Result<Json> create_tab(CommandCall& call);
 Result<Json> activate_tab(CommandCall& call);
 Result<Json> focus_tab(CommandCall& call);
+Result<Json> focus_page(CommandCall& call);
 Result<Json> close_tab(CommandCall& call);
 Result<Json> close_other_tabs(CommandCall& call);
 Result<Json> close_tabs_to_right(CommandCall& call);

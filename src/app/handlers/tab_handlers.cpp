@@ -33,6 +33,12 @@ Result<Json> activate_tab(CommandCall& call) {
 
 Result<Json> focus_tab(CommandCall& call) { return null_answer(browser::focus_tab(call.shell(), call.text("tabId"))); }
 
+Result<Json> focus_page(CommandCall& call) {
+  auto taken = browser::focus_page(call.shell(), call.text("tabId"));
+  if (!taken) return error(taken.error());
+  return Json(*taken);
+}
+
 Result<Json> close_tab(CommandCall& call) { return null_answer(browser::close_tabs(call.shell(), call.text("tabId"))); }
 
 Result<Json> close_other_tabs(CommandCall& call) {

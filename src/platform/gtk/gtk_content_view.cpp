@@ -18,11 +18,11 @@ std::string uri_of(WebKitWebView* view) {
 // A page asked for a new window: an address the navigation policy lets load goes to the browser, which
 // opens it as a tab or a popup window; the policy hands the others on as it does for any navigation.
 void request_new_window(GtkContentView* content, const std::string& url, std::optional<double> width,
-                        std::optional<double> height) {
+                        std::optional<double> height, std::uint64_t gesture) {
   if (url.empty()) return;
   NavigationRequest request{url, false, true, true};
   if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny) return;
-  content->listener().on_new_window_requested(content->label(), NewWindowRequest{url, width, height});
+  content->listener().on_new_window_requested(content->label(), NewWindowRequest{url, width, height, gesture});
 }
 
 // A window.open under way: the view that asked, and the address it asked for.
@@ -30,6 +30,7 @@ struct WindowOpenProbe {
   GtkContentView* content;
   std::string url;
   std::weak_ptr<bool> alive;
+  std::uint64_t gesture = 0;
   // The opener's window size: the frame the engine gives a new window whose page asked for no size.
   int opener_width = 0;
   int opener_height = 0;
@@ -64,7 +65,9 @@ void throw_away(gpointer view) {
 
 void on_stand_in_ready(WebKitWebView* stand_in, gpointer data) {
   auto* probe = static_cast<WindowOpenProbe*>(data);
-  if (!probe->alive.expired()) request_new_window(probe->content, probe->url, probe->width, probe->height);
+  if (!probe->alive.expired()) {
+    request_new_window(probe->content, probe->url, probe->width, probe->height, probe->gesture);
+  }
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_window_properties(stand_in), data);
   g_signal_handlers_disconnect_by_data(stand_in, data);
   // Thrown away once the engine has finished showing it.
@@ -79,7 +82,7 @@ void forget_probe(gpointer data, GClosure*) { delete static_cast<WindowOpenProbe
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto* content = self(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto* probe = new WindowOpenProbe{content, uri != nullptr ? uri : "", content->alive()};
+  auto* probe = new WindowOpenProbe{content, uri != nullptr ? uri : "", content->alive(), content->input_serial()};
   if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view))) {
     probe->opener_width = gtk_widget_get_width(GTK_WIDGET(root));
     probe->opener_height = gtk_widget_get_height(GTK_WIDGET(root));
@@ -120,7 +123,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // A link opened in a new window (a modifier, the middle button): the browser decides where it
     // opens, and only for what the user did. The engine opens nothing itself.
     webkit_policy_decision_ignore(decision);
-    if (request.user_gesture) request_new_window(content, request.url, {}, {});
+    if (request.user_gesture) request_new_window(content, request.url, {}, {}, content->input_serial());
     return TRUE;
   }
   if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny) {
@@ -225,6 +228,22 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  // The engine lets a page open windows for a while after each press, as many as it likes; the
+  // presses are numbered here so that each one opens one window at most.
+  auto* presses = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+  g_signal_connect(presses, "event",
+                   G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
+                     switch (gdk_event_get_event_type(event)) {
+                       case GDK_BUTTON_PRESS:
+                       case GDK_KEY_PRESS:
+                       case GDK_TOUCH_BEGIN: ++self(data)->input_serial_; break;
+                       default: break;
+                     }
+                     return FALSE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(view_), presses);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);

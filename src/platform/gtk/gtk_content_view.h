@@ -59,6 +59,8 @@ class GtkContentView : public ContentView {
   void flush_pending_show();
   // Expires when the view is destroyed: for engine callbacks that may outlive it.
   std::weak_ptr<bool> alive() const { return alive_; }
+  // The number of the user's last press in the view (a button, a key or a touch), 0 before any.
+  std::uint64_t input_serial() const { return input_serial_; }
 
  private:
   GtkShell& shell_;
@@ -75,6 +77,7 @@ class GtkContentView : public ContentView {
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
   GtkWidget* show_tick_parent_ = nullptr;
   bool focus_on_show_ = false;
+  std::uint64_t input_serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -450,9 +450,10 @@ Status GtkBrowserWindow::popup_menu(const std::vector<MenuItem>& items) {
     GSimpleActionGroup* group = g_simple_action_group_new();
     GSimpleAction* choose = g_simple_action_new("choose", G_VARIANT_TYPE_STRING);
     g_signal_connect(choose, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* id, gpointer data) {
-                       static_cast<GtkShell*>(data)->deliver_menu_event(g_variant_get_string(id, nullptr));
+                       auto* self = static_cast<GtkBrowserWindow*>(data);
+                       self->shell_.deliver_menu_event(self->label(), g_variant_get_string(id, nullptr));
                      }),
-                     &shell_);
+                     this);
     g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(choose));
     g_object_unref(choose);
     gtk_widget_insert_action_group(GTK_WIDGET(window_), "qvmenu", G_ACTION_GROUP(group));
@@ -530,7 +531,7 @@ Status GtkBrowserWindow::choose_open_menu_item(const std::string& label) {
     if (item.is_separator() || item.label != label) continue;
     std::string id = item.id;
     close_open_menu();
-    shell_.deliver_menu_event(id);
+    shell_.deliver_menu_event(this->label(), id);
     return ok_status();
   }
   return error("the open menu has no item labelled " + label);

@@ -137,7 +137,7 @@ Status SimWindow::choose_open_menu_item(const std::string& label) {
 
 void SimWindow::choose_menu_item(const std::string& id) {
   menu_open_ = false;
-  shell_.run_on_main([this, id] { shell_.deliver_menu_event(id); });
+  shell_.run_on_main([this, id] { shell_.deliver_menu_event(label(), id); });
 }
 
 void SimWindow::evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) {

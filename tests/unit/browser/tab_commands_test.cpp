@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/address.h"
 #include "browser/closed_tabs.h"
 #include "browser/navigation.h"
@@ -207,6 +209,29 @@ TEST_F(TabLifecycle, FocusTabActivatesItAndBringsItsWindowForward) {
   EXPECT_EQ(active_tab("window-3"), first.id);
   EXPECT_TRUE(shell.sim_window("window-3")->is_visible());
   EXPECT_TRUE(shell.sim_window("window-3")->is_focused());
+}
+
+TEST_F(TabLifecycle, OnlyTheActiveTabsPageTakesTheKeysBack) {
+  open_four("tab-2");
+  auto focuses = [&](const std::string& label) {
+    const auto& operations = shell.sim_content_view(label)->operations();
+    return std::count(operations.begin(), operations.end(), "focus");
+  };
+  const auto before = focuses("tab-2");
+
+  auto taken = focus_page(shell, "tab-2");
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE(*taken);
+  EXPECT_EQ(focuses("tab-2"), before + 1);
+
+  const auto background = focuses("tab-3");
+  taken = focus_page(shell, "tab-3");
+  ASSERT_TRUE(taken.ok());
+  EXPECT_FALSE(*taken);
+  EXPECT_EQ(focuses("tab-3"), background);
+  EXPECT_EQ(active_tab(), "tab-2");
+
+  EXPECT_FALSE(focus_page(shell, "tab-99").ok());
 }
 
 }  // namespace

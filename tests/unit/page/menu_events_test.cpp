@@ -153,7 +153,7 @@ TEST_F(MenuEvents, EachContextIsUsedOnce) {
   shell.sim_window("main")->choose_menu_item("ctx-copy");
   shell.settle();
   EXPECT_EQ(shell.clipboard_text(), "first");
-  EXPECT_FALSE(state.menu_context.with([](auto& context) { return context.has_value(); }));
+  EXPECT_TRUE(state.menu_context.with([](auto& contexts) { return contexts.empty(); }));
 }
 
 TEST_F(MenuEvents, AChoiceActsOnTheMenuOnScreen) {
@@ -166,6 +166,22 @@ TEST_F(MenuEvents, AChoiceActsOnTheMenuOnScreen) {
   shell.settle();
   EXPECT_EQ(shell.clipboard_text(), "newer");
   EXPECT_FALSE(shell.sim_window("main")->open_menu().has_value());
+}
+
+TEST_F(MenuEvents, EachWindowsMenuActsOnItsOwnContext) {
+  // Two windows each show a menu; a choice in the older one still copies its own selection, and the
+  // newer one's context stays for its own choice.
+  add_native_window("window-2");
+  auto first = open("https://one.test/");
+  auto second = open("https://two.test/", "window-2");
+  show_page_context_menu(shell, PageContextRequest{"main", first.id, std::nullopt, "older"});
+  show_page_context_menu(shell, PageContextRequest{"window-2", second.id, std::nullopt, "newer"});
+  ASSERT_TRUE(shell.sim_window("main")->choose_open_menu_item("Copy").ok());
+  shell.settle();
+  EXPECT_EQ(shell.clipboard_text(), "older");
+  ASSERT_TRUE(shell.sim_window("window-2")->choose_open_menu_item("Copy").ok());
+  shell.settle();
+  EXPECT_EQ(shell.clipboard_text(), "newer");
 }
 
 }  // namespace

@@ -122,8 +122,12 @@ TEST(LooksLikeAddress, Table) {
 
 class PageMenuPopup : public browser::testing::TabsTest {
  protected:
-  std::optional<PageContextRequest> context() {
-    return state.menu_context.with([](auto& value) { return value; });
+  std::optional<PageContextRequest> context(const std::string& window = "main") {
+    return state.menu_context.with([&](auto& contexts) -> std::optional<PageContextRequest> {
+      auto found = contexts.find(window);
+      if (found == contexts.end()) return std::nullopt;
+      return found->second;
+    });
   }
 };
 

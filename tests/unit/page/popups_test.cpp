@@ -83,6 +83,27 @@ TEST_F(PopupsTest, AnUnsizedRequestAsksTheOpenersChromeForATabWithTheTabsNewestV
   EXPECT_EQ(registered().size(), 1u);
 }
 
+TEST_F(PopupsTest, OnePressOpensOneWindowAndTheNextPressAnother) {
+  browser::BrowserTab opener = loaded("https://a.example/");
+  auto request = [&](const char* url, std::uint64_t gesture) {
+    platform::NewWindowRequest asked{url};
+    asked.gesture = gesture;
+    shell.sim_content_view(opener.label)->simulate_new_window(asked);
+  };
+  ::testing::internal::CaptureStderr();
+  request("https://a.example/1", 4);
+  request("https://a.example/2", 4);
+  request("https://a.example/3", 5);
+  shell.settle();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[POPUP] tab https://a.example/1\n"
+            "[POPUP] refused https://a.example/2: one window per click or key\n"
+            "[POPUP] tab https://a.example/3\n");
+  auto requests = popup_requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].second["url"], "https://a.example/3");
+}
+
 TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
   auto window = browser::create_private_window(shell);
   ASSERT_TRUE(window.ok());

@@ -58,8 +58,12 @@ TEST(TabMenuItems, FollowTheTabsState) {
 class TabMenu : public browser::testing::TabsTest {
  protected:
   platform::sim::SimWindow& window(const std::string& label = "main") { return *shell.sim_window(label); }
-  std::optional<browser::PageContextRequest> context() {
-    return state.menu_context.with([](const std::optional<browser::PageContextRequest>& stored) { return stored; });
+  std::optional<browser::PageContextRequest> context(const std::string& window = "main") {
+    return state.menu_context.with([&](auto& contexts) -> std::optional<browser::PageContextRequest> {
+      auto found = contexts.find(window);
+      if (found == contexts.end()) return std::nullopt;
+      return found->second;
+    });
   }
 };
 
@@ -90,7 +94,8 @@ TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
   auto failed = show_tab_menu(shell, other, elsewhere.id);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "no pointer");
-  EXPECT_EQ(context()->tab_label, elsewhere.id);
+  EXPECT_EQ(context(other)->tab_label, elsewhere.id);
+  EXPECT_EQ(context()->tab_label, a.id);
   ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
   EXPECT_EQ(labels_of(window().menus().back())[8], "Move tab to next window");
 }

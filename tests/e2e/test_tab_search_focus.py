@@ -1,0 +1,90 @@
+"""The tab search under the real keyboard: once it closes it holds no key, and what is typed next goes
+where the keyboard was before it opened."""
+
+import os
+import shutil
+import time
+import unittest
+
+import pages
+from harness import LoopbackTestCase
+
+pages.PAGES.setdefault("/notes.html", "<!doctype html><title>Notes</title><body style='margin:0'>"
+                                      "<textarea id=notes style='width:100vw;height:100vh;border:0'></textarea></body>")
+
+TAB_SEARCH_OPEN = "!!document.querySelector('.tab-search.is-open')"
+FOCUSED_CLASS = "document.activeElement ? document.activeElement.className : null"
+SEARCH_QUERY = "document.querySelector('.tab-search-input').value"
+
+
+class TabSearchFocus(LoopbackTestCase):
+    def start(self):
+        browser = super().start()
+        self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        self.display.xdotool("windowactivate", "--sync", self.window_id)
+        return browser
+
+    def shot(self, name):
+        path = self.display.screenshot(self.home.root / name)
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(path, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
+        return path
+
+    def chrome(self, browser, script):
+        return browser.eval(script)["value"]
+
+    def notes(self, browser, tab_id):
+        answer = browser.request("eval_tab", tab=tab_id, script="document.getElementById('notes').value")
+        self.assertTrue(answer["ok"], answer)
+        return answer["value"]
+
+    def open_notes(self, browser):
+        url = self.server.url("/notes.html")
+        tab = browser.value("create_tab", {"url": url})
+        browser.wait_for(lambda: any(t["id"] == tab["id"] and t["active"] and not t["loading"] and t["title"] == "Notes"
+                                     for t in browser.value("get_tabs")), what="the notes page loaded")
+        return tab["id"]
+
+    def click_page(self, browser, tab_id):
+        """A real click in the middle of the page, which the text area fills."""
+        box = self.chrome(browser, "(() => { const r = document.querySelector('.content-frame').getBoundingClientRect();"
+                                   " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
+        focused = "document.hasFocus() && document.activeElement.id === 'notes'"
+
+        def clicked():
+            # The page is shown a frame after its tab becomes active: a click before then lands elsewhere.
+            self.display.xdotool("mousemove", "--window", self.window_id, str(box[0]), str(box[1]), "click", "1")
+            time.sleep(0.3)
+            return browser.request("eval_tab", tab=tab_id, script=focused).get("value")
+        browser.wait_for(clicked, what="the text area focused by the click")
+
+    def open_and_escape(self, browser):
+        self.display.xdotool("key", "ctrl+shift+a")
+        browser.wait_for(lambda: self.chrome(browser, TAB_SEARCH_OPEN) and
+                         self.chrome(browser, FOCUSED_CLASS) == "tab-search-input", what="the tab search open and focused")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: not self.chrome(browser, TAB_SEARCH_OPEN), what="the tab search closed")
+
+    def test_typing_after_the_tab_search_closes_goes_back_to_the_page(self):
+        browser = self.start()
+        tab_id = self.open_notes(browser)
+        self.click_page(browser, tab_id)
+        self.display.xdotool("type", "--delay", "30", "one ")
+        browser.wait_for(lambda: self.notes(browser, tab_id) == "one ", what="typing in the page")
+
+        self.open_and_escape(browser)
+        # The keyboard goes back to the page a moment after the panel closes (a command to the program).
+        browser.wait_for(lambda: browser.request("eval_tab", tab=tab_id, script="document.hasFocus()").get("value"),
+                         what="the page focused again")
+        self.display.xdotool("type", "--delay", "30", "two")
+        self.display.xdotool("key", "Return")
+        browser.wait_for(lambda: self.notes(browser, tab_id) == "one two\n", what="the keys after Escape in the page")
+        self.assertEqual(self.chrome(browser, SEARCH_QUERY), "")
+        self.assertNotEqual(self.chrome(browser, FOCUSED_CLASS), "tab-search-input")
+        self.assertEqual([t["id"] for t in browser.value("get_tabs") if t["active"]], [tab_id])
+        self.shot("tab-search-closed-page-typing.png")
+        self.assertEqual(browser.quit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
