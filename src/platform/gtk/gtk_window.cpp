@@ -527,8 +527,9 @@ void GtkBrowserWindow::close_open_menu() {
 }
 
 std::optional<std::vector<MenuItem>> GtkBrowserWindow::open_menu() const {
-  if (open_popover_ == nullptr) return std::nullopt;
-  return open_items_;
+  if (open_popover_ != nullptr) return open_items_;
+  if (!engine_menu_items_.empty()) return engine_menu_items_;
+  return std::nullopt;
 }
 
 Status GtkBrowserWindow::choose_open_menu_item(const std::string& label) {
