@@ -207,10 +207,13 @@ class ChromeInput(LoopbackTestCase):
         browser.wait_for(lambda: self.chrome(browser, "document.activeElement.getAttribute('aria-label')") == "Address",
                          what="the address field focused")
         self.display.xdotool("type", "--delay", "20", "quokka")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement.value") == "quokka", what="the text typed")
+        time.sleep(0.5)
         self.display.xdotool("click", "3")
         menu = browser.wait_for(lambda: browser.request("menu")["value"], what="the edit menu")
         self.assertEqual([item.get("label", "--") for item in menu["items"]], ["Cut", "Copy", "Paste", "--", "Select All"])
         time.sleep(1)
+        self.assertEqual(browser.request("menu")["value"], menu)
         self.shot("address-edit-menu.png")
         self.display.xdotool("key", "Escape")
         browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the edit menu closed")
