@@ -6,14 +6,16 @@ import shutil
 import time
 import unittest
 
-from harness import Browser, LoopbackTestCase
+from harness import Browser, Display, LoopbackTestCase
 
 
 TAB_BOXES = ("[...document.querySelectorAll('.tabs [role=tab]')].map((e) => {"
              " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })")
 
 
-class TabMoves(LoopbackTestCase):
+class TabWindows:
+    """What the tests of moving tabs ask of the program and the display."""
+
     def tabs(self, browser, window="main"):
         return browser.value("get_tabs", window=window)
 
@@ -47,10 +49,15 @@ class TabMoves(LoopbackTestCase):
 
     def place(self, window_id, x, y):
         self.display.xdotool("windowmove", "--sync", window_id, str(x), str(y))
+        return self.place_of(window_id)
+
+    def place_of(self, window_id):
         geometry = self.display.xdotool("getwindowgeometry", "--shell", window_id)
         place = dict(line.split("=") for line in geometry.split())
         return int(place["X"]), int(place["Y"])
 
+
+class TabMoves(TabWindows, LoopbackTestCase):
     def test_a_pinned_muted_tab_moves_to_another_window_and_a_private_one_cannot(self):
         browser = self.start()
         one = self.server.url("/one.html")
@@ -219,6 +226,105 @@ class TabMoves(LoopbackTestCase):
                          what="the found tab active")
         browser.wait_for(lambda: browser.windows()[target]["focused"], what="its window focused")
         self.assertFalse(browser.eval("!!document.querySelector('.tab-search.is-open')")["value"])
+        self.assertEqual(browser.quit(), 0)
+
+
+# Every strip's outline of another window's drag: none once a drag has ended.
+OUTLINES = "document.querySelectorAll('.tabs.has-incoming, .tabs.has-refused, .tabs.is-dropping').length"
+
+
+class TabDrags(TabWindows, LoopbackTestCase):
+    """Real mouse drags of a tab between two full-size windows on a screen wide enough to show them
+    apart or overlapping, with a stretch of bare desktop beside them."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.display.close()
+        cls.display = Display(2300, 1500)
+
+    def tab_center(self, browser, window, x_id, index):
+        left, top = self.place_of(x_id)
+        box = browser.eval(TAB_BOXES, window=window)["value"][index]
+        return left + int(box[0] + box[2] / 2), top + int(box[1] + box[3] / 2)
+
+    def drag(self, browser, start, end):
+        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there."""
+        self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
+            time.sleep(0.05)
+        browser.wait_for(lambda: browser.value("pending_tab_drag"), what="the drag begun")
+        for step in range(1, 21):
+            self.display.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 20),
+                                 str(start[1] + (end[1] - start[1]) * step // 20))
+            time.sleep(0.05)
+        for step in range(20):
+            self.display.xdotool("mousemove", str(end[0] + step % 3), str(end[1]))
+            time.sleep(0.1)
+        self.display.xdotool("mouseup", "1")
+
+    def window_of(self, browser, url):
+        return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
+                    None)
+
+    def test_a_tab_goes_by_the_real_mouse_to_either_window_the_desktop_and_its_own_strip(self):
+        browser = self.start()
+        main_id = next(iter(self.x_windows()))
+        before = self.x_windows()
+        target = self.open_window(browser)
+        target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "desktop", "own")}
+        for url in urls.values():
+            browser.value("create_tab", {"url": url})
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
+                         len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
+
+        def drop_on_strip(window, x_id, index):
+            """Between the tab before `index` and the one at it, in the strip of `window`."""
+            left, top = self.place_of(x_id)
+            boxes = browser.eval(TAB_BOXES, window=window)["value"]
+            b = boxes[index]
+            a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
+            return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+
+        # (case, main's place, target's place, where the tab is let go, the window it ends in)
+        cases = [
+            ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
+            ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
+            ("desktop", (400, 300), (0, 0), lambda: (1900, 1300), None),
+            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main"),
+        ]
+        for case, main_place, target_place, drop_at, ends_in in cases:
+            self.place(target_id, *target_place)
+            self.place(main_id, *main_place)
+            self.display.xdotool("windowactivate", "--sync", main_id)
+            time.sleep(0.5)
+            windows_before = set(browser.windows())
+            position = [t["url"] for t in self.tabs(browser)].index(urls[case])
+            self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
+            if ends_in is None:
+                label = browser.wait_for(lambda: next(iter(set(browser.windows()) - windows_before), None),
+                                         what="a window of its own")
+                browser.wait_for_chrome(label)
+            else:
+                label = ends_in()
+            browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
+                             [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1,
+                             what=f"the tab dragged {case} in {label} "
+                                  f"{[(w, [t['url'] for t in self.tabs(browser, w)]) for w in browser.windows()]}")
+            if case == "own":
+                self.assertEqual([t["url"] for t in self.tabs(browser)].index(urls[case]), 0)
+            else:
+                self.assertTrue(next(t for t in self.tabs(browser, label) if t["url"] == urls[case])["active"])
+            self.assertEqual(self.window_of(browser, urls[case]), label, case)
+            for window in browser.windows():
+                browser.wait_for(lambda: browser.eval(OUTLINES, window=window)["value"] == 0,
+                                 what=f"no outline left in {window} after the {case} drag")
+            self.assertIsNone(browser.value("pending_tab_drag"))
+            self.shot(f"tab-drag-{case}.png")
         self.assertEqual(browser.quit(), 0)
 
 

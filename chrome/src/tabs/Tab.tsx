@@ -16,7 +16,7 @@ export interface TabProps {
   on_toggle_mute(): void;
   on_menu(): void;
   on_drag_start(event: DragEvent<HTMLDivElement>): void;
-  on_drag_end(): void;
+  on_drag_end(event: DragEvent<HTMLDivElement>): void;
 }
 
 /** Only grouped tabs with a group name and pinned tabs (which show no title) get a tooltip. */
