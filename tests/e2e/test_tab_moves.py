@@ -235,7 +235,7 @@ OUTLINES = "document.querySelectorAll('.tabs.has-incoming, .tabs.has-refused, .t
 
 class TabDrags(TabWindows, LoopbackTestCase):
     """Real mouse drags of a tab between two full-size windows on a screen wide enough to show them
-    apart or overlapping, with a stretch of bare desktop beside them."""
+    apart or overlapping."""
 
     @classmethod
     def setUpClass(cls):
@@ -269,17 +269,17 @@ class TabDrags(TabWindows, LoopbackTestCase):
         return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
                     None)
 
-    def test_a_tab_goes_by_the_real_mouse_to_either_window_the_desktop_and_its_own_strip(self):
+    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_and_to_a_window_apart_or_overlapping(self):
         browser = self.start()
         main_id = next(iter(self.x_windows()))
         before = self.x_windows()
         target = self.open_window(browser)
         target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
-        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "desktop", "own")}
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own")}
         for url in urls.values():
             browser.value("create_tab", {"url": url})
         browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
-        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 4 and
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
 
         def drop_on_strip(window, x_id, index):
@@ -292,25 +292,18 @@ class TabDrags(TabWindows, LoopbackTestCase):
 
         # (case, main's place, target's place, where the tab is let go, the window it ends in)
         cases = [
+            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main"),
             ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
             ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
-            ("desktop", (400, 300), (0, 0), lambda: (1900, 1300), None),
-            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main"),
         ]
         for case, main_place, target_place, drop_at, ends_in in cases:
             self.place(target_id, *target_place)
             self.place(main_id, *main_place)
             self.display.xdotool("windowactivate", "--sync", main_id)
             time.sleep(0.5)
-            windows_before = set(browser.windows())
             position = [t["url"] for t in self.tabs(browser)].index(urls[case])
             self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
-            if ends_in is None:
-                label = browser.wait_for(lambda: next(iter(set(browser.windows()) - windows_before), None),
-                                         what="a window of its own")
-                browser.wait_for_chrome(label)
-            else:
-                label = ends_in()
+            label = ends_in()
             browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
                              [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1,
                              what=f"the tab dragged {case} in {label} "

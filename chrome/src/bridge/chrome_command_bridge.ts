@@ -110,7 +110,6 @@ export const move_bookmark = (id: number, folder: FolderId) => send<boolean>('mo
 export const move_bookmark_folder = (id: number, parent: FolderId) =>
   send<boolean>('move_bookmark_folder', { id, parent });
 export const move_tab = (tabId: string, index: number) => send<null>('move_tab', { tabId, index });
-export const move_tab_to_new_window = (tabId: string) => send<string>('move_tab_to_new_window', { tabId });
 export const navigate_tab = (tabId: string, url: string) => send<null>('navigate_tab', { tabId, url });
 export const open_download = (id: number) => send<null>('open_download', { id });
 export const pending_tab_drag = () => send<PendingTabDrag | null>('pending_tab_drag');

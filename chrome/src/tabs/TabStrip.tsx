@@ -7,7 +7,6 @@ import {
   drop_tab_into_window,
   end_tab_drag,
   move_tab,
-  move_tab_to_new_window,
   pending_tab_drag,
   set_tab_muted,
   show_tab_menu,
@@ -90,21 +89,18 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
     drop_tab_into_window(index).catch(log_failure('tab move refused:')).finally(send_end_tab_drag);
   };
 
-  // A tab let go where nothing took it (the desktop, or outside every tab strip) leaves for a window of
-  // its own; one dropped on a strip was taken there and ends here as a plain drag end.
-  const on_drag_end = (tab_id: string, event: DragEvent) => {
-    const dropped_here = drag.dragged === null;
-    const taken = dropped_here || event.dataTransfer.dropEffect !== 'none';
+  // A drag that another window took ends a moment later, so that window's drop still finds it.
+  const on_drag_end = (event: DragEvent) => {
+    const taken_elsewhere = drag.dragged !== null && event.dataTransfer.dropEffect !== 'none';
     update_drag({ dragged: null, drop_index: null, incoming: null });
-    if (dropped_here || !taken) {
+    if (!taken_elsewhere) {
       send_end_tab_drag();
-    } else {
-      const ending = drag_count.current;
-      window.setTimeout(() => {
-        if (drag_count.current === ending) send_end_tab_drag();
-      }, TAKEN_DRAG_END_DELAY_MS);
+      return;
     }
-    if (!taken) move_tab_to_new_window(tab_id).catch(log_failure('move_tab_to_new_window failed:'));
+    const ending = drag_count.current;
+    window.setTimeout(() => {
+      if (drag_count.current === ending) send_end_tab_drag();
+    }, TAKEN_DRAG_END_DELAY_MS);
   };
 
   const drop_marker = (position: number): 'before' | 'after' | null => {
@@ -137,7 +133,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
               event.dataTransfer.effectAllowed = 'move';
               begin_tab_drag(tab.id).catch(log_failure('begin_tab_drag failed:'));
             }}
-            on_drag_end={(event) => on_drag_end(tab.id, event)} />
+            on_drag_end={on_drag_end} />
         ))}
       </div>
       <button type="button" className="strip-button" aria-label="New tab" title="New tab" onClick={on_new_tab}>

@@ -30,16 +30,15 @@ describe('a tab dragged out of its strip', () => {
     vi.useRealTimers();
   });
 
-  it('let go where nothing takes it leaves for a window of its own', async () => {
-    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, move_tab_to_new_window: 'window-2' });
+  it('let go where no strip takes it ends the drag at once', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null });
     render(<Strip />);
     const dragged = screen.getAllByRole('tab')[1]!;
     fireEvent.dragStart(dragged, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
     await settle();
     fireEvent.dragEnd(dragged, { dataTransfer: { dropEffect: 'none' } });
     await settle();
-    expect(bridge.sent()).toEqual(['begin_tab_drag', 'end_tab_drag', 'move_tab_to_new_window']);
-    expect(bridge.invoke.mock.calls.at(-1)).toEqual(['move_tab_to_new_window', { tabId: 'tab-2' }]);
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'end_tab_drag']);
   });
 
   it("taken by another window ends the drag once that window's drop has had time to find it, not a later drag", async () => {
@@ -61,7 +60,7 @@ describe('a tab dragged out of its strip', () => {
     expect(bridge.sent()).toEqual(['begin_tab_drag', 'begin_tab_drag', 'end_tab_drag']);
   });
 
-  it('dropped back on its own strip moves within it and opens no window', async () => {
+  it('dropped back on its own strip moves within it and ends the drag at once', async () => {
     const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, move_tab: null });
     render(<Strip />);
     const dragged = screen.getAllByRole('tab')[1]!;
