@@ -143,7 +143,7 @@ class TabMoves(TabWindows, LoopbackTestCase):
         self.assertEqual(strip[1]["url"], self.server.url("/one.html"))
         self.assertTrue(strip[1]["active"])
         self.assertNotIn(dragged, [t["id"] for t in self.tabs(browser)])
-        self.assertIsNone(browser.value("pending_tab_drag", window=target))
+        browser.wait_for(lambda: browser.value("pending_tab_drag", window=target) is None, what="the drag ended")
         self.shot("tab-dropped.png")
         self.assertEqual(browser.quit(), 0)
 
@@ -304,19 +304,20 @@ class TabDrags(TabWindows, LoopbackTestCase):
             position = [t["url"] for t in self.tabs(browser)].index(urls[case])
             self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
             label = ends_in()
+            # Moved within its own strip, it goes first; into the other window, between that strip's two tabs.
+            place = 0 if label == "main" else 1
             browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
-                             [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1,
-                             what=f"the tab dragged {case} in {label} "
-                                  f"{[(w, [t['url'] for t in self.tabs(browser, w)]) for w in browser.windows()]}")
-            if case == "own":
-                self.assertEqual([t["url"] for t in self.tabs(browser)].index(urls[case]), 0)
-            else:
+                             [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1 and
+                             [t["url"] for t in self.tabs(browser, label)].index(urls[case]) == place,
+                             what=f"the tab dragged {case} in place in {label}")
+            if label != "main":
                 self.assertTrue(next(t for t in self.tabs(browser, label) if t["url"] == urls[case])["active"])
             self.assertEqual(self.window_of(browser, urls[case]), label, case)
             for window in browser.windows():
                 browser.wait_for(lambda: browser.eval(OUTLINES, window=window)["value"] == 0,
                                  what=f"no outline left in {window} after the {case} drag")
-            self.assertIsNone(browser.value("pending_tab_drag"))
+            # The source ends a drag that another window took a moment after the drop.
+            browser.wait_for(lambda: browser.value("pending_tab_drag") is None, what=f"the {case} drag ended")
             self.shot(f"tab-drag-{case}.png")
         self.assertEqual(browser.quit(), 0)
 
