@@ -76,9 +76,8 @@ void add_resize_handles(GtkWindow* window, GtkOverlay* frame) {
     gtk_widget_add_controller(handle, GTK_EVENT_CONTROLLER(press));
     gtk_overlay_add_overlay(frame, handle);
   }
-  auto on_state = +[](GObject* object, GParamSpec*, gpointer data) {
-    show_for_state(GTK_WINDOW(object), GTK_WIDGET(data));
-  };
+  auto on_state =
+      +[](GObject* object, GParamSpec*, gpointer data) { show_for_state(GTK_WINDOW(object), GTK_WIDGET(data)); };
   g_signal_connect_object(window, "notify::maximized", G_CALLBACK(on_state), frame, GConnectFlags(0));
   g_signal_connect_object(window, "notify::fullscreened", G_CALLBACK(on_state), frame, GConnectFlags(0));
   show_for_state(window, GTK_WIDGET(frame));
