@@ -12,7 +12,13 @@ namespace qv::browser {
 
 class TabPageHooks : public platform::ContentViewListener {
  public:
-  // The scripts a tab's documents get at creation, in injection order; an empty one is not injected.
+  // The scripts every frame's document of a tab gets at creation, in injection order, before those
+  // below; an empty one is not injected. None by default.
+  virtual std::vector<std::string> frame_scripts(bool private_window) const {
+    (void)private_window;
+    return {};
+  }
+  // The scripts a tab's top documents get at creation, in injection order; an empty one is not injected.
   virtual std::vector<std::string> page_scripts(bool private_window) const = 0;
   // Scripts for the page's own world, injected after those above; none by default.
   virtual std::vector<std::string> page_world_scripts(bool private_window) const {

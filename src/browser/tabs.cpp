@@ -166,6 +166,7 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.private_window = settings.private_window;
   config.url = address.href();
   auto& page_hooks = shell.state<TabPageHooks>();
+  config.frame_scripts = page_hooks.frame_scripts(settings.private_window);
   config.page_scripts = page_hooks.page_scripts(settings.private_window);
   config.page_world_scripts = page_hooks.page_world_scripts(settings.private_window);
 

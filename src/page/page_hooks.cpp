@@ -93,11 +93,13 @@ void on_title_changed(platform::Shell& shell, const std::string& tab_label, cons
   browser::save_session(shell);
 }
 
-std::vector<std::string> PageHooks::page_scripts(bool) const {
+std::vector<std::string> PageHooks::frame_scripts(bool) const {
   // Autofill detection starts as the setting is when the view is built; later changes reach the page
   // through its switch.
-  return page_scripts_for(store::store_autofill(shell_.state<store::Store>()));
+  return frame_scripts_for(store::store_autofill(shell_.state<store::Store>()));
 }
+
+std::vector<std::string> PageHooks::page_scripts(bool) const { return page_scripts_for(); }
 
 std::vector<std::string> PageHooks::page_world_scripts(bool private_window) const {
   return page_world_scripts_for(private_window);

@@ -21,6 +21,7 @@ class PageHooks : public browser::TabPageHooks {
  public:
   explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
 
+  std::vector<std::string> frame_scripts(bool private_window) const override;
   std::vector<std::string> page_scripts(bool private_window) const override;
   std::vector<std::string> page_world_scripts(bool private_window) const override;
 

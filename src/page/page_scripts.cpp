@@ -28,9 +28,9 @@ const std::string& dark_shim_text() {
   return text;
 }
 
-std::vector<std::string> page_scripts_for(bool autofill_enabled) {
-  return {content_script_text(autofill_enabled), find_script_text()};
-}
+std::vector<std::string> frame_scripts_for(bool autofill_enabled) { return {content_script_text(autofill_enabled)}; }
+
+std::vector<std::string> page_scripts_for() { return {find_script_text()}; }
 
 std::vector<std::string> page_world_scripts_for(bool private_window) {
   if (!private_window) return {};

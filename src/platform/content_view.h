@@ -41,8 +41,10 @@ struct ContentViewConfig {
   bool muted = false;
   bool private_window = false;
   std::string url;  // first address; empty: none
-  // Scripts injected into the main frame at document creation, in this order, in the page scripts'
-  // own isolated world (the page cannot read them or post as them).
+  // Scripts injected into every frame at document creation, in this order, in the page scripts' own
+  // isolated world (the page cannot read them or post as them).
+  std::vector<std::string> frame_scripts;
+  // Scripts injected the same way into the main frame only, after those above.
   std::vector<std::string> page_scripts;
   // Scripts injected the same way into the page's own world, after those above: what they define the
   // page's scripts see, so they carry nothing of the browser's.

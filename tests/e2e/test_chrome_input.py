@@ -1,8 +1,10 @@
 """The chrome under the real keyboard and pointer: new tabs take typing, tab keys switch tabs and the
-address bar follows, tooltips stay inside the window, and the window buttons follow maximizing."""
+address bar follows, tooltips stay inside the window, the window buttons follow maximizing, and the right
+button on the chrome shows the edit menu in its fields and no menu elsewhere."""
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -158,6 +160,63 @@ class ChromeInput(LoopbackTestCase):
         browser.wait_for(lambda: not browser.windows()["main"]["maximized"], what="main restored")
         browser.wait_for(lambda: self.chrome(browser, "!!document.querySelector('[aria-label=\"Maximize\"]')"),
                          what="the maximize button back")
+        self.assertEqual(browser.quit(), 0)
+
+    # The middle of the first stretch of `selector` whose spot belongs to no control, scanned along
+    # its middle line: where a press is the chrome's own, not a button's or a field's.
+    FREE_SPOT = """((selector) => {
+      const box = document.querySelector(selector).getBoundingClientRect();
+      const y = box.top + box.height / 2;
+      for (let x = box.left + 4; x < box.right; x += 4) {
+        const hit = document.elementFromPoint(x, y);
+        if (hit && !hit.closest('button, input, a, [role=tab], [role=button], [data-no-drag]')) return [x + 6, y];
+      }
+      return null;
+    })"""
+
+    def changed_pixels(self, before, after, x, y):
+        """How many pixels of the 240 by 200 stretch below and right of (x, y) differ between two shots."""
+        crop = f"240x200+{x}+{y}"
+        result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", "-extract", crop, str(before), str(after),
+                                 "null:"], capture_output=True, text=True)
+        return int(float(result.stderr.split()[0]))
+
+    def test_the_right_button_on_the_chrome_shows_the_edit_menu_in_a_field_and_nothing_elsewhere(self):
+        browser = self.start()
+        geometry = dict(line.split("=") for line in self.display.xdotool(
+            "getwindowgeometry", "--shell", self.window_id).split())
+        left, top = int(geometry["X"]), int(geometry["Y"])
+        for place in (".tabbar-drag", ".toolbar"):
+            spot = self.chrome(browser, f"{self.FREE_SPOT}('{place}')")
+            self.assertIsNotNone(spot, place)
+            x, y = left + int(spot[0]), top + int(spot[1])
+            self.display.xdotool("mousemove", "--sync", str(x), str(y))
+            time.sleep(0.5)
+            before = self.shot(f"before-right-click-{place[1:]}.png")
+            self.display.xdotool("click", "3")
+            time.sleep(1.5)
+            after = self.shot(f"right-click-{place[1:]}.png")
+            self.assertIsNone(browser.request("menu")["value"], place)
+            self.assertLess(self.changed_pixels(before, after, x, y), 200, f"something showed after a right click on {place}")
+
+        # The address bar shows the address until it is clicked, and is a field from then on.
+        box = self.chrome(browser, "(() => { const r = document.querySelector('.address-display')"
+                                   ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        x, y = left + int(box[0] + box[2] / 2), top + int(box[1] + box[3] / 2)
+        self.display.xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement.getAttribute('aria-label')") == "Address",
+                         what="the address field focused")
+        self.display.xdotool("type", "--delay", "20", "quokka")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement.value") == "quokka", what="the text typed")
+        time.sleep(0.5)
+        self.display.xdotool("click", "3")
+        menu = browser.wait_for(lambda: browser.request("menu")["value"], what="the edit menu")
+        self.assertEqual([item.get("label", "--") for item in menu["items"]], ["Cut", "Copy", "Paste", "--", "Select All"])
+        time.sleep(1)
+        self.assertEqual(browser.request("menu")["value"], menu)
+        self.shot("address-edit-menu.png")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the edit menu closed")
         self.assertEqual(browser.quit(), 0)
 
 

@@ -36,8 +36,21 @@ LINK_PAGE = """<!doctype html><title>Link</title><body style="margin:0">
 <a href="/two.html?from-link" target="_BLANK" style="display:block;width:100vw;height:100vh;background:#10b981">open</a>
 </body>"""
 
+# Two frames side by side: one of the page's own origin, one of another (the same server named
+# "localhost" rather than by its address). Each frame is a link above an empty stretch.
+FRAMES_PAGE = """<!doctype html><title>Frames</title><body style="margin:0;display:flex;gap:20px">
+<iframe id="same" src="/bridge/inner.html" style="width:45vw;height:90vh;border:0"></iframe>
+<iframe id="cross" style="width:45vw;height:90vh;border:0"></iframe>
+<script>
+  document.getElementById('cross').src = 'http://localhost:' + location.port + '/bridge/inner.html';
+</script></body>"""
+
+INNER_PAGE = """<!doctype html><title>Inner</title><body style="margin:0;background:#e0e7ff">
+<a href="/two.html" style="display:block;height:120px;font-size:30px;background:#a7f3d0">a link in a frame</a>
+<p style="height:60vh;font-size:30px">inside the frame</p></body>"""
+
 PAGES = {"/bridge/field.html": FIELD_PAGE, "/bridge/open.html": OPEN_PAGE, "/bridge/pushy.html": PUSHY_PAGE,
-         "/bridge/link.html": LINK_PAGE}
+         "/bridge/link.html": LINK_PAGE, "/bridge/frames.html": FRAMES_PAGE, "/bridge/inner.html": INNER_PAGE}
 
 
 class PageBridge(LoopbackTestCase):
@@ -150,6 +163,74 @@ class PageBridge(LoopbackTestCase):
             self.display.xdotool("key", chord)
             time.sleep(0.6)
             self.assertEqual(self.shortcut_events(browser), expected, chord)
+        self.assertEqual(browser.quit(), 0)
+
+    def test_browser_keys_and_the_page_menu_work_with_the_focus_in_a_frame_of_either_origin(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")
+        browser.wait_for(lambda: self.page(browser, tab_id, "(() => { try { return"
+                                                            " frames[1].location.href; } catch (e) { return 'cross'; } })()")
+                         == "cross", what="the other origin's frame loaded")
+        time.sleep(0.5)
+        chrome_height = browser.eval("document.querySelector('.chrome-region').getBoundingClientRect().height")["value"]
+
+        def frame_spot(frame, below_link):
+            box = self.page(browser, tab_id, f"(() => {{ const r = document.getElementById('{frame}')"
+                                             ".getBoundingClientRect(); return [r.left, r.top]; })()")
+            return int(8 + box[0] + 150), int(chrome_height + 8 + box[1] + (300 if below_link else 60))
+
+        def focus_frame(frame):
+            x, y = frame_spot(frame, below_link=True)
+            self.display.xdotool("windowactivate", "--sync", self.window_id())
+            self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "1")
+            browser.wait_for(lambda: self.page(browser, tab_id, "document.hasFocus() && document.activeElement.id")
+                             == frame, what=f"the keyboard in the {frame} frame")
+            time.sleep(0.5)
+
+        for frame in ("same", "cross"):
+            browser.events()
+            focus_frame(frame)
+            self.display.xdotool("key", "ctrl+l")
+            browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"]
+                             == "Address", what=f"the address field focused from the {frame} frame")
+            focus_frame(frame)
+            self.display.xdotool("key", "ctrl+f")
+            browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
+                             what=f"the find field focused from the {frame} frame")
+            self.display.xdotool("key", "Escape")
+            browser.wait_for(lambda: not browser.value("find_status")["open"], what="the find bar closed")
+            count = len(self.tabs(browser))
+            focus_frame(frame)
+            self.display.xdotool("key", "ctrl+t")
+            browser.wait_for(lambda: len(self.tabs(browser)) == count + 1, what=f"a tab from the {frame} frame")
+            browser.value("close_tab", {"tabId": next(t["id"] for t in self.tabs(browser) if t["active"])})
+            browser.value("activate_tab", {"tabId": tab_id})
+            browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
+                             what="the page back on screen")
+            self.assertEqual(self.shortcut_events(browser), ["focus-address", "find", "new-tab"], frame)
+
+            # The right button over the frame's link opens the browser's page menu for that link.
+            x, y = frame_spot(frame, below_link=False)
+            self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "3")
+            menu = browser.wait_for(lambda: browser.request("menu")["value"], what=f"the page menu in the {frame} frame")
+            labels = [item.get("label", "--") for item in menu["items"]]
+            self.assertEqual(labels[:3], ["Open link in new tab", "Open link in new window", "Copy link address"])
+            self.assertIn("Reload", labels)
+            self.keep(self.display.screenshot(self.home.root / f"frame-menu-{frame}.png"), f"bridge-frame-menu-{frame}.png")
+            self.display.xdotool("key", "Escape")
+            browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the menu closed")
+
+        # F5 and Ctrl+W from inside the cross-origin frame: the page reloads, then its tab closes.
+        focus_frame("cross")
+        browser.events()
+        self.display.xdotool("key", "F5")
+        browser.wait_for(lambda: self.shortcut_events(browser) == ["reload"], what="reload from the frame")
+        browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in self.tabs(browser)),
+                         what="the page reloaded")
+        time.sleep(1)
+        focus_frame("cross")
+        self.display.xdotool("key", "ctrl+w")
+        browser.wait_for(lambda: all(t["id"] != tab_id for t in self.tabs(browser)), what="the tab closed from the frame")
         self.assertEqual(browser.quit(), 0)
 
     def test_a_browser_key_pressed_while_a_page_loads_does_not_stop_the_load(self):

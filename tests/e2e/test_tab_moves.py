@@ -6,14 +6,16 @@ import shutil
 import time
 import unittest
 
-from harness import Browser, LoopbackTestCase
+from harness import Browser, Display, LoopbackTestCase
 
 
 TAB_BOXES = ("[...document.querySelectorAll('.tabs [role=tab]')].map((e) => {"
              " const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })")
 
 
-class TabMoves(LoopbackTestCase):
+class TabWindows:
+    """What the tests of moving tabs ask of the program and the display."""
+
     def tabs(self, browser, window="main"):
         return browser.value("get_tabs", window=window)
 
@@ -47,10 +49,15 @@ class TabMoves(LoopbackTestCase):
 
     def place(self, window_id, x, y):
         self.display.xdotool("windowmove", "--sync", window_id, str(x), str(y))
+        return self.place_of(window_id)
+
+    def place_of(self, window_id):
         geometry = self.display.xdotool("getwindowgeometry", "--shell", window_id)
         place = dict(line.split("=") for line in geometry.split())
         return int(place["X"]), int(place["Y"])
 
+
+class TabMoves(TabWindows, LoopbackTestCase):
     def test_a_pinned_muted_tab_moves_to_another_window_and_a_private_one_cannot(self):
         browser = self.start()
         one = self.server.url("/one.html")
@@ -136,7 +143,7 @@ class TabMoves(LoopbackTestCase):
         self.assertEqual(strip[1]["url"], self.server.url("/one.html"))
         self.assertTrue(strip[1]["active"])
         self.assertNotIn(dragged, [t["id"] for t in self.tabs(browser)])
-        self.assertIsNone(browser.value("pending_tab_drag", window=target))
+        browser.wait_for(lambda: browser.value("pending_tab_drag", window=target) is None, what="the drag ended")
         self.shot("tab-dropped.png")
         self.assertEqual(browser.quit(), 0)
 
@@ -219,6 +226,99 @@ class TabMoves(LoopbackTestCase):
                          what="the found tab active")
         browser.wait_for(lambda: browser.windows()[target]["focused"], what="its window focused")
         self.assertFalse(browser.eval("!!document.querySelector('.tab-search.is-open')")["value"])
+        self.assertEqual(browser.quit(), 0)
+
+
+# Every strip's outline of another window's drag: none once a drag has ended.
+OUTLINES = "document.querySelectorAll('.tabs.has-incoming, .tabs.has-refused, .tabs.is-dropping').length"
+
+
+class TabDrags(TabWindows, LoopbackTestCase):
+    """Real mouse drags of a tab between two full-size windows on a screen wide enough to show them
+    apart or overlapping."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.display.close()
+        cls.display = Display(2300, 1500)
+
+    def tab_center(self, browser, window, x_id, index):
+        left, top = self.place_of(x_id)
+        box = browser.eval(TAB_BOXES, window=window)["value"][index]
+        return left + int(box[0] + box[2] / 2), top + int(box[1] + box[3] / 2)
+
+    def drag(self, browser, start, end):
+        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there."""
+        self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
+            time.sleep(0.05)
+        browser.wait_for(lambda: browser.value("pending_tab_drag"), what="the drag begun")
+        for step in range(1, 21):
+            self.display.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 20),
+                                 str(start[1] + (end[1] - start[1]) * step // 20))
+            time.sleep(0.05)
+        for step in range(20):
+            self.display.xdotool("mousemove", str(end[0] + step % 3), str(end[1]))
+            time.sleep(0.1)
+        self.display.xdotool("mouseup", "1")
+
+    def window_of(self, browser, url):
+        return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
+                    None)
+
+    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_and_to_a_window_apart_or_overlapping(self):
+        browser = self.start()
+        main_id = next(iter(self.x_windows()))
+        before = self.x_windows()
+        target = self.open_window(browser)
+        target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own")}
+        for url in urls.values():
+            browser.value("create_tab", {"url": url})
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 4 and
+                         len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
+
+        def drop_on_strip(window, x_id, index):
+            """Between the tab before `index` and the one at it, in the strip of `window`."""
+            left, top = self.place_of(x_id)
+            boxes = browser.eval(TAB_BOXES, window=window)["value"]
+            b = boxes[index]
+            a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
+            return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+
+        # (case, main's place, target's place, where the tab is let go, the window it ends in)
+        cases = [
+            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main"),
+            ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
+            ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
+        ]
+        for case, main_place, target_place, drop_at, ends_in in cases:
+            self.place(target_id, *target_place)
+            self.place(main_id, *main_place)
+            self.display.xdotool("windowactivate", "--sync", main_id)
+            time.sleep(0.5)
+            position = [t["url"] for t in self.tabs(browser)].index(urls[case])
+            self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
+            label = ends_in()
+            # Moved within its own strip, it goes first; into the other window, between that strip's two tabs.
+            place = 0 if label == "main" else 1
+            browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
+                             [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1 and
+                             [t["url"] for t in self.tabs(browser, label)].index(urls[case]) == place,
+                             what=f"the tab dragged {case} in place in {label}")
+            if label != "main":
+                self.assertTrue(next(t for t in self.tabs(browser, label) if t["url"] == urls[case])["active"])
+            self.assertEqual(self.window_of(browser, urls[case]), label, case)
+            for window in browser.windows():
+                browser.wait_for(lambda: browser.eval(OUTLINES, window=window)["value"] == 0,
+                                 what=f"no outline left in {window} after the {case} drag")
+            # The source ends a drag that another window took a moment after the drop.
+            browser.wait_for(lambda: browser.value("pending_tab_drag") is None, what=f"the {case} drag ended")
+            self.shot(f"tab-drag-{case}.png")
         self.assertEqual(browser.quit(), 0)
 
 

@@ -1,4 +1,5 @@
-"""The page follows the window's size, and the empty tab strip moves and maximizes the window."""
+"""The page follows the window's size, the empty tab strip moves and maximizes the window, and the
+window's edges and corners resize it with the mouse."""
 
 import os
 import shutil
@@ -120,6 +121,54 @@ class WindowFrame(LoopbackTestCase):
         self.display.xdotool("mousemove", str(left + spot[0]), str(top + spot[1]), "click", "--repeat", "2",
                              "--delay", "80", "1")
         browser.wait_for(lambda: not browser.windows()["main"]["maximized"], what="restored by a double click")
+        self.assertEqual(browser.quit(), 0)
+
+    def drag(self, start, by, steps=12):
+        """A real press at `start` (screen coordinates), a held motion by `by`, and the release."""
+        x, y = start
+        self.display.xdotool("mousemove", "--sync", str(x), str(y))
+        self.display.xdotool("mousedown", "1")
+        time.sleep(0.3)  # the window manager takes the pointer a moment after the press
+        for step in range(1, steps + 1):
+            self.display.xdotool("mousemove", str(x + by[0] * step // steps), str(y + by[1] * step // steps))
+            time.sleep(0.05)
+        time.sleep(0.3)
+        self.display.xdotool("mouseup", "1")
+        time.sleep(0.5)
+
+    def test_the_edges_and_corners_resize_the_window_down_to_its_minimum(self):
+        browser, tab_id = self.start_with_page()
+        self.display.xdotool("windowsize", "--sync", self.window_id, "1200", "760")
+        self.display.xdotool("windowmove", "--sync", self.window_id, "60", "40")
+        browser.wait_for(lambda: self.window_is(browser, lambda w: (w["width"], w["height"]) == (1200, 760)),
+                         what="the window at its first size")
+
+        # Each press lands a few pixels inside the window's present frame (left, top, width, height): on
+        # the chrome's tab bar at the top and the right, on the frame around the page elsewhere.
+        cases = [
+            ("the right edge, over the window buttons", lambda l, t, w, h: (l + w - 2, t + 20), (60, 0), (1260, 760)),
+            ("the bottom edge", lambda l, t, w, h: (l + 600, t + h - 2), (0, 50), (1260, 810)),
+            ("the top-left corner", lambda l, t, w, h: (l + 1, t + 1), (-40, -30), (1300, 840)),
+            ("the right edge past the minimum width", lambda l, t, w, h: (l + w - 2, t + 300), (-400, 0), (1100, 840)),
+        ]
+        for what, start, by, size in cases:
+            self.drag(start(*self.geometry()), by)
+            browser.wait_for(lambda: self.window_is(browser, lambda w: (w["width"], w["height"]) == size),
+                             what=f"the size after a drag of {what}")
+            self.assertEqual(self.geometry()[2:], size, what)
+        self.wait_page_fits(browser, tab_id, "after the drags")
+        shot = self.display.screenshot(self.home.root / "resized.png")
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], "resized.png"))
+
+        # A maximized window has no handles: a drag from its bottom edge leaves it as it is.
+        browser.eval("window.__QUORVANE__.window.toggleMaximize()")
+        browser.wait_for(lambda: self.window_is(browser, lambda w: w["maximized"] and (w["width"], w["height"]) ==
+                                                (1400, 900)), what="maximized over the whole display")
+        time.sleep(0.5)
+        self.drag((600, 898), (0, -80))
+        self.assertTrue(browser.windows()["main"]["maximized"])
+        self.assertEqual(self.geometry(), (0, 0, 1400, 900))
         self.assertEqual(browser.quit(), 0)
 
 

@@ -16,7 +16,7 @@ export interface TabProps {
   on_toggle_mute(): void;
   on_menu(): void;
   on_drag_start(event: DragEvent<HTMLDivElement>): void;
-  on_drag_end(): void;
+  on_drag_end(event: DragEvent<HTMLDivElement>): void;
 }
 
 /** The whole title, which the strip may cut short; a named group's tabs say their group first. */

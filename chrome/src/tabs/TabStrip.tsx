@@ -30,6 +30,12 @@ export interface TabStripProps {
 const send_end_tab_drag = () => end_tab_drag().catch(log_failure('end_tab_drag failed:'));
 
 /**
+ * How long the end of a drag that another window took waits before it is sent. That window's page
+ * hears of the drop in its own time, and its drop call finds the drag only while it is recorded.
+ */
+export const TAKEN_DRAG_END_DELAY_MS = 1500;
+
+/**
  * The window's tabs as the native side last sent them. Clicking, closing, muting and reordering
  * send commands; the strip redraws from the next "tabs-changed". A tab dragged to another window's
  * strip moves there through the native drag record (begin_tab_drag, pending_tab_drag,
@@ -37,9 +43,16 @@ const send_end_tab_drag = () => end_tab_drag().catch(log_failure('end_tab_drag f
  */
 export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_new_tab }: TabStripProps) {
   const strip = useRef<HTMLDivElement>(null);
+  // Whether a drag is over the strip now: an answer to pending_tab_drag that arrives after the drag
+  // has left or dropped must not bring the outline back.
+  const drag_over = useRef(false);
+  // Raised by every drag this strip starts: a delayed drag end never ends a later drag.
+  const drag_count = useRef(0);
 
   const on_drag_enter = () => {
+    drag_over.current = true;
     pending_tab_drag().then((pending) => {
+      if (!drag_over.current) return;
       if (!pending || pending.sourceWindow === window_label) update_drag({ incoming: null });
       else update_drag({ incoming: pending });
     }, log_failure('pending_tab_drag failed:'));
@@ -52,31 +65,42 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
     if (index !== drag.drop_index) update_drag({ drop_index: index });
   };
 
+  // The outline of another window's drag goes with the drag: it is only shown while that drag is over
+  // the strip, since this window never learns how a drag that left it ends.
   const on_drag_leave = (event: DragEvent) => {
     const to = event.relatedTarget;
     if (to instanceof Node && strip.current?.contains(to)) return;
-    update_drag({ drop_index: null });
+    drag_over.current = false;
+    update_drag({ drop_index: null, incoming: null });
   };
 
   const on_drop = (event: DragEvent) => {
     event.preventDefault();
+    drag_over.current = false;
     const index = drag.drop_index ?? drop_index_at(strip.current, event.clientX);
     if (drag.dragged !== null) {
       const moved = drag.dragged;
-      update_drag({ dragged: null, drop_index: null });
+      update_drag({ dragged: null, drop_index: null, incoming: null });
       move_tab(moved, index).catch(log_failure('move_tab failed:'));
       send_end_tab_drag();
       return;
     }
-    update_drag({ drop_index: null });
-    drop_tab_into_window(index)
-      .then(
-        (moved) => {
-          if (moved === true) update_drag({ incoming: null });
-        },
-        log_failure('tab move refused:'),
-      )
-      .finally(send_end_tab_drag);
+    update_drag({ drop_index: null, incoming: null });
+    drop_tab_into_window(index).catch(log_failure('tab move refused:')).finally(send_end_tab_drag);
+  };
+
+  // A drag that another window took ends a moment later, so that window's drop still finds it.
+  const on_drag_end = (event: DragEvent) => {
+    const taken_elsewhere = drag.dragged !== null && event.dataTransfer.dropEffect !== 'none';
+    update_drag({ dragged: null, drop_index: null, incoming: null });
+    if (!taken_elsewhere) {
+      send_end_tab_drag();
+      return;
+    }
+    const ending = drag_count.current;
+    window.setTimeout(() => {
+      if (drag_count.current === ending) send_end_tab_drag();
+    }, TAKEN_DRAG_END_DELAY_MS);
   };
 
   const drop_marker = (position: number): 'before' | 'after' | null => {
@@ -103,15 +127,13 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
             on_toggle_mute={() => set_tab_muted(tab.id, !tab.muted).catch(log_failure('set_tab_muted failed:'))}
             on_menu={() => show_tab_menu(tab.id).catch(log_failure('show_tab_menu failed:'))}
             on_drag_start={(event) => {
+              drag_count.current += 1;
               update_drag({ dragged: tab.id });
               event.dataTransfer.setData('text/plain', tab.id);
               event.dataTransfer.effectAllowed = 'move';
               begin_tab_drag(tab.id).catch(log_failure('begin_tab_drag failed:'));
             }}
-            on_drag_end={() => {
-              update_drag({ dragged: null, drop_index: null, incoming: null });
-              send_end_tab_drag();
-            }} />
+            on_drag_end={on_drag_end} />
         ))}
       </div>
       <button type="button" className="strip-button" aria-label="New tab" title="New tab" onClick={on_new_tab}>

@@ -1,5 +1,6 @@
-// The browser's agent in every page of a tab. It runs at the start of each top-level document, before
-// any script of the page, in the page scripts' own world: the page shares the DOM with it but can
+// The browser's agent in every page of a tab. It runs at the start of each document, a frame's as well
+// as the top one's (keys and the right button inside a frame are the browser's too), before any script
+// of the page, in the page scripts' own world: the page shares the DOM with it but can
 // neither read its variables nor reach its message handler. It turns browser keys and the right button
 // into intents (navigations to the shortcut address, which the browser refuses and acts on), hands
 // plain clicks on new-window links to the browser, reports the page's icon, its same-document address

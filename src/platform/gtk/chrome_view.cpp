@@ -161,6 +161,59 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The edit actions a text field of the chrome offers on the right button, in menu order; a zero
+// label marks the separator before the last one.
+struct EditAction {
+  WebKitContextMenuAction action;
+  const char* id;
+  const char* label;
+};
+constexpr EditAction kEditActions[] = {
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, "edit-cut", "Cut"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, "edit-copy", "Copy"},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "edit-paste", "Paste"},
+    {WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION, nullptr, nullptr},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "edit-select-all", "Select All"},
+};
+
+// The engine's page menu (back, forward, stop, reload) would act on the chrome itself. The chrome opens
+// its own menus where it has one (a tab's), so the engine's menu only ever shows in a text field, cut
+// down to the edit actions, which keep the engine's own enabled state and clipboard handling; a right
+// click anywhere else shows nothing.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer data) {
+  auto* window = static_cast<GtkBrowserWindow*>(data);
+  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
+  std::vector<WebKitContextMenuItem*> offered;
+  for (GList* entry = webkit_context_menu_get_items(menu); entry != nullptr; entry = entry->next) {
+    offered.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry->data)));
+  }
+  webkit_context_menu_remove_all(menu);
+  std::vector<MenuItem> shown;
+  for (const EditAction& edit : kEditActions) {
+    if (edit.id == nullptr) {
+      if (!shown.empty()) {
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+        shown.push_back(MenuItem{});
+      }
+      continue;
+    }
+    for (WebKitContextMenuItem* item : offered) {
+      if (webkit_context_menu_item_get_stock_action(item) != edit.action) continue;
+      webkit_context_menu_append(menu, item);
+      shown.push_back(MenuItem{edit.id, edit.label});
+      break;
+    }
+  }
+  for (WebKitContextMenuItem* item : offered) g_object_unref(item);
+  if (!shown.empty() && shown.back().is_separator()) {
+    webkit_context_menu_remove(menu, webkit_context_menu_last(menu));
+    shown.pop_back();
+  }
+  if (shown.empty()) return TRUE;
+  window->on_engine_menu_shown(std::move(shown));
+  return FALSE;
+}
+
 void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -234,6 +287,11 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   g_object_unref(content);
   g_object_unref(settings);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &window);
+  g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
+                     static_cast<GtkBrowserWindow*>(data)->on_engine_menu_shown({});
+                   }),
+                   &window);
   // No native file drop on the chrome: a file dragged onto a window opens nothing.
   gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
   gtk_widget_set_vexpand(GTK_WIDGET(view), TRUE);

@@ -190,14 +190,19 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
   WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(content_manager, "quorvanePage", "quorvane-page");
-  for (const auto& source : config_.page_scripts) {
-    if (source.empty()) continue;
-    WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                "quorvane-page", nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_manager, script);
-    webkit_user_script_unref(script);
-  }
+  auto add_isolated = [content_manager](const std::vector<std::string>& sources,
+                                        WebKitUserContentInjectedFrames frames) {
+    for (const auto& source : sources) {
+      if (source.empty()) continue;
+      WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), frames,
+                                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                  "quorvane-page", nullptr, nullptr);
+      webkit_user_content_manager_add_script(content_manager, script);
+      webkit_user_script_unref(script);
+    }
+  };
+  add_isolated(config_.frame_scripts, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  add_isolated(config_.page_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   for (const auto& source : config_.page_world_scripts) {
     if (source.empty()) continue;
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

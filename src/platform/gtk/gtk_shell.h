@@ -73,6 +73,9 @@ class GtkBrowserWindow : public Window {
   // The chrome has reported ready (`responsive`), or failed to load or took too long (not): a pending
   // show happens now.
   void on_chrome_ready(bool responsive);
+  // The engine's own menu (a text field's edit menu) has opened on the chrome with these items, or has
+  // closed (none).
+  void on_engine_menu_shown(std::vector<MenuItem> items) { engine_menu_items_ = std::move(items); }
 
   LastPress last_press;
 
@@ -90,6 +93,7 @@ class GtkBrowserWindow : public Window {
   void close_open_menu();
   GtkWidget* open_popover_ = nullptr;  // the menu on screen, with its items
   std::vector<MenuItem> open_items_;
+  std::vector<MenuItem> engine_menu_items_;  // the engine's menu on screen, when it is open
   WebKitWebView* chrome_view_ = nullptr;
   std::vector<EventListener> listeners_;
   // A window is mapped only once its chrome has something to draw, so it never shows an empty frame.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/resize_handles.h"
 #include "platform/gtk/script_evaluation.h"
 #include "util/log.h"
 
@@ -95,7 +96,15 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
   gtk_window_set_icon_name(window_, shell.config().application_id.c_str());
 
   overlay_ = gtk_overlay_new();
-  gtk_window_set_child(window_, overlay_);
+  if (!config.decorations && config.resizable) {
+    // The handles lie over a frame of their own, so that every view laid over the window stays below them.
+    GtkWidget* frame = gtk_overlay_new();
+    gtk_overlay_set_child(GTK_OVERLAY(frame), overlay_);
+    gtk_window_set_child(window_, frame);
+    add_resize_handles(window_, GTK_OVERLAY(frame));
+  } else {
+    gtk_window_set_child(window_, overlay_);
+  }
   chrome_view_ = create_chrome_view(shell, *this, config);
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
 
@@ -520,8 +529,9 @@ void GtkBrowserWindow::close_open_menu() {
 }
 
 std::optional<std::vector<MenuItem>> GtkBrowserWindow::open_menu() const {
-  if (open_popover_ == nullptr) return std::nullopt;
-  return open_items_;
+  if (open_popover_ != nullptr) return open_items_;
+  if (!engine_menu_items_.empty()) return engine_menu_items_;
+  return std::nullopt;
 }
 
 Status GtkBrowserWindow::choose_open_menu_item(const std::string& label) {

@@ -24,10 +24,8 @@ TEST(PageScripts, TheContentScriptCarriesThisRunsTokenSchemeAndAutofillSetting) 
 }
 
 TEST(PageScripts, OnlyPrivateWindowsPagesGetTheDarkShimAndItCarriesNothingOfTheBrowsers) {
-  auto isolated = page_scripts_for(true);
-  ASSERT_EQ(isolated.size(), 2u);
-  EXPECT_EQ(isolated[0], content_script_text(true));
-  EXPECT_EQ(isolated[1], find_script_text());
+  EXPECT_EQ(frame_scripts_for(true), std::vector<std::string>{content_script_text(true)});
+  EXPECT_EQ(page_scripts_for(), std::vector<std::string>{find_script_text()});
   EXPECT_TRUE(page_world_scripts_for(false).empty());
   auto page_world = page_world_scripts_for(true);
   ASSERT_EQ(page_world.size(), 1u);

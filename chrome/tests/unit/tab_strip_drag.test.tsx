@@ -1,0 +1,119 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { PendingTabDrag, TabView } from '../../src/bridge/native_types';
+import { TAKEN_DRAG_END_DELAY_MS, TabStrip } from '../../src/tabs/TabStrip';
+import { use_tab_drag } from '../../src/tabs/use_tab_drag';
+import { install_fake_bridge, remove_fake_bridge } from './fake_bridge';
+
+function tab(id: string, title: string): TabView {
+  return { id, title, url: `https://${id}.example/`, loading: false, target: { kind: 'web' }, pinned: false, audio: false, muted: false } as unknown as TabView;
+}
+
+const TABS = [tab('tab-1', 'One'), tab('tab-2', 'Two')];
+
+function Strip() {
+  const { drag, update } = use_tab_drag();
+  return <TabStrip tabs={TABS} active_id="tab-1" window_label="main" drag={drag} update_drag={update} on_new_tab={() => {}} />;
+}
+
+const settle = () => act(() => new Promise((done) => setTimeout(done, 0)));
+const strip = () => screen.getByRole('tablist');
+const outlined = () => strip().classList.contains('has-incoming') || strip().classList.contains('has-refused');
+
+afterEach(() => {
+  cleanup();
+  remove_fake_bridge();
+});
+
+describe('a tab dragged out of its strip', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('let go where no strip takes it ends the drag at once', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null });
+    render(<Strip />);
+    const dragged = screen.getAllByRole('tab')[1]!;
+    fireEvent.dragStart(dragged, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    await settle();
+    fireEvent.dragEnd(dragged, { dataTransfer: { dropEffect: 'none' } });
+    await settle();
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'end_tab_drag']);
+  });
+
+  it("taken by another window ends the drag once that window's drop has had time to find it, not a later drag", async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null });
+    render(<Strip />);
+    const [first, second] = screen.getAllByRole('tab');
+    fireEvent.dragStart(first!, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    fireEvent.dragEnd(first!, { dataTransfer: { dropEffect: 'move' } });
+    fireEvent.dragStart(second!, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    fireEvent.dragEnd(second!, { dataTransfer: { dropEffect: 'move' } });
+    await act(async () => {
+      vi.advanceTimersByTime(TAKEN_DRAG_END_DELAY_MS - 1);
+    });
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'begin_tab_drag']);
+    await act(async () => {
+      vi.advanceTimersByTime(1);
+    });
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'begin_tab_drag', 'end_tab_drag']);
+  });
+
+  it('dropped back on its own strip moves within it and ends the drag at once', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, move_tab: null });
+    render(<Strip />);
+    const dragged = screen.getAllByRole('tab')[1]!;
+    fireEvent.dragStart(dragged, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    await settle();
+    fireEvent.drop(strip(), { clientX: 0, dataTransfer: { dropEffect: 'move' } });
+    await settle();
+    // The engine reports no effect for a drop its page took by itself.
+    fireEvent.dragEnd(dragged, { dataTransfer: { dropEffect: 'none' } });
+    await settle();
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'move_tab', 'end_tab_drag', 'end_tab_drag']);
+  });
+});
+
+describe("another window's drag over the strip", () => {
+  const incoming: PendingTabDrag = { tabId: 'tab-9', sourceWindow: 'window-2', title: 'Nine', acceptable: true };
+
+  it('shows its outline only while it is over the strip, and a late answer does not bring it back', async () => {
+    let answer: (value: PendingTabDrag) => void = () => {};
+    install_fake_bridge('main', { pending_tab_drag: () => new Promise((done) => (answer = done)) });
+    render(<Strip />);
+    fireEvent.dragEnter(strip());
+    answer(incoming);
+    await settle();
+    expect(outlined()).toBe(true);
+
+    fireEvent.dragLeave(strip(), { relatedTarget: document.body });
+    await settle();
+    expect(outlined()).toBe(false);
+
+    // Entered and left again before the native side answered.
+    fireEvent.dragEnter(strip());
+    fireEvent.dragLeave(strip(), { relatedTarget: document.body });
+    answer(incoming);
+    await settle();
+    expect(outlined()).toBe(false);
+  });
+
+  it('loses its outline on a drop that the native side refuses', async () => {
+    const bridge = install_fake_bridge('main', {
+      pending_tab_drag: { ...incoming, acceptable: false },
+      drop_tab_into_window: () => {
+        throw 'a tab cannot move from `window-2` into `main`: a different profile, or one of them is private';
+      },
+      end_tab_drag: null,
+    });
+    render(<Strip />);
+    fireEvent.dragEnter(strip());
+    await settle();
+    expect(strip().classList.contains('has-refused')).toBe(true);
+    fireEvent.drop(strip(), { clientX: 500, dataTransfer: { dropEffect: 'move' } });
+    await settle();
+    expect(outlined()).toBe(false);
+    expect(bridge.sent()).toEqual(['pending_tab_drag', 'drop_tab_into_window', 'end_tab_drag']);
+  });
+});
