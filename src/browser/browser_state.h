@@ -39,6 +39,9 @@ class BrowserState {
   Section<WindowManager> window_manager;
   Section<std::optional<PageContextRequest>> menu_context;
   Section<std::map<std::string, ViewSourceEntry, std::less<>>> page_sources;  // by tab identifier
+  // By web-view label; each lives from the typed navigation until that view's load gets a response,
+  // fails, or is replaced by another load.
+  Section<std::map<std::string, HttpFallback, std::less<>>> http_fallbacks;
 
   // Set while the start-up restore reads and reopens the saved session: nothing is saved meanwhile.
   std::atomic<bool> restoring{false};
