@@ -17,6 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
+from address_bar import bench_key_echo, bench_typed_address  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -512,7 +513,7 @@ BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
               "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory,
               "find": bench_find, "history_page": bench_history_page,
-              "download": bench_download}
+              "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo}
 
 
 def main():

@@ -54,6 +54,36 @@ std::string search_base(store::SearchEngine engine, const SearchHosts& hosts) {
   return "https://" + hosts.google + "/search?q=";
 }
 
+bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "localhost:8080/x" and "example.com:81" read as a scheme and a path by the URL rules, but a person
+// means a host and a port: what follows the colon is digits up to the end, "/", "?" or "#".
+bool reads_as_host_and_port(std::string_view after_colon) {
+  std::size_t digits = 0;
+  while (digits < after_colon.size() && is_ascii_digit(after_colon[digits])) ++digits;
+  return digits > 0 &&
+         (digits == after_colon.size() || std::string_view("/?#").find(after_colon[digits]) != std::string_view::npos);
+}
+
+// A text that already names a scheme other than http and https ("file:///usr/x.html",
+// "ftp://host/f.txt", "mailto:a@b.c") stays that address: putting "https://" in front would garble it
+// into another site's address. "javascript:" is left out: the engine would run it in the current page.
+std::optional<url::Url> absolute_other_scheme(std::string_view text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !is_ascii_alpha(text[0])) return std::nullopt;
+  if (reads_as_host_and_port(text.substr(colon + 1))) return std::nullopt;
+  auto parsed = url::parse(text);
+  if (!parsed || parsed->scheme == "http" || parsed->scheme == "https" || parsed->scheme == "javascript") {
+    return std::nullopt;
+  }
+  // Only texts that would otherwise become an https address change meaning here: a dotted text, or one
+  // with "//" after its scheme. "define:word" stays a search.
+  bool slashes = text.substr(colon + 1).starts_with("//");
+  if (!slashes && !parsed->is_special() && text.find('.') == std::string_view::npos) return std::nullopt;
+  return parsed;
+}
+
 }  // namespace
 
 std::optional<std::string> address_length_error(std::string_view text) {
@@ -83,10 +113,20 @@ ParsedAddress parse_address(std::string_view text) {
     if (auto parsed = url::parse(trimmed)) return UrlAddress{std::move(*parsed)};
   }
   if (trimmed.find(' ') != std::string_view::npos) return SearchAddress{std::string(trimmed)};
+  if (auto other = absolute_other_scheme(trimmed)) return UrlAddress{std::move(*other)};
   if (trimmed.find('.') != std::string_view::npos) {
-    if (auto parsed = url::parse("https://" + std::string(trimmed))) return UrlAddress{std::move(*parsed)};
+    if (auto parsed = url::parse("https://" + std::string(trimmed))) return UrlAddress{std::move(*parsed), true};
   }
   return SearchAddress{std::string(trimmed)};
+}
+
+std::optional<std::string> http_fallback_of(const ParsedAddress& parsed) {
+  const auto* address = std::get_if<UrlAddress>(&parsed);
+  if (address == nullptr || !address->scheme_guessed) return std::nullopt;
+  // Parsed again, so a port that is http's default (80) is dropped as the URL rules drop it.
+  auto plain = url::parse("http" + address->url.href().substr(std::string_view("https").size()));
+  if (!plain) return std::nullopt;
+  return plain->href();
 }
 
 std::optional<url::Url> search_url(std::string_view query, store::SearchEngine engine, const SearchHosts& hosts) {

@@ -20,6 +20,9 @@ inline constexpr std::string_view kInternalScheme = "quorvane";
 // What a text is, before the search engine is consulted.
 struct UrlAddress {
   url::Url url;
+  // The text named no scheme and "https://" was put in front: a load that fails before any response
+  // may try the same address once over http.
+  bool scheme_guessed = false;
 };
 struct SearchAddress {
   std::string text;  // trimmed
@@ -50,8 +53,12 @@ std::optional<std::string> address_length_error(std::string_view text);
 std::optional<std::string_view> strip_internal_scheme(std::string_view text);
 
 // Classifies typed text (trimmed of Unicode white space): an internal address (known route or not),
-// an http(s) address, a dotted word without spaces (as "https://{}"), a search, or nothing.
+// an http(s) address, an absolute address of another scheme (kept as it is, for the navigation policy
+// to refuse), a dotted word without spaces (as "https://{}"), a search, or nothing.
 ParsedAddress parse_address(std::string_view text);
+
+// The plain-http form of an address that parse_address guessed as https; none for any other.
+std::optional<std::string> http_fallback_of(const ParsedAddress& parsed);
 
 // The engine's query address for `query`: every byte outside A-Z a-z 0-9 - . _ ~ percent-encoded
 // (a space is %20). None when the built address does not parse.

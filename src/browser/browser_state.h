@@ -41,6 +41,9 @@ class BrowserState {
   // menu acts on that menu's own context, whatever another window showed since.
   Section<std::map<std::string, PageContextRequest, std::less<>>> menu_context;
   Section<std::map<std::string, ViewSourceEntry, std::less<>>> page_sources;  // by tab identifier
+  // By web-view label; each lives from the typed navigation until that view's load gets a response,
+  // fails, or is replaced by another load.
+  Section<std::map<std::string, HttpFallback, std::less<>>> http_fallbacks;
 
   // Set while the start-up restore reads and reopens the saved session: nothing is saved meanwhile.
   std::atomic<bool> restoring{false};

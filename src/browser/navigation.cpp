@@ -3,6 +3,7 @@
 #include "browser/address.h"
 #include "browser/main_thread.h"
 #include "browser/session.h"
+#include "browser/tab_commands.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
 #include "store/history.h"
@@ -23,13 +24,6 @@ Result<TabPlace> find_tab(BrowserState& state, std::string_view tab_id) {
   auto view_label = tab_webview_of(state, *window_label, tab_id);
   if (!view_label) return error(view_label.error());
   return TabPlace{std::move(*window_label), std::move(*view_label)};
-}
-
-Result<TabTarget> resolve_text(platform::Shell& shell, std::string_view text) {
-  if (auto too_long = address_length_error(text)) return error(*too_long);
-  auto target = resolve_address(parse_address(text), store::store_search_engine(shell.state<store::Store>()));
-  if (!target) return error("empty address");
-  return std::move(*target);
 }
 
 }  // namespace
@@ -106,9 +100,112 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
 }
 
 Status navigate_tab_to(platform::Shell& shell, std::string_view tab_id, std::string_view text) {
-  auto target = resolve_text(shell, text);
-  if (!target) return error(target.error());
+  if (auto too_long = address_length_error(text)) return error(*too_long);
+  ParsedAddress parsed = parse_address(text);
+  auto target = resolve_address(parsed, store::store_search_engine(shell.state<store::Store>()));
+  if (!target) return error("empty address");
+  auto& state = shell.state<BrowserState>();
+  // Noted before the load starts: a refused connection can fail it at once.
+  if (auto place = find_tab(state, tab_id)) remember_http_fallback(state, place->view_label, parsed);
   return load_tab_target(shell, tab_id, *target, true);
+}
+
+void remember_http_fallback(BrowserState& state, std::string_view view_label, const ParsedAddress& parsed) {
+  auto http_url = http_fallback_of(parsed);
+  state.http_fallbacks.with([&](auto& fallbacks) {
+    auto found = fallbacks.find(view_label);
+    if (found != fallbacks.end()) fallbacks.erase(found);
+    if (http_url) {
+      fallbacks.emplace(std::string(view_label),
+                        HttpFallback{std::get<UrlAddress>(parsed).url.href(), std::move(*http_url)});
+    }
+  });
+}
+
+std::optional<std::string> take_http_fallback(BrowserState& state, std::string_view view_label,
+                                              const std::string& url) {
+  return state.http_fallbacks.with([&](auto& fallbacks) -> std::optional<std::string> {
+    auto found = fallbacks.find(view_label);
+    if (found == fallbacks.end()) return std::nullopt;
+    HttpFallback fallback = std::move(found->second);
+    fallbacks.erase(found);
+    if (fallback.https_url != url) return std::nullopt;
+    return std::move(fallback.http_url);
+  });
+}
+
+void drop_http_fallback(BrowserState& state, std::string_view view_label, const std::string& url) {
+  state.http_fallbacks.with([&](auto& fallbacks) {
+    auto found = fallbacks.find(view_label);
+    if (found != fallbacks.end() && (url.empty() || found->second.https_url != url)) fallbacks.erase(found);
+  });
+}
+
+void load_http_fallback(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                        const std::string& http_url) {
+  auto& state = shell.state<BrowserState>();
+  TabTarget target = WebTarget{http_url};
+  auto tab_id = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
+    for (auto& tab : window_record(windows, window_label).tabs) {
+      if (tab.label != view_label) continue;
+      // The guessed entry becomes the address that loads, so back does not lead to the failed guess.
+      if (tab.history_index < tab.history.size()) tab.history[tab.history_index] = target;
+      return tab.id;
+    }
+    return std::nullopt;
+  });
+  if (tab_id) (void)load_tab_target(shell, *tab_id, target, false);
+}
+
+void keep_tab_after_download(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                             const std::string& url) {
+  auto& state = shell.state<BrowserState>();
+  const TabTarget asked = WebTarget{url};
+  struct Step {
+    enum { Nothing, Close, Back } kind = Nothing;
+    std::string tab_id;
+    TabTarget previous;
+  };
+  Step step = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    Step result;
+    for (auto& tab : window_record(windows, window_label).tabs) {
+      if (tab.label != view_label) continue;
+      if (tab.target != asked) return result;
+      result.tab_id = tab.id;
+      if (tab.history.size() <= 1) {
+        result.kind = Step::Close;
+        return result;
+      }
+      if (tab.history_index == 0 || tab.history_index >= tab.history.size() ||
+          tab.history[tab.history_index] != asked) {
+        return result;
+      }
+      tab.history.erase(tab.history.begin() + static_cast<std::ptrdiff_t>(tab.history_index));
+      tab.history_index -= 1;
+      result.previous = tab.history[tab.history_index];
+      // The web view still shows the page before; only the record follows it back.
+      if (std::holds_alternative<WebTarget>(result.previous)) {
+        tab.target = result.previous;
+        tab.url = target_address(result.previous);
+      }
+      result.kind = Step::Back;
+      return result;
+    }
+    return result;
+  });
+  switch (step.kind) {
+    case Step::Nothing: return;
+    case Step::Close: (void)close_tabs(shell, step.tab_id); return;
+    case Step::Back:
+      if (!std::holds_alternative<WebTarget>(step.previous)) {
+        // An internal page before: the view built for the download goes, and the chrome draws the page.
+        (void)load_tab_target(shell, step.tab_id, step.previous, false);
+        return;
+      }
+      emit_tabs_changed(shell, state, window_label);
+      save_session(state);
+      return;
+  }
 }
 
 Status go_history(platform::Shell& shell, std::string_view tab_id, int step) {

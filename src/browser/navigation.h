@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/address.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 #include "util/result.h"
@@ -38,6 +39,31 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
 // "navigate_tab": reads `text` as typed text (an internal address, a web address, or a search with the
 // current engine) and loads it. "empty address" for blank text.
 Status navigate_tab_to(platform::Shell& shell, std::string_view tab_id, std::string_view text);
+
+// Notes (or forgets) the http form that a load of `view_label` falls back to, for a typed address that
+// parse_address took as https without a scheme in the text.
+void remember_http_fallback(BrowserState& state, std::string_view view_label, const ParsedAddress& parsed);
+
+// The view's load of `url` ended before any response: the http address to load instead, once, when
+// `url` is the guessed https address of the typed navigation. Forgets the view's fallback either way.
+std::optional<std::string> take_http_fallback(BrowserState& state, std::string_view view_label, const std::string& url);
+
+// The view's load got a response (`url` empty) or a load of another address began: no fallback any
+// more.
+void drop_http_fallback(BrowserState& state, std::string_view view_label, const std::string& url = "");
+
+// Loads the http form of the tab's guessed https address in place of it: the tab's current entry and
+// address become the http address, as if that had been typed. Runs on a worker.
+void load_http_fallback(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                        const std::string& http_url);
+
+// The load of `url` in the tab web view `view_label` became a download. When it was the tab's own
+// navigation (the tab's target is that address), the tab keeps what it showed: that entry leaves the
+// tab's list and the tab goes back to the one before; a tab that had nothing before it (opened for
+// the download alone) closes. A page's own navigation changed no record and changes nothing here.
+// Runs on a worker.
+void keep_tab_after_download(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+                             const std::string& url);
 
 // "go_back" (-1) and "go_forward" (+1): in the page when the tab has a web view, else along the tab's
 // own list (a step past either end does nothing).

@@ -45,6 +45,7 @@ std::string_view load_failure_word(LoadFailure failure) {
     case LoadFailure::Insecure: return "insecure";
     case LoadFailure::Crashed: return "crashed";
     case LoadFailure::Unknown: return "unknown";
+    case LoadFailure::Refused: return "refused";
   }
   return "unknown";
 }

@@ -43,10 +43,12 @@ enum class LoadFailure : std::uint8_t {
   ServerError = 2,
   Insecure = 3,
   Crashed = 4,
-  Unknown = 5
+  Unknown = 5,
+  // The address's scheme is not one the browser opens (only http and https pages load).
+  Refused = 6
 };
 
-// "offline", "notfound", "servererror", "insecure", "crashed", "unknown".
+// "offline", "notfound", "servererror", "insecure", "crashed", "unknown", "refused".
 std::string_view load_failure_word(LoadFailure failure);
 
 // What a tab shows. Only a web target has a content web view; the chrome draws the others.
@@ -184,6 +186,13 @@ struct PageContextRequest {
 struct ViewSourceEntry {
   std::string source;
   std::string from;
+};
+
+// A typed address without a scheme went to https first; `http_url` is tried once when that load fails
+// before any response.
+struct HttpFallback {
+  std::string https_url;
+  std::string http_url;
 };
 
 }  // namespace qv::browser

@@ -5,6 +5,7 @@
 #include "browser/address.h"
 #include "browser/layout.h"
 #include "browser/main_thread.h"
+#include "browser/navigation.h"
 #include "browser/session.h"
 #include "browser/tab_page_hooks.h"
 #include "browser/tab_view.h"
@@ -192,11 +193,13 @@ Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window
                                  const std::function<void(const BrowserTab&)>& before_announcing) {
   auto& state = shell.state<BrowserState>();
   if (auto too_long = address_length_error(address)) return error(*too_long);
-  auto target = resolve_address(parse_address(address), store::store_search_engine(shell.state<store::Store>()));
+  ParsedAddress parsed = parse_address(address);
+  auto target = resolve_address(parsed, store::store_search_engine(shell.state<store::Store>()));
   if (!target) return error("empty address");
   if (!window_exists(shell, window_label)) return error("window unavailable");
 
   const std::string id = next_tab_id(state);
+  remember_http_fallback(state, id, parsed);
   auto previous = switch_active_tab(state, window_label, id);
   if (previous && previous->label) hide_content_view(shell, *previous->label);
 

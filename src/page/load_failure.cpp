@@ -73,4 +73,11 @@ std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& 
   return std::nullopt;
 }
 
+bool failed_before_response(const platform::LoadError& error) {
+  if (error.cancelled) return false;
+  if (error.domain == "g-tls-error-quark") return true;
+  if (error.domain == "g-io-error-quark") return error.code == 39 || error.code == 44 || error.code == 45;
+  return error.domain == "WebKitNetworkError" && error.code == 300;
+}
+
 }  // namespace qv::page

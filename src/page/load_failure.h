@@ -13,4 +13,8 @@ namespace qv::page {
 // the table knows also leaves the page as it is, and writes one line naming its domain and code.
 std::optional<browser::LoadFailure> load_failure_for(const platform::LoadError& error);
 
+// Whether the load failed before the server answered at all: the connection was refused or closed,
+// or the TLS handshake failed (among others when the server speaks plain http).
+bool failed_before_response(const platform::LoadError& error);
+
 }  // namespace qv::page

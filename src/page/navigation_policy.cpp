@@ -69,4 +69,9 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
   return false;
 }
 
+bool is_refused_scheme(std::string_view scheme) {
+  return scheme != kShortcutScheme && scheme != "quorvane" && !one_of(kExternalSchemes, scheme) &&
+         !one_of(kLoadableSchemes, scheme);
+}
+
 }  // namespace qv::page

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/content_view.h"
 #include "platform/shell.h"
@@ -26,5 +27,8 @@ void open_external_url(platform::Shell& shell, std::string address);
 // Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,
 // password, port or fragment, at most 8,192 bytes.
 bool is_sign_in_callback(const std::string& address);
+
+// Whether on_navigation refuses every address of `scheme` (lower-case) as one the browser does not open.
+bool is_refused_scheme(std::string_view scheme);
 
 }  // namespace qv::page

@@ -108,11 +108,34 @@ std::vector<std::string> PageHooks::page_world_scripts(bool private_window) cons
 platform::NavigationDecision PageHooks::on_navigation_requested(const std::string& view_label,
                                                                 const platform::NavigationRequest& request) {
   TabHookContext context{&shell_, window_holding(shell_, view_label).value_or(""), view_label};
-  return on_navigation(context, request) ? platform::NavigationDecision::Allow : platform::NavigationDecision::Deny;
+  if (on_navigation(context, request)) return platform::NavigationDecision::Allow;
+  show_refused_address(context, request.url);
+  return platform::NavigationDecision::Deny;
+}
+
+// The browser itself was asked to open an address of a scheme it does not open (typed, restored, given
+// by a command): the tab says so instead of staying silently where it was. A page's own navigations
+// never get here, since they are not the tab's target.
+void PageHooks::show_refused_address(const TabHookContext& context, const std::string& url) {
+  if (context.window_label.empty()) return;
+  auto parsed = url::parse(url);
+  if (!parsed || !is_refused_scheme(parsed->scheme)) return;
+  bool asked_for =
+      shell_.state<browser::BrowserState>().windows.with([&](std::vector<browser::BrowserWindow>& windows) {
+        for (const auto& tab : browser::window_record(windows, context.window_label).tabs) {
+          if (tab.label == context.tab_label) return tab.target == browser::TabTarget(browser::WebTarget{url});
+        }
+        return false;
+      });
+  if (!asked_for) return;
+  shell_.workers().post([shell = &shell_, window = context.window_label, view_label = context.tab_label, url] {
+    browser::on_navigation_completed(*shell, window, view_label, browser::LoadFailure::Refused, url);
+  });
 }
 
 void PageHooks::on_load_started(const std::string& view_label, const std::string& url) {
   titles_during_load_.erase(view_label);
+  browser::drop_http_fallback(shell_.state<browser::BrowserState>(), view_label, url);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   log_line("[NAV] allow " + cut_for_quote(url));
   auto window_label = window_holding(shell_, view_label);
@@ -124,6 +147,7 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
 }
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
+  browser::drop_http_fallback(shell_.state<browser::BrowserState>(), view_label);
   set_tab_url(shell_, view_label, url);
 }
 
@@ -139,10 +163,19 @@ void PageHooks::on_load_finished(const std::string& view_label, const std::strin
 
 void PageHooks::on_load_failed(const std::string& view_label, const std::string& url,
                                const platform::LoadError& error) {
+  auto http_url = browser::take_http_fallback(shell_.state<browser::BrowserState>(), view_label, url);
   auto failure = load_failure_for(error);
   if (!failure) return;
   auto window_label = window_holding(shell_, view_label);
   if (!window_label) return;
+  if (http_url && failed_before_response(error)) {
+    // A typed address without a scheme reaches plain-http sites as in other browsers: https first,
+    // then, when nothing answered over TLS, once over http.
+    shell_.workers().post([shell = &shell_, window = *window_label, view_label, http = std::move(*http_url)] {
+      browser::load_http_fallback(*shell, window, view_label, http);
+    });
+    return;
+  }
   // The engine moves the view's address back to the previous page; the failed page keeps the one that failed.
   shell_.workers().post([shell = &shell_, window = *window_label, view_label, reason = *failure, url] {
     browser::on_navigation_completed(*shell, window, view_label, reason, url);
@@ -199,6 +232,14 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
     used->second = request.gesture;
   }
   on_new_window(TabHookContext{&shell_, *window_label, view_label}, request);
+}
+
+void PageHooks::on_navigation_became_download(const std::string& view_label, const std::string& url) {
+  auto window_label = window_holding(shell_, view_label);
+  if (!window_label) return;
+  shell_.workers().post([shell = &shell_, window = *window_label, view_label, url] {
+    browser::keep_tab_after_download(*shell, window, view_label, url);
+  });
 }
 
 void PageHooks::on_web_process_crashed(const std::string& view_label) {

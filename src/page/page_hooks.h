@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser/tab_page_hooks.h"
+#include "page/navigation_policy.h"
 #include "page/page_reports.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
@@ -40,9 +41,12 @@ class PageHooks : public browser::TabPageHooks {
   void on_permission_requested(const std::string& view_label,
                                std::shared_ptr<platform::PermissionRequest> request) override;
   bool autoplay_allowed(const std::string& view_label, const std::string& url) override;
+  void on_navigation_became_download(const std::string& view_label, const std::string& url) override;
   void on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) override;
 
  private:
+  void show_refused_address(const TabHookContext& context, const std::string& url);
+
   platform::Shell& shell_;
   // The title each view's page gave while its load was under way, by view label (main thread only).
   // The engine names most pages before their load finishes, when the visit is not recorded yet; the

@@ -115,6 +115,13 @@ class ContentViewListener {
     (void)url;
     return true;
   }
+  // The main frame's load of `url` (the address the load started with) was answered with something the
+  // engine does not show, and became a download; the view stays on the page it showed, if any. By
+  // default: nothing.
+  virtual void on_navigation_became_download(const std::string& view_label, const std::string& url) {
+    (void)view_label;
+    (void)url;
+  }
   // A page asks for a new window (window.open, a link with a target). By default: nothing opens.
   virtual void on_new_window_requested(const std::string& view_label, const NewWindowRequest& request) {
     (void)view_label;

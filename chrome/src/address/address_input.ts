@@ -6,7 +6,11 @@ export type AddressInput =
   | { kind: 'empty' }
   | { kind: 'internal'; route: string }
   | { kind: 'notfound'; route: string }
-  | { kind: 'external'; url: string }
+  /**
+   * `url` is the address shown for it; `open` the text handed to the native side: the typed text
+   * when it named no scheme, so that a site that does not answer over https is tried over http.
+   */
+  | { kind: 'external'; url: string; open: string }
   | { kind: 'search'; query: string };
 
 export type AddressDisplayMode = 'internal' | 'empty' | 'search' | 'url';
@@ -28,9 +32,27 @@ function parse_url(text: string): URL | null {
   }
 }
 
+// "localhost:8080/x" and "example.com:81" parse as a scheme and a path; a person means host and port.
+const HOST_AND_PORT = /^[^:]*:\d+(?:[/?#]|$)/;
+const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+const SPECIAL_SCHEMES = new Set(['file:', 'ftp:', 'ws:', 'wss:']);
+
+/**
+ * A text that already names a scheme other than http and https ("file:///usr/a.html",
+ * "mailto:a@b.c"): kept as it is, never garbled into an https address; the native side refuses what
+ * it does not open. Script addresses are never taken as addresses.
+ */
+function other_scheme_address(text: string): URL | null {
+  if (!SCHEME.test(text) || HOST_AND_PORT.test(text)) return null;
+  const url = parse_url(text);
+  if (!url || url.protocol === 'http:' || url.protocol === 'https:' || url.protocol === 'javascript:') return null;
+  const slashes = text.slice(url.protocol.length).startsWith('//');
+  return slashes || SPECIAL_SCHEMES.has(url.protocol) || text.includes('.') ? url : null;
+}
+
 /**
  * Classifies typed text: an internal address (registered or not), a web address, or a search.
- *   "example.com" -> external "https://example.com/";  "localhost:3000" -> search;
+ *   "example.com" -> external "https://example.com/", opened as typed;  "localhost:3000" -> search;
  *   "HTTP://Example.com/a b" -> external "http://example.com/a%20b".
  */
 export function classify_address_input(text: string): AddressInput {
@@ -40,11 +62,14 @@ export function classify_address_input(text: string): AddressInput {
   if (route !== null) return is_registered_route(route) ? { kind: 'internal', route } : { kind: 'notfound', route };
   if (/^https?:\/\//i.test(trimmed)) {
     const url = parse_url(trimmed);
-    if (url) return { kind: 'external', url: url.href };
+    if (url) return { kind: 'external', url: url.href, open: url.href };
   }
-  if (!trimmed.includes(' ') && trimmed.includes('.')) {
+  if (trimmed.includes(' ')) return { kind: 'search', query: trimmed };
+  const other = other_scheme_address(trimmed);
+  if (other) return { kind: 'external', url: other.href, open: other.href };
+  if (trimmed.includes('.')) {
     const url = parse_url('https://' + trimmed);
-    if (url) return { kind: 'external', url: url.href };
+    if (url) return { kind: 'external', url: url.href, open: trimmed };
   }
   return { kind: 'search', query: trimmed };
 }
@@ -57,7 +82,7 @@ export function address_to_open(text: string): string {
     case 'notfound':
       return INTERNAL_PREFIX + input.route;
     case 'external':
-      return input.url;
+      return input.open;
     case 'search':
       return input.query;
     case 'empty':

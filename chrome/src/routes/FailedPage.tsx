@@ -27,6 +27,11 @@ const FAILURES: Record<string, FailureTexts> = {
     detail: 'The process the site was running in stopped, and reloading the page did not bring it back.',
     hint: 'Try again. If it keeps happening, the site itself is what is failing.',
   },
+  refused: {
+    title: 'This address cannot be opened',
+    detail: 'The browser opens http and https addresses only.',
+    hint: 'Local files and addresses meant for other programs are not opened here.',
+  },
   unknown: { title: 'This page could not be loaded', detail: 'Something went wrong while loading the page.', hint: null },
 };
 

@@ -269,7 +269,7 @@ function first_row(text: string, context: SuggestionContext, candidates: readonl
   const input = classify_address_input(text);
   switch (input.kind) {
     case 'external':
-      return url_suggestion(text, input.url);
+      return { ...url_suggestion(text, input.url), url: input.open };
     case 'notfound':
       return url_suggestion(text, text);
     case 'search':

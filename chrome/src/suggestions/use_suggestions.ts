@@ -2,6 +2,12 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { AddressEdit } from '../address/use_address_edit';
 import { build_suggestions, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
 
+/**
+ * How long the typed text must rest before its rows are built. Keys come faster than that while a
+ * person types, so the field echoes every key at once and the rows follow the last one.
+ */
+export const SUGGESTION_DELAY_MS = 60;
+
 export interface SuggestionState {
   rows: Suggestion[];
   /** The selected row's index, clamped to the last row. */
@@ -10,19 +16,32 @@ export interface SuggestionState {
   select(index: number): void;
   /** The site the typed text begins, while the caret is at the end of the text. */
   completion: InlineCompletion | null;
+  /** The rows for the field's text as it is now (built at once when the shown rows are older). */
+  current_rows(): Suggestion[];
 }
 
 /**
- * The rows for the address bar's current edit, computed again whenever the text or one of the
- * lists changes while editing. The selection goes back to the first row with every change of the
- * text and at the start of every edit.
+ * The rows for the address bar's current edit, built again once the text has rested for
+ * SUGGESTION_DELAY_MS (or at once when one of the lists changes). Building them is never on a key's
+ * way to the field. The selection goes back to the first row with every change of the text and at
+ * the start of every edit.
  */
 export function use_suggestions(edit: AddressEdit, context: SuggestionContext): SuggestionState {
   const { history, bookmarks, tabs, engine_label, route_title } = context;
-  const rows = useMemo(
-    () => (edit.editing ? build_suggestions(edit.text, { history, bookmarks, tabs, engine_label, route_title }) : []),
-    [edit.editing, edit.text, history, bookmarks, tabs, engine_label, route_title],
+  const [rested, set_rested] = useState<string | null>(null);
+  useEffect(() => {
+    if (!edit.editing) {
+      set_rested(null);
+      return;
+    }
+    const timer = setTimeout(() => set_rested(edit.text), SUGGESTION_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [edit.editing, edit.text]);
+  const lists = useMemo(
+    () => ({ history, bookmarks, tabs, engine_label, route_title }),
+    [history, bookmarks, tabs, engine_label, route_title],
   );
+  const rows = useMemo(() => (edit.editing && rested !== null ? build_suggestions(rested, lists) : []), [edit.editing, rested, lists]);
   // The index is kept with the text and edit it was chosen for; any other text means row 0.
   const [choice, set_choice] = useState({ text: '', editing: false, index: 0 });
   useEffect(() => {
@@ -33,5 +52,9 @@ export function use_suggestions(edit: AddressEdit, context: SuggestionContext): 
   const select = useCallback((index: number) => set_choice({ text: edit.text, editing: edit.editing, index }), [edit.text, edit.editing]);
   const open = edit.editing && !edit.dismissed && rows.length > 0;
   const completion = open && edit.caret_at_end ? inline_completion(edit.text, rows) : null;
-  return { rows, selected, open, select, completion };
+  const current_rows = useCallback(
+    () => (rested === edit.text ? rows : edit.editing ? build_suggestions(edit.text, lists) : []),
+    [rested, edit.text, edit.editing, rows, lists],
+  );
+  return { rows, selected, open, select, completion, current_rows };
 }

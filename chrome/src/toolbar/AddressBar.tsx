@@ -49,7 +49,8 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
       return;
     }
     if (!open) return;
-    const row = rows[selected];
+    // The shown rows may be a few keys behind the field: Tab and Enter take the rows of its text now.
+    const row = event.key === 'Tab' || event.key === 'Enter' ? suggestions.current_rows()[selected] : rows[selected];
     switch (event.key) {
       case 'ArrowDown':
         suggestions.select((selected + 1) % rows.length);

@@ -45,7 +45,7 @@ async function open_window(options = {}) {
 }
 
 describe('address bar', () => {
-  it('typing "example.com" and Enter sends navigate_tab with exactly the tab and the https address', async () => {
+  it('typing "example.com" and Enter sends navigate_tab with exactly the tab and the typed address', async () => {
     const { context, page } = await open_window();
     try {
       await page.getByRole('button', { name: 'Edit address: https://alpha.example/' }).click();
@@ -55,7 +55,8 @@ describe('address bar', () => {
       assert.equal(await field.evaluate((input) => [input.selectionStart, input.selectionEnd].join()), '0,22');
       await page.keyboard.type('example.com');
       await page.keyboard.press('Enter');
-      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: 'https://example.com/' }]);
+      // Without a scheme the native side tries https first and falls back to http.
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: 'example.com' }]);
       assert.equal(await field.count(), 0, 'the bar leaves edit mode at once');
     } finally {
       await context.close();
@@ -66,12 +67,14 @@ describe('address bar', () => {
     const { context, page } = await open_window();
     try {
       for (const [typed, sent] of [
-        ['example.com', 'https://example.com/'],
+        ['example.com', 'example.com'],
+        ['127.0.0.1:8765/fs.html', '127.0.0.1:8765/fs.html'],
         ['HTTPS://Example.COM/a b', 'https://example.com/a%20b'],
+        ['file:///usr/share/doc/fs.html', 'file:///usr/share/doc/fs.html'],
         ['localhost:3000', 'localhost:3000'],
         ['about:blank', 'about:blank'],
         ['two words.com', 'two words.com'],
-        ['3.14', 'https://3.0.0.14/'],
+        ['3.14', '3.14'],
         ['quorvane//Settings', 'quorvane//settings'],
         ['quorvane//nowhere', 'quorvane//nowhere'],
         ['  red pandas  ', 'red pandas'],
@@ -183,7 +186,7 @@ describe('address bar and the active tab', () => {
         await page.keyboard.type('.com');
         assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'example.com');
         await page.keyboard.press('Enter');
-        assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'https://example.com/' }]);
+        assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
         assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'quorvane//newtab' }]);
       } finally {
         await context.close();
@@ -201,7 +204,7 @@ describe('address bar and the active tab', () => {
       assert.deepEqual(await calls_of(page, 'navigate_tab'), [], 'never into the tab that was active');
       await emit(page, 'tabs-changed', with_new_tab);
       await wait_for_call(page, 'navigate_tab');
-      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'https://example.com/' }]);
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
     } finally {
       await context.close();
     }

@@ -158,3 +158,28 @@ describe('style sheet', () => {
     }
   });
 });
+
+describe('address bar text', () => {
+  it('keeps the descenders of the shown address: an underscore is drawn, not clipped', async () => {
+    const tabs = [tab_view('tab-1', { title: 'Child process', url: 'https://nodejs.example/api/child_process.html', active: true })];
+    const { context, page, problems } = await open_chrome({ answers: ready_window(tabs) });
+    try {
+      const rest = page.locator('.address-rest');
+      await rest.waitFor();
+      assert.equal(await rest.textContent(), '/api/child_process.html');
+      // The span clips its overflow (for the ellipsis): its box must reach below the font's descent.
+      const fit = await rest.evaluate((span) => {
+        const style = getComputedStyle(span);
+        const context2d = document.createElement('canvas').getContext('2d');
+        context2d.font = style.font;
+        const metrics = context2d.measureText('_gjpq');
+        return { box: span.getBoundingClientRect().height, ink: metrics.actualBoundingBoxAscent + metrics.actualBoundingBoxDescent, font: metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent };
+      });
+      assert.ok(fit.box >= fit.font, `line box ${fit.box}px is shorter than the font's ${fit.font}px`);
+      await screenshot(page, 'address-underscore.png');
+      assert.deepEqual(problems, []);
+    } finally {
+      await context.close();
+    }
+  });
+});

@@ -2,6 +2,7 @@
 
 #include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/gtk_window_open.h"
 #include "platform/gtk/script_evaluation.h"
 #include "util/log.h"
 
@@ -10,91 +11,21 @@ namespace {
 
 GtkContentView* self(gpointer data) { return static_cast<GtkContentView*>(data); }
 
+// How long a view's first load waits for the window to lay the view out.
+constexpr guint kSizeWaitMs = 500;
+
+// The frame asks for no size of its own: the overlay gives it the window's area less its margins.
+void measure_frame(GtkWidget*, GtkOrientation, int, int* minimum, int* natural, int* minimum_baseline,
+                   int* natural_baseline) {
+  *minimum = 0;
+  *natural = 0;
+  *minimum_baseline = -1;
+  *natural_baseline = -1;
+}
+
 std::string uri_of(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr ? uri : "";
-}
-
-// A page asked for a new window: an address the navigation policy lets load goes to the browser, which
-// opens it as a tab or a popup window; the policy hands the others on as it does for any navigation.
-void request_new_window(GtkContentView* content, const std::string& url, std::optional<double> width,
-                        std::optional<double> height, std::uint64_t gesture) {
-  if (url.empty()) return;
-  NavigationRequest request{url, false, true, true};
-  if (content->listener().on_navigation_requested(content->label(), request) == NavigationDecision::Deny) return;
-  content->listener().on_new_window_requested(content->label(), NewWindowRequest{url, width, height, gesture});
-}
-
-// A window.open under way: the view that asked, and the address it asked for.
-struct WindowOpenProbe {
-  GtkContentView* content;
-  std::string url;
-  std::weak_ptr<bool> alive;
-  std::uint64_t gesture = 0;
-  // The opener's window size: the frame the engine gives a new window whose page asked for no size.
-  int opener_width = 0;
-  int opener_height = 0;
-  // The size the page's window features gave, read from the first change of the stand-in's geometry.
-  bool features_read = false;
-  std::optional<double> width;
-  std::optional<double> height;
-};
-
-void on_stand_in_geometry(WebKitWindowProperties* properties, GParamSpec*, gpointer data) {
-  auto* probe = static_cast<WindowOpenProbe*>(data);
-  if (probe->features_read) return;
-  probe->features_read = true;
-  GdkRectangle geometry{0, 0, 0, 0};
-  webkit_window_properties_get_geometry(properties, &geometry);
-  // A page that asks for no size gets the frame of its opener's window; one that asks for exactly that
-  // size opens as a tab, as if it had asked for none.
-  if (geometry.width == probe->opener_width && geometry.height == probe->opener_height) return;
-  if (geometry.width > 0) probe->width = geometry.width;
-  if (geometry.height > 0) probe->height = geometry.height;
-}
-
-gboolean ignore_every_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-void throw_away(gpointer view) {
-  webkit_web_view_try_close(WEBKIT_WEB_VIEW(view));
-  g_object_unref(view);
-}
-
-void on_stand_in_ready(WebKitWebView* stand_in, gpointer data) {
-  auto* probe = static_cast<WindowOpenProbe*>(data);
-  if (!probe->alive.expired()) {
-    request_new_window(probe->content, probe->url, probe->width, probe->height, probe->gesture);
-  }
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_window_properties(stand_in), data);
-  g_signal_handlers_disconnect_by_data(stand_in, data);
-  // Thrown away once the engine has finished showing it.
-  g_idle_add_once(throw_away, stand_in);
-}
-
-void forget_probe(gpointer data, GClosure*) { delete static_cast<WindowOpenProbe*>(data); }
-
-// window.open, which the engine lets through only with a user gesture. The engine tells the size the
-// page asked for only to a web view it may show, so it gets a stand-in that never loads anything: the
-// stand-in reads the size once the engine has set it, and is thrown away.
-GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  auto* content = self(data);
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  auto* probe = new WindowOpenProbe{content, uri != nullptr ? uri : "", content->alive(), content->input_serial()};
-  if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view))) {
-    probe->opener_width = gtk_widget_get_width(GTK_WIDGET(root));
-    probe->opener_height = gtk_widget_get_height(GTK_WIDGET(root));
-  }
-  auto* stand_in = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, nullptr));
-  g_object_ref_sink(stand_in);
-  g_signal_connect(stand_in, "decide-policy", G_CALLBACK(ignore_every_navigation), nullptr);
-  g_signal_connect(webkit_web_view_get_window_properties(stand_in), "notify::geometry",
-                   G_CALLBACK(on_stand_in_geometry), probe);
-  g_signal_connect_data(stand_in, "ready-to-show", G_CALLBACK(on_stand_in_ready), probe, forget_probe,
-                        GConnectFlags(0));
-  return GTK_WIDGET(stand_in);
 }
 
 // Every navigation goes past the program's policy; a refused one never leaves the view.
@@ -104,7 +35,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
       // Nothing to show: the response becomes a download, which the session's download listener takes.
+      auto* content = self(data);
+      std::string url = content->main_load_url();
+      bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
       webkit_policy_decision_download(decision);
+      if (main_frame) content->listener().on_navigation_became_download(content->label(), url);
       return TRUE;
     }
     return FALSE;
@@ -142,7 +77,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   switch (event) {
     case WEBKIT_LOAD_STARTED: {
       std::string requested = content->take_requested_url();
-      content->listener().on_load_started(content->label(), requested.empty() ? uri_of(view) : requested);
+      content->set_main_load_url(requested.empty() ? uri_of(view) : requested);
+      content->listener().on_load_started(content->label(), content->main_load_url());
       break;
     }
     case WEBKIT_LOAD_COMMITTED: content->listener().on_load_committed(content->label(), uri_of(view)); break;
@@ -232,7 +168,7 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   webkit_web_view_set_is_muted(view_, config_.muted);
 
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create_window), this);
   // The engine lets a page open windows for a while after each press, as many as it likes; the
   // presses are numbered here so that each one opens one window at most.
   auto* presses = gtk_event_controller_legacy_new();
@@ -299,16 +235,21 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   // window in the same layout pass.
   gtk_widget_set_halign(frame_, GTK_ALIGN_FILL);
   gtk_widget_set_valign(frame_, GTK_ALIGN_FILL);
-  gtk_widget_set_hexpand(GTK_WIDGET(view_), TRUE);
-  gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
+  // The frame is laid out whether its tab is shown or not, and gives the view its whole area even
+  // while the view is hidden: a background tab's page has the size it will be shown at, and the
+  // engine still draws nothing for a view that is not on screen.
+  g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", this);
+  gtk_widget_set_layout_manager(frame_, gtk_custom_layout_new(nullptr, measure_frame, allocate_frame));
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
-  gtk_widget_set_visible(frame_, FALSE);
+  hide_now();
 
   if (!config_.url.empty()) navigate(config_.url);
 }
 
 GtkContentView::~GtkContentView() {
   cancel_pending_show();
+  clear_size_wait();
+  g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
   // The engine may hold the view a while longer: an open print dialog of the page keeps it, and a
   // print the page queued behind that one comes once the dialog is answered. With no tab left to
@@ -329,7 +270,66 @@ GtkContentView::~GtkContentView() {
 
 void GtkContentView::navigate(const std::string& url) {
   assert_on_main_thread(shell_);
+  if (!sized_) {
+    pending_url_ = url;
+    if (size_wait_timeout_ == 0) {
+      size_wait_timeout_ = g_timeout_add(
+          kSizeWaitMs,
+          +[](gpointer data) -> gboolean {
+            auto* self = static_cast<GtkContentView*>(data);
+            self->size_wait_timeout_ = 0;
+            self->sized_ = true;
+            self->start_pending_load();
+            return G_SOURCE_REMOVE;
+          },
+          this);
+    }
+    return;
+  }
   webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkContentView::allocate_frame(GtkWidget* frame, int width, int height, int) {
+  for (GtkWidget* child = gtk_widget_get_first_child(frame); child != nullptr;
+       child = gtk_widget_get_next_sibling(child)) {
+    int minimum = 0;
+    int natural = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
+    GtkAllocation area{0, 0, width, height};
+    gtk_widget_size_allocate(child, &area, -1);
+  }
+  auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
+  if (self != nullptr) self->on_sized(width, height);
+}
+
+void GtkContentView::on_sized(int width, int height) {
+  if (sized_ || width <= 0 || height <= 0) return;
+  sized_ = true;
+  if (pending_url_.empty() || pending_load_source_ != 0) return;
+  // Started after the layout pass: a load emits address events, and their handlers may lay the window
+  // out again.
+  pending_load_source_ = g_idle_add_full(
+      G_PRIORITY_HIGH,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkContentView*>(data);
+        self->pending_load_source_ = 0;
+        self->start_pending_load();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void GtkContentView::start_pending_load() {
+  clear_size_wait();
+  std::string url = std::exchange(pending_url_, std::string());
+  if (!url.empty()) webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void GtkContentView::clear_size_wait() {
+  if (size_wait_timeout_ != 0) g_source_remove(size_wait_timeout_);
+  size_wait_timeout_ = 0;
+  if (pending_load_source_ != 0) g_source_remove(pending_load_source_);
+  pending_load_source_ = 0;
 }
 void GtkContentView::reload() {
   assert_on_main_thread(shell_);
@@ -337,6 +337,7 @@ void GtkContentView::reload() {
 }
 void GtkContentView::stop() {
   assert_on_main_thread(shell_);
+  pending_url_.clear();
   webkit_web_view_stop_loading(view_);
 }
 void GtkContentView::go_back() {
@@ -361,7 +362,7 @@ std::string GtkContentView::current_url() const {
 }
 bool GtkContentView::is_loading() const {
   assert_on_main_thread(shell_);
-  return webkit_web_view_is_loading(view_);
+  return !pending_url_.empty() || webkit_web_view_is_loading(view_);
 }
 bool GtkContentView::is_visible() const {
   assert_on_main_thread(shell_);
@@ -408,13 +409,13 @@ void GtkContentView::set_visible(bool visible) {
   wanted_visible_ = visible;
   if (!visible) {
     cancel_pending_show();
-    gtk_widget_set_visible(frame_, FALSE);
+    hide_now();
     return;
   }
-  if (gtk_widget_get_visible(frame_) || show_tick_ != 0) return;
+  if (gtk_widget_get_child_visible(GTK_WIDGET(view_)) || show_tick_ != 0) return;
   GtkWidget* parent = gtk_widget_get_parent(frame_);
   if (parent == nullptr || !gtk_widget_get_mapped(parent)) {
-    gtk_widget_set_visible(frame_, TRUE);
+    show_now();
     return;
   }
   // Held while the callback waits: the window may go first, taking its callbacks with it.
@@ -432,9 +433,16 @@ void GtkContentView::set_visible(bool visible) {
 }
 
 void GtkContentView::show_now() {
-  gtk_widget_set_visible(frame_, TRUE);
+  gtk_widget_set_child_visible(GTK_WIDGET(view_), TRUE);
+  gtk_widget_set_can_target(frame_, TRUE);
   if (focus_on_show_) gtk_widget_grab_focus(GTK_WIDGET(view_));
   focus_on_show_ = false;
+}
+
+// Out of sight and out of reach of the pointer: a hidden frame may lie over the shown one.
+void GtkContentView::hide_now() {
+  gtk_widget_set_child_visible(GTK_WIDGET(view_), FALSE);
+  gtk_widget_set_can_target(frame_, FALSE);
 }
 
 void GtkContentView::cancel_pending_show() {

@@ -55,6 +55,9 @@ class GtkContentView : public ContentView {
   // The address of the last navigation the policy let through, until a load start takes it.
   void set_requested_url(std::string url) { requested_url_ = std::move(url); }
   std::string take_requested_url() { return std::exchange(requested_url_, std::string()); }
+  // The address the main frame's current load started with.
+  void set_main_load_url(std::string url) { main_load_url_ = std::move(url); }
+  const std::string& main_load_url() const { return main_load_url_; }
   // Shows the view now when it waits for the next frame (before it moves to another window).
   void flush_pending_show();
   // Expires when the view is destroyed: for engine callbacks that may outlive it.
@@ -70,8 +73,22 @@ class GtkContentView : public ContentView {
   WebKitWebView* view_ = nullptr;
   Rect bounds_;
   std::string requested_url_;
+  std::string main_load_url_;
   void show_now();
   void cancel_pending_show();
+  void hide_now();
+  // The engine's first page, and its first scripts, see the viewport the view has when its load
+  // starts: a view's first load waits until the window has laid the view out (or a short while, for a
+  // window that never lays out, such as a minimized one).
+  static void allocate_frame(GtkWidget* frame, int width, int height, int baseline);
+  void on_sized(int width, int height);
+  void start_pending_load();
+  void clear_size_wait();
+
+  bool sized_ = false;
+  std::string pending_url_;
+  guint pending_load_source_ = 0;  // the idle that starts the pending load once the view has its size
+  guint size_wait_timeout_ = 0;    // starts it anyway when no layout comes
 
   bool wanted_visible_ = false;
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`

@@ -103,6 +103,14 @@ class SimContentView : public ContentView {
   void simulate_page_message(const std::string& message) { listener_.on_page_message(label(), message); }
   // The page asked for a new window (window.open with or without a size, a link opened in a new window).
   void simulate_new_window(const NewWindowRequest& request) { listener_.on_new_window_requested(label(), request); }
+  // The pending navigation's response is something the engine does not show: it becomes a download
+  // and nothing commits.
+  void simulate_download_navigation() {
+    if (!pending_) return;
+    std::string url = pending_->url;
+    listener_.on_navigation_became_download(label(), url);
+    fail_navigation(LoadError{"WebKitPolicyError", 102, "Frame load interrupted by policy change", true});
+  }
   void simulate_crash();
   // The page asks for a capability; the request's page address is the view's address unless `ask`
   // names one. Answers the request, whose answer shows what the listener did with it.

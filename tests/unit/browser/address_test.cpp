@@ -9,7 +9,8 @@ using store::SearchEngine;
 
 // One line per classification, so a table can say what it expects.
 std::string describe(const ParsedAddress& parsed) {
-  if (const auto* url = std::get_if<UrlAddress>(&parsed)) return "url " + url->url.href();
+  if (const auto* url = std::get_if<UrlAddress>(&parsed))
+    return "url " + url->url.href() + (url->scheme_guessed ? " (guessed)" : "");
   if (const auto* search = std::get_if<SearchAddress>(&parsed)) return "search " + search->text;
   if (const auto* internal = std::get_if<InternalTarget>(&parsed))
     return "internal " + std::string(route_word(internal->route));
@@ -41,10 +42,21 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"quorvane", "search quorvane"}, AddressCase{"quorvanes//newtab", "search quorvanes//newtab"},
         // Web addresses, and dotted words taken as https.
         AddressCase{"https://example.com", "url https://example.com/"}, AddressCase{"http://a", "url http://a/"},
-        AddressCase{"a.b", "url https://a.b/"},
+        AddressCase{"a.b", "url https://a.b/ (guessed)"},
         AddressCase{"\xC2\xA0"
                     "example.com/x\xE2\x80\x83",
-                    "url https://example.com/x"},
+                    "url https://example.com/x (guessed)"},
+        // A host and a port read as a scheme and a path by the URL rules; a person means the host.
+        AddressCase{"127.0.0.1:8765/fs.html", "url https://127.0.0.1:8765/fs.html (guessed)"},
+        AddressCase{"localhost:8765/fs.html", "url https://localhost:8765/fs.html (guessed)"},
+        AddressCase{"example.com:81", "url https://example.com:81/ (guessed)"},
+        // An address of another scheme stays as it is, never garbled into an https address.
+        AddressCase{"file:///usr/share/doc/node/fs.html", "url file:///usr/share/doc/node/fs.html"},
+        AddressCase{"ftp://files.example/f.txt", "url ftp://files.example/f.txt"},
+        AddressCase{"mailto:a@b.example", "url mailto:a@b.example"},
+        // Without a dot or slashes a scheme-like word is still a search; a script address is never loaded.
+        AddressCase{"define:word", "search define:word"},
+        AddressCase{"javascript:alert(document.cookie)", "search javascript:alert(document.cookie)"},
         // The http prefix is case-sensitive: capitals go the way of any other text.
         AddressCase{"HTTP://Example", "search HTTP://Example"},
         // An address that does not parse falls back to a search.
@@ -54,6 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{" A+B & caf\xC3\xA9 ", "search A+B & caf\xC3\xA9"},
         // Blank: nothing at all, also with non-ASCII white space.
         AddressCase{"", "empty"}, AddressCase{" \t\n\xE3\x80\x80 ", "empty"}));
+
+TEST(HttpFallback, OnlyAGuessedHttpsAddressHasOne) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"127.0.0.1:8765/fs.html", "http://127.0.0.1:8765/fs.html"},
+      {"example.com:80/x?q#f", "http://example.com/x?q#f"},  // http's own port is dropped
+      {"docs.example", "http://docs.example/"},
+      {"https://docs.example", std::nullopt},
+      {"http://docs.example", std::nullopt},
+      {"file:///tmp/a.html", std::nullopt},
+      {"two words.example", std::nullopt},
+      {"quorvane//history", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(http_fallback_of(parse_address(c.text)), c.expected) << c.text;
+}
 
 TEST(ResolveAddress, SearchPhraseBecomesTheEnginesQueryAddress) {
   auto target = resolve_address(parse_address("A+B & caf\xC3\xA9"), SearchEngine::Google);

@@ -1,0 +1,223 @@
+"""The address bar on the real keyboard: how soon each typed key shows in the field, and how long a typed
+address takes from Enter to the page's first paint, beside a bare GTK 4 + WebKitGTK window with an
+address entry (bench/tools/bare_address_bar.c). Keys go in through the X server's test extension, each
+stamped on the wall clock as it is sent; the pages and the chrome stamp what they see on the same clock.
+"""
+
+import ctypes
+import http.server
+import json
+import statistics
+import subprocess
+import threading
+import time
+from urllib.parse import parse_qs, urlparse
+
+from harness import REPO, Browser, Home, wait_until
+
+# Two animation frames after the script runs: the first frame with the page in it has been drawn.
+PAINT_PAGE = """<!doctype html><title>Paint {n}</title><body><h1>Page {n}</h1><script>
+requestAnimationFrame(() => requestAnimationFrame(() =>
+  fetch('/painted?n={n}&t=' + (performance.timeOrigin + performance.now()))));
+</script></body>"""
+
+# Each change of the address field, and the animation frame after it, on the wall clock.
+ECHO_PROBE = """(() => {
+  window.__echo = [];
+  document.addEventListener('input', (event) => {
+    const length = event.target.value.length;
+    const at = performance.timeOrigin + performance.now();
+    requestAnimationFrame(() => window.__echo.push([length, at, performance.timeOrigin + performance.now()]));
+  }, true);
+  return true;
+})()"""
+
+ROUNDS = 7
+
+
+class Keyboard:
+    """Real key presses through XTest, sent and flushed one by one."""
+
+    def __init__(self, display_name):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XKeycodeToKeysym.restype = ctypes.c_ulong
+        self.x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display_name}")
+
+    NAMES = {".": "period", ":": "colon", "/": "slash", "?": "question", "=": "equal", "_": "underscore",
+             "-": "minus", "&": "ampersand"}
+
+    def code(self, name):
+        keysym = self.x11.XStringToKeysym(name.encode())
+        code = self.x11.XKeysymToKeycode(self.display, keysym)
+        return code, self.x11.XKeycodeToKeysym(self.display, code, 0) != keysym
+
+    def press(self, name, *modifiers):
+        """Presses and releases one key (an X keysym name) with the modifiers held; the moment it was sent."""
+        code, shifted = self.code(name)
+        held = [self.code(m)[0] for m in modifiers] + ([self.code("Shift_L")[0]] if shifted else [])
+        for key in held:
+            self.xtst.XTestFakeKeyEvent(self.display, key, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        for key in reversed(held):
+            self.xtst.XTestFakeKeyEvent(self.display, key, 0, 0)
+        self.x11.XFlush(self.display)
+        return time.time() * 1000
+
+    def type(self, text, every_ms=15):
+        """Types `text` one key every `every_ms`; the moments each key was sent (epoch ms)."""
+        sent = []
+        start = time.monotonic()
+        for i, char in enumerate(text):
+            wait = start + i * every_ms / 1000 - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            sent.append(self.press(self.NAMES.get(char, char)))
+        return sent
+
+
+class _PaintServer(http.server.BaseHTTPRequestHandler):
+    painted = {}
+
+    def do_GET(self):  # noqa: N802 (the standard library's name)
+        url = urlparse(self.path)
+        query = parse_qs(url.query)
+        if url.path == "/painted":
+            type(self).painted[query["n"][0]] = float(query["t"][0])
+            body, kind = b"", "text/plain"
+        else:
+            body, kind = PAINT_PAGE.format(n=query.get("n", ["0"])[0]).encode(), "text/html; charset=utf-8"
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def paint_server():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _PaintServer)
+    server.daemon_threads = True
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def page_url(server, n):
+    return f"http://127.0.0.1:{server.server_address[1]}/paint.html?n={n}"
+
+
+def wait_painted(n, timeout=20):
+    return wait_until(lambda: _PaintServer.painted.get(n), f"page {n} painted", timeout, 0.005)
+
+
+def enter_times(keyboard, server, prefix, focus):
+    """Types each round's address into the focused field and times Enter to the page's first paint."""
+    times = []
+    for i in range(ROUNDS):
+        n = f"{prefix}{i}"
+        focus()
+        time.sleep(0.3)
+        keyboard.type(page_url(server, n), every_ms=8)
+        time.sleep(0.4)  # the suggestions have come and gone by now; Enter is timed alone
+        entered = keyboard.press("Return")
+        times.append(wait_painted(n) - entered)
+        time.sleep(0.3)
+    return times
+
+
+def bench_typed_address(display):
+    server = paint_server()
+    keyboard = Keyboard(display.name)
+    home = Home()
+    browser = Browser(display, home)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        display.xdotool("windowactivate", "--sync", window)
+        focus = lambda: keyboard.press("l", "Control_L")  # noqa: E731
+
+        browser.value("create_tab", {"url": page_url(server, "warm")})
+        wait_painted("warm")
+        from_page = enter_times(keyboard, server, "page", focus)
+
+        def new_tab_then_focus():
+            browser.value("create_tab", {"url": "quorvane//newtab"})
+            time.sleep(0.3)
+            focus()
+        from_internal = enter_times(keyboard, server, "internal", new_tab_then_focus)
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+
+    bare_home = Home()
+    bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), page_url(server, "barewarm")],
+                            env=bare_home.env(display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_painted("barewarm")
+        window = wait_until(lambda: display.xdotool("search", "--onlyvisible", "--name", "^Bare address bar$").split(),
+                            "the bare window")[0]
+        display.xdotool("windowactivate", "--sync", window)
+        bare_times = enter_times(keyboard, server, "bare", lambda: keyboard.press("a", "Control_L"))
+    finally:
+        bare.terminate()
+        bare.wait(10)
+        bare_home.cleanup()
+        server.shutdown()
+
+    bare_median = statistics.median(bare_times)
+    for name, times in (("from a web page", from_page), ("from the New Tab page", from_internal)):
+        ours = statistics.median(times)
+        print(f"typed address + Enter to first paint, {name} (median of {ROUNDS}): {ours:.0f} ms "
+              f"(min {min(times):.0f}, max {max(times):.0f}); bare window {bare_median:.0f} ms "
+              f"(min {min(bare_times):.0f}, max {max(bare_times):.0f}); ratio {ours / bare_median:.2f}")
+
+
+def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
+    home = Home()
+    browser = Browser(display, home)
+    keyboard = Keyboard(display.name)
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        display.xdotool("windowactivate", "--sync", window)
+        worst, last = [], []
+        for _ in range(runs):
+            keyboard.press("l", "Control_L")
+            time.sleep(0.5)
+            browser.eval(ECHO_PROBE)
+            sent = keyboard.type(text, every_ms=15)
+            time.sleep(1.5)
+            echoes = browser.eval("window.__echo")["value"]
+            shown = {}
+            for length, _, frame in echoes:
+                shown.setdefault(length, frame)
+            latencies = [shown.get(i + 1, float("inf")) - at for i, at in enumerate(sent)]
+            worst.append(max(latencies))
+            last.append(latencies[-1])
+            keyboard.press("Escape")
+            time.sleep(0.5)
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+    print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs: slowest key per run "
+          f"{', '.join(f'{w:.1f}' for w in worst)} ms; last key {', '.join(f'{v:.1f}' for v in last)} ms")
+    print(json.dumps({"slowest_key_ms": worst, "last_key_ms": last}))
