@@ -64,12 +64,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return None
 
 
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A page or download the program stopped halfway (a tab closed, a quit) hangs up on its request.
+        pass
+
+
 class SoakServer:
     """Serves the soak site on 127.0.0.1 at a free port until closed."""
 
     def __init__(self):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Handler)
-        self.server.daemon_threads = True
+        self.server = _Server(("127.0.0.1", 0), _Handler)
         self.port = self.server.server_address[1]
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
