@@ -205,14 +205,22 @@ class Steps:
         self.keys(*(["Return"] * self.rng.randint(0, 2)), *(["Escape"] if self.rng.random() < 0.5 else []))
         return f"ctrl+f and typing in {self.focused()}"
 
-    def move_tab(self):
+    def leaving_tab(self):
+        """A tab to take from one window to another, with both windows; None when the only window's
+        last tab would go (a second window is opened then)."""
         labels = self.labels()
         if len(labels) < 2:
-            return self.new_window()
+            return None, self.new_window()
         source, target = self.rng.sample(labels, 2)
         if not self.may_close(source):
-            return "move_tab_to_window skipped: the last tab"
-        tab = self.some_tab(source)
+            return None, "skipped: the last tab"
+        return (source, target, self.some_tab(source)), ""
+
+    def move_tab(self):
+        leaving, said = self.leaving_tab()
+        if leaving is None:
+            return "move_tab_to_window: " + said
+        source, target, tab = leaving
         index = self.rng.randint(0, 6)
         return (f"move_tab_to_window {tab} from {source} to {target} at {index}: " +
                 self.invoke("move_tab_to_window", {"tabId": tab, "window": target, "index": index}, source))
@@ -224,13 +232,10 @@ class Steps:
 
     def drag_tab(self):
         """A tab drag as the strips report it: begun in one window, dropped on another, ended in the first."""
-        labels = self.labels()
-        if len(labels) < 2:
-            return self.new_window()
-        source, target = self.rng.sample(labels, 2)
-        if not self.may_close(source):
-            return "drag skipped: the last tab"
-        tab = self.some_tab(source)
+        leaving, said = self.leaving_tab()
+        if leaving is None:
+            return "drag: " + said
+        source, target, tab = leaving
         done = [self.invoke("begin_tab_drag", {"tabId": tab}, source)]
         if self.rng.random() < 0.8:
             done.append(self.invoke("drop_tab_into_window", {"index": self.rng.randint(0, 4)}, target))
