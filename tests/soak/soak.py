@@ -18,8 +18,8 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
-import crash_report  # noqa: E402
-from harness import EXECUTABLE, Browser, Display, Home  # noqa: E402
+from desktop_limits import use_desktop_limits  # noqa: E402
+from harness import Browser, Display, Home, ProgramCrashed  # noqa: E402
 from soak_pages import SoakServer  # noqa: E402
 from soak_steps import Steps  # noqa: E402
 
@@ -55,10 +55,13 @@ def ended_by_signal(browser):
 
 
 def fail_with_crash(browser, step_number):
-    code = browser.process.returncode
-    raise SoakFailure(f"after step {step_number}: " +
-                      crash_report.report(EXECUTABLE, browser.home.root, browser.process.pid, code) +
-                      "\n--- the program's last output ---\n" + browser.stderr()[-6000:])
+    """Raises SoakFailure with the harness's report of the crash: the signal, the core kept and gdb's
+    backtrace."""
+    try:
+        browser.wait(30)
+    except ProgramCrashed as crash:
+        raise SoakFailure(f"after step {step_number}: {crash}") from None
+    raise SoakFailure(f"after step {step_number}: the program ended with {browser.process.returncode}")
 
 
 def one_run(display, home, server, rng, run_number, deadline, say):
@@ -93,11 +96,11 @@ def one_run(display, home, server, rng, run_number, deadline, say):
         say(f"run {run_number}: quit with work in flight")
         steps.quit_with_work_in_flight()
         time.sleep(rng.uniform(0, 0.5))
-        code = browser.quit(timeout=60)
-        if code < 0:
-            fail_with_crash(browser, step_number)
-        if code != 0:
-            raise SoakFailure(f"run {run_number}: quit ended with {code}\n" + browser.stderr()[-3000:])
+        browser.quit(timeout=60)
+    except ProgramCrashed as crash:
+        raise SoakFailure(f"run {run_number} after step {step_number}: {crash}") from None
+    except AssertionError as failure:  # the harness's answer to a quit that did not end with 0
+        raise SoakFailure(f"run {run_number}: {failure}") from None
     except TimeoutError as failure:
         if ended_by_signal(browser):
             fail_with_crash(browser, step_number)
@@ -105,7 +108,10 @@ def one_run(display, home, server, rng, run_number, deadline, say):
     finally:
         if steps:
             steps.close()
-        browser.ensure_stopped()
+        try:
+            browser.ensure_stopped()
+        except ProgramCrashed:
+            pass  # reported above
     warnings = [line for line in browser.stderr().splitlines() if "-CRITICAL **" in line or "-WARNING **" in line]
     for line in warnings[:20]:
         say(f"run {run_number}: the toolkit said: {line}")
@@ -117,9 +123,8 @@ def one_run(display, home, server, rng, run_number, deadline, say):
 
 def soak(minutes, seed, runs, say=print):
     """Runs the soak; raises SoakFailure on the first fault. Answers the number of steps taken."""
-    crash_report.use_desktop_limits()
-    say(f"soak: seed {seed}, {minutes} minutes, {runs} runs of the program on one profile "
-        f"(core pattern {crash_report.core_pattern()!r})")
+    use_desktop_limits()
+    say(f"soak: seed {seed}, {minutes} minutes, {runs} runs of the program on one profile")
     rng = random.Random(seed)
     display, home, server = Display(), Home(), SoakServer()
     total = 0

@@ -192,7 +192,7 @@ class Steps:
     def find(self):
         label = self.some_window()
         query = self.rng.choice(("needle", "needle2", "hay", "absent"))
-        done = [self.invoke("find_open", {}, label), self.invoke("find_search", {"query": query}, label)]
+        done = [self.invoke("find_open", {}, label), self.invoke("find_search", {"query": query, "caseSensitive": query == "hay"}, label)]
         for _ in range(self.rng.randint(0, 3)):
             done.append(self.invoke(self.rng.choice(("find_next", "find_previous")), {}, label))
         if self.rng.random() < 0.6:
