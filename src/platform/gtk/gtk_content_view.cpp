@@ -251,6 +251,12 @@ GtkContentView::~GtkContentView() {
   clear_size_wait();
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", nullptr);
   g_signal_handlers_disconnect_by_data(view_, this);
+  // A page script still being evaluated keeps the view alive after its tab has gone, out of any
+  // window. A navigation it started before (a reload, a link) must not go on there: the engine
+  // pictures the page it leaves for the back gesture, and that picture needs the view's window.
+  webkit_settings_set_enable_back_forward_navigation_gestures(webkit_web_view_get_settings(view_), FALSE);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(ignore_every_navigation), nullptr);
+  webkit_web_view_stop_loading(view_);
   // The engine may hold the view a while longer: an open print dialog of the page keeps it, and a
   // print the page queued behind that one comes once the dialog is answered. With no tab left to
   // show it over, such a print is dropped; the engine's own handler would run a dialog that nothing

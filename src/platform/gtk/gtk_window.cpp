@@ -106,6 +106,9 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
     gtk_window_set_child(window_, overlay_);
   }
   chrome_view_ = create_chrome_view(shell, *this, config);
+  // Held past the window's end: the window drops its widgets when it is destroyed, and this object
+  // goes an event later, taking its signal handlers off the view.
+  g_object_ref_sink(chrome_view_);
   gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
 
   // A gesture would lose the press to the web view's own gestures; the raw events are always seen.
@@ -266,7 +269,10 @@ GtkBrowserWindow::~GtkBrowserWindow() {
   if (reveal_timeout_ != 0) g_source_remove(reveal_timeout_);
   if (settle_timeout_ != 0) g_source_remove(settle_timeout_);
   if (realize_idle_ != 0) g_source_remove(realize_idle_);
-  if (chrome_view_ != nullptr) g_signal_handlers_disconnect_by_data(chrome_view_, this);
+  if (chrome_view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(chrome_view_, this);
+    g_object_unref(chrome_view_);
+  }
   if (backdrop_css_ != nullptr) {
     gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(backdrop_css_));
     g_object_unref(backdrop_css_);
