@@ -18,6 +18,11 @@ void request_new_window(GtkContentView* content, const std::string& url, std::op
   content->listener().on_new_window_requested(content->label(), NewWindowRequest{url, width, height, gesture});
 }
 
+gboolean ignore_every_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
 namespace {
 
 // A window.open under way: the view that asked, and the address it asked for.
@@ -46,11 +51,6 @@ void on_stand_in_geometry(WebKitWindowProperties* properties, GParamSpec*, gpoin
   if (geometry.width == probe->opener_width && geometry.height == probe->opener_height) return;
   if (geometry.width > 0) probe->width = geometry.width;
   if (geometry.height > 0) probe->height = geometry.height;
-}
-
-gboolean ignore_every_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer) {
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
 }
 
 void throw_away(gpointer view) {

@@ -17,6 +17,9 @@ class GtkContentView;
 void request_new_window(GtkContentView* content, const std::string& url, std::optional<double> width,
                         std::optional<double> height, std::uint64_t gesture);
 
+// A "decide-policy" handler that lets nothing load: for views that must never navigate again.
+gboolean ignore_every_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType, gpointer);
+
 // The web view's "create" signal (`data` is the GtkContentView).
 GtkWidget* on_create_window(WebKitWebView* view, WebKitNavigationAction* action, gpointer data);
 
