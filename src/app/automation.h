@@ -20,12 +20,14 @@ class Automation {
   // Handles one request line on the main thread; `reply` gets one answer line, now or later.
   void handle_line(const std::string& line, std::function<void(std::string)> reply);
 
- private:
-  platform::Shell& shell_;
+  // Every event emitted since the last "events" request.
   struct EventLog {
     std::mutex lock;
     std::vector<platform::EmittedEvent> events;
   };
+
+ private:
+  platform::Shell& shell_;
   std::shared_ptr<EventLog> log_;
 };
 

@@ -94,5 +94,4 @@ GtkWidget* on_create_window(WebKitWebView* view, WebKitNavigationAction* action,
   return GTK_WIDGET(stand_in);
 }
 
-
 }  // namespace qv::platform::gtk
