@@ -123,9 +123,16 @@ namespace {
 
 // Held by the main-thread job and the evaluation's callback; when both are gone without an answer
 // (no such view), the wait ends at once.
-struct Sender {
-  std::shared_ptr<FindCall::Shared> shared;
-  ~Sender() { shared->close(); }
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<FindCall::Shared> shared) : shared_(std::move(shared)) {}
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  ~Sender() { shared_->close(); }
+  void deliver(Result<Json> value) const { shared_->deliver(std::move(value)); }
+
+ private:
+  std::shared_ptr<FindCall::Shared> shared_;
 };
 
 }  // namespace
@@ -185,11 +192,11 @@ void set_find_answer_wait_for_testing(std::chrono::milliseconds wait) { answer_w
 FindCall send_find_op(platform::Shell& shell, const std::string& webview_label, const FindOp& op) {
   auto shared = std::make_shared<FindCall::Shared>();
   shared->webview_label = webview_label;
-  auto sender = std::make_shared<Sender>(Sender{shared});
+  auto sender = std::make_shared<Sender>(shared);
   shell.run_on_main([&shell, webview_label, script = find_call_script(op), sender = std::move(sender)]() mutable {
     platform::ContentView* view = shell.content_view(webview_label);
     if (view == nullptr) return;
-    view->evaluate_in_page_scripts(script, [sender](Result<Json> value) { sender->shared->deliver(std::move(value)); });
+    view->evaluate_in_page_scripts(script, [sender](Result<Json> value) { sender->deliver(std::move(value)); });
   });
   return FindCall(std::move(shared));
 }

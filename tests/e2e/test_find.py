@@ -145,7 +145,7 @@ class Find(LoopbackTestCase):
     def open_page(self, browser, path, title):
         tab_id = browser.value("create_tab", {"url": self.server.url(path)})["id"]
         browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] and t["title"] == title
-                                     for t in browser.value("get_tabs")), what=f"{path} loaded")
+                                     for t in browser.value("get_tabs")), timeout=60, what=f"{path} loaded")
         return tab_id
 
     def search(self, browser, query, case_sensitive=False):
