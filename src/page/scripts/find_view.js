@@ -198,16 +198,20 @@
   // the frames its window lies in. A match in a section the engine has not laid out
   // (content-visibility: auto) has no size until its element is scrolled into view, which makes the
   // engine lay that section out.
-  function bringIntoView(range) {
+  function bringIntoView(range, measured) {
     var doc = ownerOf(range);
     var view = doc.defaultView;
     if (!view) return;
     var carrier = carrierOf(range);
-    var rect = range.getBoundingClientRect();
-    if (isEmptyRect(rect) && carrier) {
+    // Out of view, the box measured may be that of a section not laid out (empty, or where the
+    // section's placeholder size puts it), and it is measured again only after the next frame: the
+    // match's element is scrolled into view first, which lays the section out, and the match is
+    // measured at the next frames.
+    if (!measured && carrier && !shownNow(range)) {
       carrier.scrollIntoView({ block: 'center', inline: 'nearest' });
-      rect = range.getBoundingClientRect();
+      return;
     }
+    var rect = range.getBoundingClientRect();
     if (isEmptyRect(rect)) return;
     for (var box = carrier; box && box !== doc.body && box !== doc.documentElement; box = box.parentElement) {
       if (!scrollsItself(box, view)) continue;
@@ -260,7 +264,7 @@
     var frames = 3;
     function again() {
       if (mine !== revealing || frames-- === 0 || !range.startContainer.isConnected) return;
-      if (!shownNow(range)) bringIntoView(range);
+      if (!shownNow(range)) bringIntoView(range, true);
       view.requestAnimationFrame(again);
     }
     view.requestAnimationFrame(again);
