@@ -19,7 +19,7 @@ import threading
 import time
 from pathlib import Path
 
-from harness import EXECUTABLE, REPO, Home, descendants
+from harness import EXECUTABLE, REPO, Home, crash_report, descendants
 
 BARE = Path(os.environ.get("QV_BARE_BROWSER", REPO / "build" / "qv_bare_browser"))
 SETTLE_SECONDS = 3.0
@@ -149,7 +149,16 @@ def one_start(display, server, variant, count):
             process.kill()
             process.wait()
         log.close()
+        # SIGTERM asks the program for an ordinary exit: anything but status 0 is a fault of the run.
+        ended = process.returncode
+        report = None
+        if variant == "program" and ended != 0:
+            log_text = (home.root / "output.log").read_text(errors="replace")
+            report = (crash_report(EXECUTABLE, process.pid, -ended, home.root, log_text) if ended < 0
+                      else f"the program ended with status {ended}: {log_text[-4000:]}")
         home.cleanup()
+        if report:
+            raise RuntimeError(report)
 
 
 def describe(parts):

@@ -1,5 +1,7 @@
 #include "app/automation.h"
 
+#include <cstdlib>
+
 #include "app/dispatcher.h"
 #include "util/text.h"
 
@@ -182,6 +184,18 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
       return;
     }
     reply(answer(id, false, "no menu is open"));
+    return;
+  }
+  if (*op == "crash_at_exit") {
+    // For the tests of the test harness: the process dies of SIGSEGV during its teardown, after
+    // every window has closed and the exit work has run, where a crash is easiest to miss. A real
+    // fault, not a raised signal: the engine's handler, which sees every SIGSEGV first, drops one that
+    // no instruction caused.
+    std::atexit([] {
+      volatile int* volatile nowhere = nullptr;
+      *nowhere = 1;
+    });
+    reply(answer(id, true, nullptr));
     return;
   }
   if (*op == "quit") {

@@ -10,7 +10,10 @@
 
 namespace qv::app {
 
-enum class CommandMode { Sync, Async };
+// Async commands run on the fixed worker pool. A Waiting command is asynchronous too, but its task
+// waits for a person or a page (a file dialog, a page's script): it runs on the growing pool, so that
+// however many such waits are open, the fixed workers stay free for every other command.
+enum class CommandMode { Sync, Async, Waiting };
 
 using CommandHandler = Result<Json> (*)(CommandCall& call);
 // Runs on the main thread when an asynchronous call arrives, in the order calls arrive, before the

@@ -2,6 +2,7 @@
 
 #include "app/command_table.h"
 #include "util/text.h"
+#include "util/write_waits.h"
 
 namespace qv::app {
 namespace {
@@ -20,12 +21,20 @@ void run_command(platform::Shell& shell, const CommandEntry& entry, const platfo
     return;
   }
   CommandCall call(shell, entry.name, request.payload, request.window_label, std::move(on_arrival));
-  auto result = entry.handler(call);
-  if (result) {
-    reply(true, std::move(*result));
-  } else {
-    reply(false, Json(result.error()));
-  }
+  // The answer of a change goes out once the files it changed are on disk (without blocking: the
+  // last of their writes sends it).
+  auto waiter = std::make_shared<WriteWaiter>();
+  auto result = [&] {
+    WriteWaitScope counting(waiter);
+    return entry.handler(call);
+  }();
+  waiter->when_written([reply, result = std::move(result)]() mutable {
+    if (result) {
+      reply(true, std::move(*result));
+    } else {
+      reply(false, Json(result.error()));
+    }
+  });
 }
 
 }  // namespace
@@ -40,8 +49,9 @@ bool dispatch_command(platform::Shell& shell, platform::CommandRequest request, 
     return true;
   }
   Json on_arrival = entry->arrival != nullptr ? entry->arrival(shell, request.window_label) : Json(nullptr);
-  shell.workers().post([&shell, entry, request = std::move(request), reply = std::move(reply),
-                        on_arrival = std::move(on_arrival)]() mutable {
+  auto& pool = entry->mode == CommandMode::Waiting ? shell.blocking_jobs() : shell.workers();
+  pool.post([&shell, entry, request = std::move(request), reply = std::move(reply),
+             on_arrival = std::move(on_arrival)]() mutable {
     run_command(shell, *entry, request, reply, std::move(on_arrival));
   });
   return true;

@@ -22,6 +22,7 @@
 #include "page/menu_events.h"
 #include "page/page_hooks.h"
 #include "update/pending_update.h"
+#include "util/atomic_write.h"
 #include "util/environment.h"
 #include "util/log.h"
 
@@ -29,6 +30,11 @@ namespace qv::app {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8 * 1024 * 1024;
+// The files of the data folder that are written through a temporary file beside them.
+constexpr std::string_view kFilesWrittenAtomically[] = {"settings.json",    "history.json", "bookmarks.json",
+                                                        "downloads.json",   "closed.json",  "session.json",
+                                                        "permissions.json", "run.json",     ".window-state.json"};
+
 // How long a start made by an update's install waits for the process it replaces to end.
 constexpr std::chrono::milliseconds kRelaunchWait{30000};
 
@@ -154,6 +160,9 @@ int run(const ApplicationRunner& runner, std::vector<std::string> arguments) {
     std::_Exit(1);
   }
   platform::SingleInstance* serving = outcome == platform::SingleInstance::Outcome::Primary ? &instance : nullptr;
+  // The instance owns the profile: a temporary file there is what a killed run left mid-write. (Without
+  // the lock another instance may be writing it now.)
+  if (serving != nullptr) remove_stale_temporaries(context::data_dir(), kFilesWrittenAtomically);
   platform::ApplicationHooks hooks = make_application_hooks(serving, std::move(arguments));
   return runner(make_application_config(app_context), std::move(hooks));
 }

@@ -86,8 +86,17 @@ void relayout_window(platform::Shell& shell, std::string_view window_label) {
   }
 }
 
-void set_chrome_height(platform::Shell& shell, std::string_view window_label, double height) {
+Status set_chrome_height(platform::Shell& shell, std::string_view window_label, double height) {
+  // The chrome region lies inside its window: a taller one would reach the engine as a size it cannot lay out.
+  if (platform::Window* window = shell.window(window_label); window != nullptr) {
+    int inner = window->inner_size().height;
+    if (height > inner) {
+      return error("the chrome height " + Json(height).dump() + " is outside the window (at most " +
+                   std::to_string(inner) + ")");
+    }
+  }
   set_layout_size(shell, window_label, height, [](BrowserWindow& record, double size) { record.chrome_height = size; });
+  return ok_status();
 }
 
 void set_panel_width(platform::Shell& shell, std::string_view window_label, double width) {

@@ -63,7 +63,8 @@ void apply_content_bounds(platform::ContentView& view, const ContentBounds& boun
 void relayout_window(platform::Shell& shell, std::string_view window_label);
 
 // The layout commands: store the size the chrome reports for the window and lay it out again. Main thread.
-void set_chrome_height(platform::Shell& shell, std::string_view window_label, double height);
+// A chrome height taller than the window's inner height is refused and changes nothing.
+Status set_chrome_height(platform::Shell& shell, std::string_view window_label, double height);
 void set_panel_width(platform::Shell& shell, std::string_view window_label, double width);
 void set_find_height(platform::Shell& shell, std::string_view window_label, double height);
 

@@ -78,6 +78,10 @@ struct AutofillField {
   bool operator==(const AutofillField&) const = default;
 };
 
+// The longest title a tab keeps, in characters: a page's title is cut to it when it enters the tab,
+// and so the session, the history and the closed tabs (a page can set a title of any length).
+inline constexpr std::size_t kMaxTabTitleChars = 4096;
+
 // One tab. A new tab is active, and its web view's label is its identifier.
 struct BrowserTab {
   std::optional<std::uint64_t> predecessor_visit;  // the visit that led here; read when the next is recorded

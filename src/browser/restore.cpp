@@ -11,7 +11,9 @@
 #include "browser/tabs.h"
 #include "browser/windows.h"
 #include "store/settings.h"
+#include "util/damaged_file.h"
 #include "util/environment.h"
+#include "util/text.h"
 
 namespace qv::browser {
 namespace {
@@ -32,7 +34,7 @@ std::optional<std::vector<RestorableTab>> take_staged_tabs(BrowserState& state, 
 // new normal window that opens them when its chrome is ready. True when anything was restored.
 bool restore_saved_session(platform::Shell& shell, std::string_view window_label) {
   auto& state = shell.state<BrowserState>();
-  auto text = read_file(session_file_path(state));
+  auto text = read_profile_file(session_file_path(state));
   if (!text) return false;
   auto file = read_session_file(*text);
   if (!file) return false;
@@ -136,7 +138,7 @@ std::vector<RestorableTab> restorable_tabs(const std::vector<SessionTab>& saved)
 void apply_restored_tab(std::vector<BrowserTab>& strip, std::string_view tab_id, const RestorableTab& entry) {
   for (auto& tab : strip) {
     if (tab.id != tab_id) continue;
-    if (entry.title) tab.title = *entry.title;
+    if (entry.title) tab.title = take_chars(*entry.title, kMaxTabTitleChars);
     tab.pinned = entry.pinned;
     tab.muted = entry.muted;
     tab.group_collapsed = entry.group_collapsed;

@@ -50,11 +50,13 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
   struct Numbered {
     ProfileId profile;
     std::uint64_t number;
+    bool is_private;
   };
   auto numbered = state.window_manager.with([&](WindowManager& manager) -> Result<Numbered> {
     auto profile = manager.resolve_profile(request.session, request.profile, request.kind);
     if (!profile) return error(profile.error());
-    return Numbered{*profile, ++manager.window_counter};
+    const Profile* found = manager.find_profile(*profile);
+    return Numbered{*profile, ++manager.window_counter, found == nullptr || found->is_private};
   });
   if (!numbered) return error(numbered.error());
   const std::string label = window_label_for(numbered->number);
@@ -65,6 +67,7 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
   platform::WindowConfig config = state.configured_windows().front();
   config.label = label;
   config.visible = true;
+  config.remember_state = !numbered->is_private;
   if (request.size) {
     config.width = request.size->width;
     config.height = request.size->height;

@@ -195,7 +195,8 @@ void find_after_load(platform::Shell& shell, std::string_view window_label) {
     return find;
   });
   if (!open || open->query.empty()) return;
-  shell.workers().post([&shell, window = std::string(window_label)] { refresh_find_after_load(shell, window); });
+  // It waits for the page: the growing pool, not a command worker.
+  shell.blocking_jobs().post([&shell, window = std::string(window_label)] { refresh_find_after_load(shell, window); });
 }
 
 void refresh_find_after_load(platform::Shell& shell, const std::string& window_label) {

@@ -73,8 +73,9 @@ void on_page_load_finished(platform::Shell& shell, const std::string& window_lab
   find_after_load(shell, window_label);
 }
 
-void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title) {
-  if (is_blank(title)) return;
+void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& page_title) {
+  if (is_blank(page_title)) return;
+  const std::string title = take_chars(page_title, browser::kMaxTabTitleChars);
   std::string address;
   bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.title == title) return false;

@@ -16,11 +16,6 @@ namespace qv::page {
 // characters are kept, "saved page" stands in for nothing, and ".html" follows.
 std::string page_file_name(std::string_view title);
 
-// Writes `bytes` to `target` whole: into a new file beside it, then renamed over it, so a failed write
-// never leaves half a document where the user's file was. A symbolic link is written through to its
-// file. The failure is the system's description of it.
-Status write_whole_file(const std::filesystem::path& target, std::string_view bytes);
-
 // The command "save_page": captures the active page of `window_label`, asks the user where to save
 // it and writes it there. Answers the path, null when the user cancels, or the failure. Call from a
 // worker: it waits for the dialog.

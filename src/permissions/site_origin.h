@@ -21,7 +21,8 @@ struct SiteOrigin {
 
 // The origin of an absolute http or https address (user name, password, path, query and fragment
 // dropped), or none: a text that is no absolute address, another scheme ("about:blank", "file:",
-// "ftp:", the browser's own addresses), or an address without a host.
+// "ftp:", the browser's own addresses), or an address without a host or with a host longer than DNS
+// allows (253 bytes).
 //   "HTTPS://User:pw@Example.COM:443/a?b#c" -> https://example.com
 //   "http://[::1]:8080/"                    -> http://[::1]:8080
 std::optional<SiteOrigin> parse_site_origin(std::string_view address);

@@ -210,7 +210,7 @@ std::shared_ptr<SitePermissionStore> load_site_permissions(const std::filesystem
   SiteDecisions decisions;
   bool damaged = false;
   if (path_exists(file)) {
-    auto text = read_file(file);
+    auto text = read_profile_file(file);
     if (!text || !is_valid_utf8(*text)) {
       damaged = true;
     } else if (auto parsed = parse_permission_file(*text)) {

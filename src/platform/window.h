@@ -23,6 +23,7 @@ struct WindowConfig {
   bool decorations = false;
   bool resizable = true;
   bool file_drop = false;
+  bool remember_state = true;  // its size is kept for the next window of its label (never a private one's)
   std::string page = "index.html";
 };
 

@@ -10,7 +10,7 @@ namespace qv::platform {
 
 WindowStateFile::WindowStateFile(std::filesystem::path path) : path_(std::move(path)) {
   if (!path_exists(path_)) return;
-  auto text = read_file(path_);
+  auto text = read_profile_file(path_);
   auto parsed = text && is_valid_utf8(*text) ? parse_json_strict(*text) : Result<Json>(error("unreadable"));
   if (!parsed || !parsed->is_object()) {
     damaged_ = true;

@@ -12,8 +12,8 @@
 #include "store/bookmark_import.h"
 #include "store/bookmarks.h"
 #include "store/browser_bookmarks.h"
-#include "util/atomic_write.h"
 #include "util/text.h"
+#include "util/user_file.h"
 
 namespace qv::store {
 namespace {
@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 std::string system_failure(std::string_view what, const fs::path& path) {
   return std::string(what) + " " + cut_for_quote(path.string()) + ": " + std::strerror(errno);
+}
+
+std::string too_large_to_import() {
+  return "this file is larger than " + std::to_string(kMaxImportFileBytes >> 20) +
+         " MiB; a bookmarks file this large is not imported";
 }
 
 Status require_absolute(const fs::path& path) {
@@ -43,6 +48,10 @@ Result<std::string> read_bookmarks_text(const fs::path& path) {
     ::close(fd);
     return error("not a regular file: " + cut_for_quote(path.string()));
   }
+  if (static_cast<std::uint64_t>(facts.st_size) > kMaxImportFileBytes) {
+    ::close(fd);
+    return error(too_large_to_import());
+  }
   std::string text;
   text.reserve(static_cast<std::size_t>(facts.st_size));
   char buffer[65536];
@@ -56,6 +65,10 @@ Result<std::string> read_bookmarks_text(const fs::path& path) {
       return error(failure);
     }
     text.append(buffer, static_cast<std::size_t>(got));
+    if (text.size() > kMaxImportFileBytes) {  // it grew while it was read
+      ::close(fd);
+      return error(too_large_to_import());
+    }
   }
   ::close(fd);
   if (!is_valid_utf8(text)) return error("stream did not contain valid UTF-8");
@@ -67,9 +80,10 @@ Result<Json> import_file(platform::Shell& shell, Store& store, const fs::path& p
   if (!text) return error(text.error());
   auto entries = parse_bookmarks_file(*text);
   if (!entries) return error(entries.error());
-  std::uint64_t added = import_bookmark_entries(store, *entries);
+  auto added = import_bookmark_entries(store, *entries);
+  if (!added) return error(added.error());
   emit_bookmarks_changed(shell);
-  return Json(added);
+  return Json(*added);
 }
 
 Result<Json> export_file(Store& store, const fs::path& path) {
@@ -86,7 +100,9 @@ Result<Json> export_file(Store& store, const fs::path& path) {
   std::vector<ImportEntry> entries = export_bookmark_entries(store);
   auto document = write_import_document(entries);
   if (!document) return error(document.error());
-  if (auto written = write_file_atomically(path, *document); !written) return error(written.error());
+  if (auto written = write_whole_file(path, *document); !written) {
+    return error("could not write " + cut_for_quote(path.string()) + ": " + written.error());
+  }
   return Json(static_cast<std::uint64_t>(entries.size()));
 }
 

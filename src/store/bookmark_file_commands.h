@@ -3,7 +3,8 @@
 // "bookmarks-changed" after every successful read, also when it added nothing; an export emits nothing.
 //
 // A path named by the caller must be absolute and, for an import, name a regular file; an export goes
-// to a temporary file beside the target and is renamed over it, into a folder that must exist.
+// to a uniquely named temporary file beside the target and is renamed over it, into a folder that must
+// exist (a symbolic link at the target is written through to its file).
 #pragma once
 
 #include <string_view>

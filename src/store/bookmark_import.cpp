@@ -201,10 +201,28 @@ void walk_chromium_bookmarks(const Json& node, std::vector<std::string>& folder_
   if (pushed) folder_names.pop_back();
 }
 
+namespace {
+
+// The entries, unless they pass the bounds of one import.
+Result<std::vector<ImportEntry>> within_bounds(std::vector<ImportEntry> entries) {
+  if (entries.size() > kMaxBookmarks) {
+    return error("this file holds " + std::to_string(entries.size()) + " bookmarks; at most " +
+                 std::to_string(kMaxBookmarks) + " are kept");
+  }
+  for (const ImportEntry& entry : entries) {
+    if (entry.folder && path_segments(*entry.folder).size() > kMaxFolderDepth) {
+      return error("a folder in this file is nested deeper than " + std::to_string(kMaxFolderDepth) + " folders");
+    }
+  }
+  return entries;
+}
+
+}  // namespace
+
 Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text) {
   auto value = parse_json_strict(text);
   if (!value) return error("not a bookmarks file: " + value.error());
-  if (auto entries = read_export_document(*value)) return std::move(*entries);
+  if (auto entries = read_export_document(*value)) return within_bounds(std::move(*entries));
   std::vector<ImportEntry> entries;
   if (value->is_object()) {
     auto roots = value->find("roots");
@@ -218,11 +236,24 @@ Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text) {
     }
   }
   if (entries.empty()) return error(std::string(kNoBookmarks));
-  return entries;
+  return within_bounds(std::move(entries));
 }
 
-std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries) {
-  return store.bookmarks.with([&](BookmarksFile& bookmarks) -> std::uint64_t {
+Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries) {
+  return store.bookmarks.with([&](BookmarksFile& bookmarks) -> Result<std::uint64_t> {
+    std::unordered_set<std::string> saved_urls;
+    for (const Bookmark& bookmark : bookmarks.items) saved_urls.insert(bookmark.url);
+    std::size_t after = bookmarks.items.size();
+    {
+      std::unordered_set<std::string_view> new_urls;
+      for (const ImportEntry& entry : entries) {
+        if (!saved_urls.contains(entry.url) && new_urls.insert(entry.url).second) ++after;
+      }
+    }
+    if (after > kMaxBookmarks) {
+      return error("importing would bring the bookmarks to " + std::to_string(after) + "; at most " +
+                   std::to_string(kMaxBookmarks) + " are kept");
+    }
     const std::uint64_t now = now_ms();
     std::unordered_map<std::string, std::uint64_t> folder_by_path;
     {
@@ -237,8 +268,6 @@ std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntr
       if (!added) place->second = std::max(place->second, folder.position);
     }
     NewIds ids(bookmarks);
-    std::unordered_set<std::string> saved_urls;
-    for (const Bookmark& bookmark : bookmarks.items) saved_urls.insert(bookmark.url);
 
     std::uint64_t added = 0;
     bool folders_added = false;
@@ -270,7 +299,7 @@ std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntr
                                          entry.added_at == 0 ? now : entry.added_at, folder, 0});
       ++added;
     }
-    if (added == 0 && !folders_added) return 0;
+    if (added == 0 && !folders_added) return std::uint64_t{0};
     normalize_bookmarks(bookmarks);
     // New folders are saved too, so that what the page shows is what the file holds.
     save_bookmarks(store, bookmarks);

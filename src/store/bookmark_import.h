@@ -38,9 +38,18 @@ std::vector<ImportEntry> export_bookmark_entries(Store& store);
 // spaces, no final newline. Fails with the JSON writer's message (a text that is not UTF-8).
 Result<std::string> write_import_document(const std::vector<ImportEntry>& entries);
 
+// Bounds of one import, so that a hostile or broken file cannot fill the memory or the profile: the
+// file's size, the folders a bookmark may be nested in, and the bookmarks the section may hold after
+// an import (what a very large collection needs, and a "bookmarks.json" well below the profile's file
+// limit).
+inline constexpr std::uint64_t kMaxImportFileBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kMaxFolderDepth = 64;
+inline constexpr std::size_t kMaxBookmarks = 500'000;
+
 // Reads an export document, else another browser's file ("roots" with "bookmark_bar", "other",
 // "synced"; only http and https bookmarks). Fails with "not a bookmarks file: {}" when the text is not
-// JSON and "no bookmarks found in this file" when neither reading yields an entry.
+// JSON, "no bookmarks found in this file" when neither reading yields an entry, "a folder in this file
+// is nested deeper than 64 folders" and "this file holds {} bookmarks; at most 500000 are kept".
 Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text);
 
 // Appends the web bookmarks of one node of another browser's file, and of everything below it. A
@@ -54,7 +63,9 @@ std::uint64_t chromium_date_to_ms(const Json* date_added);
 // Merges entries under the bookmarks lock: folders made from the paths (segments trimmed, blank ones
 // skipped, names cut to 120 characters), addresses already saved skipped, new bookmarks at position 0
 // of their folder before the renumbering (so they follow the folder's first bookmark). Saves
-// "bookmarks.json" only when a bookmark was added; emits nothing. Answers the number added.
-std::uint64_t import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries);
+// "bookmarks.json" only when a bookmark was added; emits nothing. Answers the number added. Refused,
+// changing nothing, when the section would hold more than kMaxBookmarks bookmarks afterwards:
+// "importing would bring the bookmarks to {}; at most 500000 are kept".
+Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries);
 
 }  // namespace qv::store

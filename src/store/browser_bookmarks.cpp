@@ -59,6 +59,8 @@ std::vector<FoundBookmarksFile> scan_browser_bookmarks() {
       std::string path = file.string();
       // A path that cannot be shown as text could not be listed and chosen again, so it is left out.
       if (!is_valid_utf8(path)) continue;
+      // A file too large to import is not offered.
+      if (auto size = fs::file_size(file, failure); !failure && size > kMaxImportFileBytes) continue;
       auto text = read_file(file);
       if (!text) continue;
       auto entries = parse_bookmarks_file(*text);

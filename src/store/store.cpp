@@ -22,7 +22,7 @@ struct ReadOutcome {
 
 ReadOutcome read_profile_document(const std::filesystem::path& path) {
   if (!path_exists(path)) return {};
-  auto text = read_file(path);
+  auto text = read_profile_file(path);
   if (!text || !is_valid_utf8(*text)) return {std::nullopt, true};
   auto parsed = parse_json_strict(*text);
   if (!parsed) return {std::nullopt, true};

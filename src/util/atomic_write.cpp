@@ -99,6 +99,15 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
   return temporary;
 }
 
+void remove_stale_temporaries(const std::filesystem::path& folder, std::span<const std::string_view> names) {
+  for (std::string_view name : names) {
+    auto temporary = temporary_path_for(folder / name);
+    struct stat facts {};
+    if (::lstat(temporary.c_str(), &facts) != 0) continue;
+    if (S_ISREG(facts.st_mode) || S_ISLNK(facts.st_mode)) ::unlink(temporary.c_str());
+  }
+}
+
 WriteGeneration next_write_generation(const std::filesystem::path& target) {
   auto& slot = slot_for(target);
   std::lock_guard guard(registry_lock);

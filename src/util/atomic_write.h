@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
 #include "util/result.h"
@@ -28,5 +29,10 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 
 // The temporary path: the extension replaced by "json.tmp" ("settings.json" -> "settings.json.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);
+
+// Removes the temporary files that writes of `names` (files of `folder`) left behind when the process
+// ended mid-write: only those exact names, only files and links (a link itself, never what it names).
+// For a start, before anything of it writes.
+void remove_stale_temporaries(const std::filesystem::path& folder, std::span<const std::string_view> names);
 
 }  // namespace qv

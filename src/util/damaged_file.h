@@ -2,9 +2,12 @@
 // replaces one, it is renamed to "<name>.corrupt-<ms>" beside it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/result.h"
@@ -13,6 +16,15 @@ namespace qv {
 
 // Whether anything (a file, a folder, a link) is at `path`.
 bool path_exists(const std::filesystem::path& path);
+
+// The largest profile file a start reads, in bytes. What the program writes stays far below it (tab
+// titles and addresses are bounded, an import adds a bounded amount); a larger file counts as damaged,
+// so a hostile or broken file cannot make a start read and parse gigabytes.
+inline constexpr std::uintmax_t kMaxProfileFileBytes = 128 * 1024 * 1024;
+
+// A profile file's whole text; none when it cannot be read (read_file) or is larger than
+// kMaxProfileFileBytes.
+std::optional<std::string> read_profile_file(const std::filesystem::path& path);
 
 // Renames `file` to "<name>.corrupt-<ms>" (the next free millisecond when that name is taken, so no
 // earlier copy is replaced). A file that is gone already is fine; a failed rename is an error.

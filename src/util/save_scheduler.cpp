@@ -1,5 +1,7 @@
 #include "util/save_scheduler.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "util/log.h"
@@ -37,18 +39,32 @@ void SaveScheduler::save(const std::filesystem::path& target, WriteGeneration ge
 
 void SaveScheduler::save(const std::filesystem::path& target, WriteGeneration generation, Render render, Write write) {
   auto key = key_of(target);
+  auto waiter = WriteWaitScope::current();
+  if (waiter) waiter->add();
+  bool post_job = false;
+  bool already_written = false;
   {
     std::lock_guard guard(lock_);
     auto& slot = files_[key];
-    if (generation < slot.newest) return;  // a newer copy is already waiting, running or written
-    slot.target = target;
-    slot.newest = generation;
-    slot.waiting = Snapshot{generation, std::move(render), std::move(write)};
-    if (slot.scheduled) return;  // the running job picks it up when its write ends
-    slot.scheduled = true;
-    ++scheduled_;
+    if (waiter) {
+      already_written = generation <= slot.ended;
+      if (!already_written) slot.waiters.push_back(Waiting{generation, waiter});
+    }
+    // Older than the newest accepted: a newer copy is already waiting, running or written.
+    if (generation >= slot.newest) {
+      slot.target = target;
+      slot.newest = generation;
+      slot.waiting = Snapshot{generation, std::move(render), std::move(write)};
+      // A running job picks the snapshot up when its write ends.
+      if (!slot.scheduled) {
+        slot.scheduled = true;
+        ++scheduled_;
+        post_job = true;
+      }
+    }
   }
-  post([this, key] { run_one(key); });
+  if (already_written) waiter->end_one();
+  if (post_job) post([this, key] { run_one(key); });
 }
 
 // Writes the file's waiting snapshot, then either queues itself again behind the other files' jobs (when a
@@ -77,16 +93,25 @@ void SaveScheduler::run_one(const std::string& key) {
     }
   }
   bool again = false;
+  std::vector<Waiting> ended;
   {
     std::lock_guard guard(lock_);
     auto& slot = files_[key];
     if (snapshot && !failed) slot.failing = false;
+    if (snapshot) {
+      slot.ended = std::max(slot.ended, snapshot->generation);
+      auto still = std::partition(slot.waiters.begin(), slot.waiters.end(),
+                                  [&](const Waiting& waiting) { return waiting.generation > slot.ended; });
+      ended.assign(std::make_move_iterator(still), std::make_move_iterator(slot.waiters.end()));
+      slot.waiters.erase(still, slot.waiters.end());
+    }
     again = slot.waiting.has_value();
     if (!again) {
       slot.scheduled = false;
       --scheduled_;
     }
   }
+  for (auto& waiting : ended) waiting.waiter->end_one();
   if (again) {
     post([this, key] { run_one(key); });
   } else {

@@ -10,6 +10,10 @@
 //
 // A failed write writes one line to stderr (one per run of failures of that file); the next change of
 // the file writes the whole file again.
+//
+// A save made while a WriteWaiter is current on the calling thread (write_waits.h) is counted against
+// it until a write of that snapshot or a newer one of the same file has ended, so the change's answer
+// can wait for the disk without anything blocking.
 #pragma once
 
 #include <condition_variable>
@@ -23,9 +27,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "util/atomic_write.h"
 #include "util/result.h"
+#include "util/write_waits.h"
 
 namespace qv {
 
@@ -59,9 +65,15 @@ class SaveScheduler {
     Render render;
     Write write;
   };
+  struct Waiting {
+    WriteGeneration generation = 0;
+    std::shared_ptr<WriteWaiter> waiter;
+  };
   struct FileSlot {
     std::filesystem::path target;
     WriteGeneration newest = 0;       // the newest generation accepted
+    WriteGeneration ended = 0;        // the newest generation whose write has ended
+    std::vector<Waiting> waiters;     // changes whose answers wait for a write of their generation
     std::optional<Snapshot> waiting;  // replaced by newer snapshots
     bool scheduled = false;           // a job of this file is queued or running
     bool failing = false;             // the last write failed (its line was written)

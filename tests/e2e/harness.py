@@ -2,6 +2,8 @@
 
 import json
 import os
+import re
+import resource
 import shutil
 import signal
 import socket
@@ -14,6 +16,82 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[2]
 EXECUTABLE = Path(os.environ.get("QUORVANE_EXECUTABLE", REPO / "build" / "quorvane"))
 APP_ID = "com.brimcastle.quorvane"
+# Where the core and the backtraces of a crashed run are kept; the run's temporary home is removed.
+CRASH_KEEP = Path(os.environ.get("QUORVANE_CRASH_KEEP", Path(tempfile.gettempdir()) / "qv-crashes"))
+
+
+def _allow_cores():
+    """Lets the program (and what it starts) dump a core: raises this process's soft core limit, which
+    children inherit, and makes cores carry the pid where the machine lets us."""
+    _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+    try:
+        pattern = Path("/proc/sys/kernel/core_pattern").read_text().strip()
+        uses_pid = Path("/proc/sys/kernel/core_uses_pid")
+        if "%p" not in pattern and not pattern.startswith("|") and uses_pid.read_text().strip() == "0":
+            uses_pid.write_text("1")
+    except OSError:
+        pass
+
+
+_allow_cores()
+
+
+class ProgramCrashed(AssertionError):
+    """The program died of a signal that no test sent it."""
+
+
+def _find_core(pid, cwd):
+    """The core file of the process `pid` that ran in `cwd`, and None; or None and why none was found."""
+    try:
+        pattern = Path("/proc/sys/kernel/core_pattern").read_text().strip()
+        uses_pid = Path("/proc/sys/kernel/core_uses_pid").read_text().strip() == "1"
+    except OSError:
+        return None, "the core pattern cannot be read"
+    if pattern.startswith("|"):
+        return None, f"cores are handed to {pattern.split()[0][1:]}"
+    if "%p" not in pattern and uses_pid:
+        pattern += ".%p"
+    glob = re.sub(r"%.", lambda m: {"%p": str(pid), "%%": "%"}.get(m.group(0), "*"), pattern)
+    folder = Path("/") if glob.startswith("/") else Path(cwd)
+    found = [path for path in folder.glob(glob.lstrip("/")) if path.is_file()]
+    if not found:
+        return None, f"none matches {glob!r} in {folder}"
+    return max(found, key=lambda path: path.stat().st_mtime), None
+
+
+def crash_report(executable, pid, signal_number, cwd, log_text):
+    """The failure text of a crashed run: the signal, the program's own stack from its log, and gdb's
+    backtrace of the crashing thread over the core, which is kept under CRASH_KEEP with every thread's
+    backtrace beside it."""
+    try:
+        name = signal.Signals(signal_number).name
+    except ValueError:
+        name = f"signal {signal_number}"
+    lines = [f"the program (pid {pid}) died of {name}"]
+    own = log_text[log_text.find("quorvane: fatal"):] if "quorvane: fatal" in log_text else ""
+    if own:
+        lines += ["its own report:", own[:6000].rstrip()]
+    core, why = _find_core(pid, cwd)
+    if core is None:
+        lines.append(f"no core kept: {why}")
+        return "\n".join(lines)
+    keep = CRASH_KEEP / f"{time.strftime('%Y%m%d-%H%M%S')}-{pid}"
+    keep.mkdir(parents=True, exist_ok=True)
+    kept = keep / "core"
+    shutil.move(str(core), kept)
+    (keep / "stderr.log").write_text(log_text)
+    gdb = ["gdb", "-batch", "-nx", "-q", str(executable), str(kept)]
+    try:
+        crashing = subprocess.run([*gdb, "-ex", "bt 40"], capture_output=True, text=True, timeout=180).stdout
+        every = subprocess.run([*gdb, "-ex", "thread apply all bt"], capture_output=True, text=True, timeout=300).stdout
+        (keep / "backtrace.txt").write_text(every)
+        frames = [line for line in crashing.splitlines() if line.startswith("#")]
+        lines += [f"core kept in {keep} (every thread's backtrace in backtrace.txt); the crashing thread:",
+                  *frames]
+    except (OSError, subprocess.TimeoutExpired) as problem:
+        lines.append(f"core kept in {keep}; gdb could not read it: {problem}")
+    return "\n".join(lines)
 
 
 def wait_until(predicate, what="condition", timeout=20, interval=0.1):
@@ -144,7 +222,10 @@ class Home:
 
 
 class Browser:
-    """One run of the program."""
+    """One run of the program. A run that dies of a signal the test did not send fails the test:
+    `wait` and `quit` raise ProgramCrashed when it ends so, and `ensure_stopped` when it had."""
+
+    every_run = []
 
     def __init__(self, display, home, args=(), wait=True, executable=None, extra_env=None):
         self.display = display
@@ -155,9 +236,14 @@ class Browser:
         self.log_path = home.root / f"stderr-{time.monotonic_ns()}.log"
         self.log = open(self.log_path, "wb")
         self.started = time.time()
-        self.process = subprocess.Popen([str(executable or EXECUTABLE), *args], env={**home.env(display), **(extra_env or {})},
+        self.executable = executable or EXECUTABLE
+        # The signals this test sent the program itself: a death by one of them is no crash.
+        self.signals_sent = set()
+        self.crash_checked = False
+        self.process = subprocess.Popen([str(self.executable), *args], env={**home.env(display), **(extra_env or {})},
                                         stdout=self.log,
                                         stderr=subprocess.STDOUT, cwd=home.root)
+        Browser.every_run.append(self)
         self.connection = None
         self.next_id = 1
         if wait:
@@ -231,11 +317,15 @@ class Browser:
         return self.wait_for(lambda: self.value("get_tabs", window=window), what=f"the first tabs of {window}")
 
     def quit(self, timeout=20):
+        """Asks the program to quit; answers its exit status once it has ended, which must be 0."""
         try:
             self.request("quit")
         except (ConnectionError, OSError):
             pass
-        return self.wait(timeout)
+        code = self.wait(timeout)
+        if code != 0:
+            raise AssertionError(f"the program ended with status {code} after quit: {self.stderr()[-4000:]}")
+        return code
 
     def wait(self, timeout=20):
         try:
@@ -244,10 +334,33 @@ class Browser:
             if self.connection:
                 self.connection.close()
             self.log.close()
+        self.check_not_crashed()
         return code
 
     def kill(self, sig=signal.SIGKILL):
+        self.signals_sent.add(int(sig))
         self.process.send_signal(sig)
+
+    def crashed(self):
+        """The signal the ended program died of when no test sent it, else None."""
+        code = self.process.returncode
+        if code is None or code >= 0 or -code in self.signals_sent:
+            return None
+        return -code
+
+    def check_not_crashed(self):
+        """Raises ProgramCrashed, once, with a backtrace when the ended run died of a signal."""
+        if self.crash_checked or self.process.returncode is None:
+            return
+        self.crash_checked = True
+        signal_number = self.crashed()
+        if signal_number is not None:
+            try:
+                log_text = self.log_path.read_text(errors="replace")
+            except OSError:
+                log_text = ""
+            raise ProgramCrashed(crash_report(self.executable, self.process.pid, signal_number, self.home.root,
+                                              log_text))
 
     def stderr(self):
         if not self.log.closed:
@@ -255,11 +368,25 @@ class Browser:
         return self.log_path.read_text(errors="replace")
 
     def ensure_stopped(self):
+        """Stops a run the test left running; raises ProgramCrashed when it had crashed."""
         if self.process.poll() is None:
-            self.process.kill()
+            self.kill(signal.SIGKILL)
             self.process.wait(10)
         if not self.log.closed:
             self.log.close()
+        self.check_not_crashed()
+
+
+def stop_all(browsers):
+    """Stops every run; raises the first crash found once all are stopped."""
+    crashes = []
+    for browser in browsers:
+        try:
+            browser.ensure_stopped()
+        except ProgramCrashed as crash:
+            crashes.append(crash)
+    if crashes:
+        raise crashes[0]
 
 
 class ProgramTestCase(unittest.TestCase):
@@ -280,9 +407,10 @@ class ProgramTestCase(unittest.TestCase):
         self.browsers = []
 
     def tearDown(self):
-        for browser in self.browsers:
-            browser.ensure_stopped()
-        self.home.cleanup()
+        try:
+            stop_all(self.browsers)
+        finally:
+            self.home.cleanup()
 
     def start(self):
         browser = Browser(self.display, self.home)
@@ -325,7 +453,11 @@ class SharedRunTestCase(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.quit()
-        cls.browser.ensure_stopped()
-        cls.home.cleanup()
-        cls.display.close()
+        try:
+            cls.browser.quit()
+        finally:
+            try:
+                cls.browser.ensure_stopped()
+            finally:
+                cls.home.cleanup()
+                cls.display.close()

@@ -192,9 +192,11 @@ class FuzzSocket(unittest.TestCase):
         self.browser.wait_tabs_ready()
 
     def tearDown(self):
-        self.browser.ensure_stopped()
-        self.home.cleanup()
-        self.display.close()
+        try:
+            self.browser.ensure_stopped()
+        finally:
+            self.home.cleanup()
+            self.display.close()
 
     def fail_with_seed(self, message):
         self.fail(f"{message} (seed {self.seed}; replay with QUORVANE_FUZZ_SEED={self.seed})")

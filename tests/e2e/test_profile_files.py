@@ -123,44 +123,46 @@ class DamagedProfileFiles(LoopbackTestCase):
 
 class KilledRuns(ProgramTestCase):
     """Streams of changes through the automation socket, each ended by a SIGKILL at a random moment; the
-    next start must come up with every change acknowledged more than a second before the kill."""
+    next start must come up with every change that was acknowledged before the kill, and must leave no
+    temporary file of a write the kill cut short."""
 
-    SETTLED = 1.0  # seconds: a change acknowledged this long before the kill is on disk
+    TEMPORARY_GONE = 3.0  # seconds: a write of the new run may hold a temporary file this long at most
 
     def test_random_kills_during_streams_of_changes(self):
         seed = int(os.environ.get("QUORVANE_KILL_SEED", time.time_ns() % 1_000_000))
-        kills = int(os.environ.get("QUORVANE_KILLS", 50))
+        kills = int(os.environ.get("QUORVANE_KILLS", 100))
         print(f"\nkill test seed {seed} ({kills} kills); replay with QUORVANE_KILL_SEED={seed}", flush=True)
         rng = random.Random(seed)
         # [value, acknowledged at or None, round] of every bookmark and homepage sent, in order
         bookmarks, homepages = [], []
-        self.kills = []  # when each round's kill was due
 
         browser = self.start()
         for round_number in range(kills + 1):
             if round_number > 0:
                 with self.subTest(round=round_number, seed=seed):
                     self.check_after_kill(browser, bookmarks, homepages)
+            else:
+                browser.value("previous_run")  # the start is set up (its run record written) before the kill
             if round_number == kills:
                 break
-            kill_at = time.monotonic() + rng.uniform(0.3, 1.5)
-            self.kills.append(kill_at)
+            kill_at = time.monotonic() + rng.uniform(0.05, 0.8)
             killer = threading.Timer(kill_at - time.monotonic(), browser.kill, (signal.SIGKILL,))
             killer.start()
             n = 0
             try:
                 while True:
-                    n += 1
-                    if n % 5 == 0:
-                        sent = [f"https://home-{round_number}-{n}.example/", None, round_number]
-                        homepages.append(sent)
-                        answer = browser.invoke("set_homepage", {"homepage": sent[0]})
-                    else:
+                    # A burst of calls in flight at once, as a busy chrome sends them: their answers may
+                    # share one write of the file.
+                    calls = []
+                    for _ in range(7):
+                        n += 1
                         sent = [f"https://r{round_number}-{n}.example/", None, round_number]
                         bookmarks.append(sent)
-                        answer = browser.invoke("add_bookmark", {"url": sent[0], "title": f"{round_number}.{n}"})
-                    self.assertTrue(answer["ok"], answer)
-                    sent[1] = time.monotonic()
+                        calls.append(("add_bookmark", {"url": sent[0], "title": f"{round_number}.{n}"}, sent))
+                    sent = [f"https://home-{round_number}-{n}.example/", None, round_number]
+                    homepages.append(sent)
+                    calls.append(("set_homepage", {"homepage": sent[0]}, sent))
+                    self.send_burst(browser, calls)
             except (ConnectionError, OSError, json.JSONDecodeError):
                 pass
             killer.join()
@@ -171,26 +173,47 @@ class KilledRuns(ProgramTestCase):
                         self.assertIsInstance(self.home.read_json(name), dict)
             browser = self.start()
         present = {b["url"] for b in browser.value("get_bookmarks")}
-        lost = [self.kills[r] - when for url, when, r in bookmarks if when is not None and url not in present]
-        print(f"{sum(1 for b in bookmarks if b[1] is not None)} bookmarks acknowledged, {len(lost)} lost to kills; "
-              f"the oldest lost one was acknowledged {max(lost, default=0) * 1000:.0f} ms before its kill", flush=True)
+        lost = [url for url, when, _ in bookmarks if when is not None and url not in present]
+        print(f"{sum(1 for b in bookmarks if b[1] is not None)} bookmarks acknowledged, {len(lost)} lost to kills",
+              flush=True)
+        self.assertEqual(lost, [], "acknowledged bookmarks lost by a kill")
         self.assertEqual(browser.quit(), 0)
 
-    def settled(self, entry):
-        """Whether a change was acknowledged long enough before the kill that ended its run."""
-        _, when, round_number = entry
-        return when is not None and when < self.kills[round_number] - self.SETTLED
+    def send_burst(self, browser, calls):
+        """Sends every call before reading any answer; marks each entry with the time of its answer."""
+        waiting, lines = {}, []
+        for command, args, entry in calls:
+            waiting[browser.next_id] = entry
+            lines.append(json.dumps({"id": browser.next_id, "op": "invoke", "window": "main", "command": command,
+                                     "args": args}))
+            browser.next_id += 1
+        browser.connection.settimeout(30)
+        browser.connection.sendall(("\n".join(lines) + "\n").encode())
+        while waiting:
+            line = browser.reader.readline()
+            if not line:
+                raise ConnectionError("the automation socket closed")
+            answer = json.loads(line)
+            entry = waiting.pop(answer.get("id"), None)
+            if entry is not None:
+                self.assertTrue(answer["ok"], answer)
+                entry[1] = time.monotonic()
 
     def check_after_kill(self, browser, bookmarks, homepages):
         self.assertEqual(browser.value("previous_run")["outcome"], "unclean")
         present = {b["url"] for b in browser.value("get_bookmarks")}
-        lost = [entry[0] for entry in bookmarks if self.settled(entry) and entry[0] not in present]
+        lost = [url for url, when, _ in bookmarks if when is not None and url not in present]
         self.assertEqual(lost, [], "acknowledged bookmarks lost by a kill")
-        # The homepage is the last one that settled, or one sent after it.
-        last_settled = max((i for i, entry in enumerate(homepages) if self.settled(entry)), default=None)
-        if last_settled is not None:
-            candidates = {entry[0] for entry in homepages[last_settled:]}
+        # The homepage is the last one acknowledged, or one sent after it.
+        last = max((i for i, entry in enumerate(homepages) if entry[1] is not None), default=None)
+        if last is not None:
+            candidates = {entry[0] for entry in homepages[last:]}
             self.assertIn(browser.value("get_browser_settings")["homepage"], candidates)
+        # A temporary file of this run's own writes lasts one write; one the kill left would stay.
+        deadline = time.monotonic() + self.TEMPORARY_GONE
+        while (left := sorted(p.name for p in self.home.data.glob("*.tmp"))) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(left, [], "temporary files left by the killed run")
 
 if __name__ == "__main__":
     unittest.main()

@@ -88,9 +88,11 @@ class OneInstancePerProfile(unittest.TestCase):
         self.hand_over_socket = self.display.runtime / "com.brimcastle.quorvane" / "instance.sock"
 
     def tearDown(self):
-        self.browser.ensure_stopped()
-        self.home.cleanup()
-        self.display.close()
+        try:
+            self.browser.ensure_stopped()
+        finally:
+            self.home.cleanup()
+            self.display.close()
 
     def second_start(self, timeout=30):
         begun = time.monotonic()

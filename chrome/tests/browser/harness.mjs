@@ -1,6 +1,7 @@
 // Shared pieces of the browser tests: the built chrome served from dist/ under the program's page
 // policy, headless Chromium, and a fake page bridge with a call log, scripted answers and events.
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
@@ -166,17 +167,29 @@ export function ready_window(tabs, extra = {}) {
 
 let browser;
 let server;
+let home;
 
 /** Starts the server and the browser for the calling test file. */
 export function use_browser() {
   before(async () => {
     mkdirSync(RESULTS_DIR, { recursive: true });
     server = await serve_dist(DIST_DIR);
-    browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: LAUNCH_ARGS });
+    // Chromium writes its settings and the desktop's settings cache under the home folder: give it a
+    // temporary one, so a test run leaves the person's own home as it was.
+    home = mkdtempSync(join(tmpdir(), 'qv-chromium-home-'));
+    const env = {
+      ...process.env,
+      HOME: home,
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      XDG_DATA_HOME: join(home, 'data'),
+    };
+    browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: LAUNCH_ARGS, env });
   });
   after(async () => {
     await browser?.close();
     await server?.close();
+    if (home) rmSync(home, { recursive: true, force: true });
   });
 }
 

@@ -48,7 +48,9 @@ Result<Json> get_zoom(CommandCall& call) {
 
 Result<Json> set_chrome_height(CommandCall& call) {
   if (auto found = require_window(call); !found) return error(found.error());
-  browser::set_chrome_height(call.shell(), call.window_label(), call.number("height"));
+  if (auto set = browser::set_chrome_height(call.shell(), call.window_label(), call.number("height")); !set) {
+    return error(set.error());
+  }
   return Json(nullptr);
 }
 

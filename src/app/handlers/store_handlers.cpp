@@ -1,4 +1,5 @@
 #include "app/handlers/handlers.h"
+#include "browser/address.h"
 #include "store/bookmarks.h"
 #include "store/history.h"
 #include "store/settings_commands.h"
@@ -21,7 +22,9 @@ Result<Json> set_chrome_behaviour(CommandCall& call) {
   return store::set_chrome_behaviour(call.shell(), call.state<store::Store>(), call.text("behaviour"));
 }
 Result<Json> set_homepage(CommandCall& call) {
-  return store::set_homepage(call.shell(), call.state<store::Store>(), call.optional_text("homepage"));
+  auto homepage = call.optional_text("homepage");
+  if (auto too_long = homepage ? browser::address_length_error(*homepage) : std::nullopt) return error(*too_long);
+  return store::set_homepage(call.shell(), call.state<store::Store>(), homepage);
 }
 Result<Json> set_default_zoom(CommandCall& call) {
   return store::set_default_zoom(call.shell(), call.state<store::Store>(), call.number("zoom"));
@@ -55,6 +58,7 @@ Result<Json> clear_history(CommandCall& call) { return store::clear_history(call
 Result<Json> get_bookmarks(CommandCall& call) { return store::get_bookmarks(call.state<store::Store>()); }
 Result<Json> get_bookmark_folders(CommandCall& call) { return store::get_bookmark_folders(call.state<store::Store>()); }
 Result<Json> add_bookmark(CommandCall& call) {
+  if (auto too_long = browser::address_length_error(call.text("url"))) return error(*too_long);
   return store::add_bookmark(call.shell(), call.state<store::Store>(), call.text("url"), call.text("title"),
                              call.optional_u64("folder"));
 }
@@ -65,6 +69,7 @@ Result<Json> rename_bookmark(CommandCall& call) {
   return store::rename_bookmark(call.shell(), call.state<store::Store>(), call.u64("id"), call.text("title"));
 }
 Result<Json> set_bookmark_url(CommandCall& call) {
+  if (auto too_long = browser::address_length_error(call.text("url"))) return error(*too_long);
   return store::set_bookmark_url(call.shell(), call.state<store::Store>(), call.u64("id"), call.text("url"));
 }
 Result<Json> move_bookmark(CommandCall& call) {

@@ -83,6 +83,7 @@ class GtkBrowserWindow : public Window {
 
   GtkShell& shell_;
   std::string label_;
+  bool remember_state_ = true;  // false for a private window: nothing of it outlives the session
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   bool menu_actions_installed_ = false;

@@ -74,7 +74,8 @@ constexpr const char* kBackdropScript = R"JS((() => {
 
 }  // namespace
 
-GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config) : shell_(shell), label_(config.label) {
+GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
+    : shell_(shell), label_(config.label), remember_state_(config.remember_state) {
   window_ = GTK_WINDOW(gtk_application_window_new(shell.application()));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
@@ -268,7 +269,7 @@ GtkBrowserWindow::~GtkBrowserWindow() {
 }
 
 void GtkBrowserWindow::remember_state() {
-  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  if (!remember_state_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
   int width = 0, height = 0;
   gtk_window_get_default_size(window_, &width, &height);
   shell_.window_state().remember(label_,

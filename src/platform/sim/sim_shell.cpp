@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "util/write_waits.h"
+
 namespace qv::platform::sim {
 
 Status SimWindow::show() {
@@ -283,14 +285,19 @@ void SimShell::fail_next_clipboard_write(std::string message) { clipboard_failur
 
 void SimShell::present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) {
   file_dialogs_.push_back(request);
-  open_file_dialog_ = std::move(done);
+  open_file_dialogs_.push_back(std::move(done));
 }
 
 void SimShell::answer_file_dialog(FileDialogAnswer answer) {
   assert_on_main_thread(*this);
-  auto done = std::move(open_file_dialog_);
-  open_file_dialog_ = nullptr;
+  if (open_file_dialogs_.empty()) return;
+  auto done = std::move(open_file_dialogs_.back());
+  open_file_dialogs_.pop_back();
   if (done) done(std::move(answer));
+}
+
+void SimShell::drop_file_dialog() {
+  if (!open_file_dialogs_.empty()) open_file_dialogs_.pop_back();
 }
 
 std::vector<std::string> SimShell::opened_with_system() const {
@@ -323,7 +330,8 @@ void SimShell::settle() {
   // Workers may wait for a main-thread job, so main jobs keep running while the pools work.
   for (;;) {
     run_pending_main_jobs();
-    if (workers().idle_for_testing() && blocking_jobs().idle_for_testing()) {
+    // Answers held for their writes count as work still running.
+    if (workers().idle_for_testing() && blocking_jobs().idle_for_testing() && writes_awaited() == 0) {
       std::lock_guard guard(lock_);
       if (main_jobs_.empty()) return;
       continue;

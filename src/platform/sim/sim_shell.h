@@ -128,8 +128,9 @@ class SimShell : public Shell {
   std::vector<ContentStorage> prepared_content_views() const;
   // Runs the queued main-thread jobs (and those they queue) until none is left.
   void run_pending_main_jobs();
-  // Waits for the worker pools to finish, running main-thread jobs meanwhile (a task may be waiting for
-  // one); use after an async command. Call on the main thread.
+  // Waits for the worker pools to finish and for the answers held until their changes are written,
+  // running main-thread jobs meanwhile (a task may be waiting for one); use after a command. Call on
+  // the main thread.
   void settle();
   std::vector<EmittedEvent> emitted_events() const;
   void clear_emitted_events();
@@ -138,12 +139,13 @@ class SimShell : public Shell {
   std::vector<std::string> opened_with_system() const;
   void fail_open_with_system(std::string message) { open_failure_ = std::move(message); }
   void fail_next_window_creation(std::string message) { creation_failure_ = std::move(message); }
-  // File dialogs asked for so far, oldest first; the user answers the one open now (main thread), or
-  // the shell drops it unanswered.
+  // File dialogs asked for so far, oldest first; the user answers the one shown last of those open
+  // now (main thread), or the shell drops it unanswered.
   const std::vector<FileDialogRequest>& file_dialogs() const { return file_dialogs_; }
-  bool file_dialog_open() const { return static_cast<bool>(open_file_dialog_); }
+  bool file_dialog_open() const { return !open_file_dialogs_.empty(); }
+  std::size_t open_file_dialog_count() const { return open_file_dialogs_.size(); }
   void answer_file_dialog(FileDialogAnswer answer);
-  void drop_file_dialog() { open_file_dialog_ = nullptr; }
+  void drop_file_dialog();
 
   // Downloads, driven like the engine's: each report reaches the listener through the main loop.
   // The engine starts a download for the page of `view_label`; the destination question is queued.
@@ -184,7 +186,7 @@ class SimShell : public Shell {
   std::string clipboard_;
   std::string clipboard_failure_;
   std::vector<FileDialogRequest> file_dialogs_;
-  FileDialogCallback open_file_dialog_;
+  std::vector<FileDialogCallback> open_file_dialogs_;  // the one shown last at the back
 
   struct SimDownload {
     DownloadBytes bytes;

@@ -3,7 +3,9 @@
 // that no access goes unguarded).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -120,6 +122,33 @@ TEST_F(ConcurrentCalls, MixedTabCommandsKeepTheStripAndTheViewsInStep) {
     EXPECT_TRUE(in_strip.count(label)) << "a view without a tab: " << label;
     EXPECT_EQ(view_visible(label), label == *active) << label;
   }
+}
+
+TEST_F(ConcurrentCalls, OpenDialogsLeaveTheCommandWorkersFree) {
+  // More waits than the fixed pool has workers, of every kind that waits for a person.
+  const unsigned waits = std::max(2u, std::thread::hardware_concurrency()) + 1;
+  const char* waiting[] = {"pick_bookmarks_export_path", "pick_bookmarks_file", "pick_download_dir"};
+  open("https://a.example/");
+  for (unsigned i = 0; i < waits; ++i) call(waiting[i % std::size(waiting)], Json::object());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (shell.open_file_dialog_count() < waits && std::chrono::steady_clock::now() < deadline) {
+    shell.run_pending_main_jobs();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(shell.open_file_dialog_count(), waits);
+  ASSERT_EQ(answered.load(), 0);
+
+  call("create_tab", Json{{"url", "https://b.example/"}});
+  while (answered.load() < 1 && std::chrono::steady_clock::now() < deadline) {
+    shell.run_pending_main_jobs();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(answered.load(), 1) << "a tab command waited behind the open dialogs";
+  EXPECT_EQ(strip().size(), 2u);
+
+  while (shell.file_dialog_open()) shell.answer_file_dialog(platform::FileDialogAnswer::cancelled());
+  shell.settle();
+  EXPECT_EQ(answered.load(), static_cast<int>(waits) + 1);
 }
 
 }  // namespace

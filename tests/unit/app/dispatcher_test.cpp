@@ -51,7 +51,7 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
     std::string copy(entry.name);
     EXPECT_EQ(find_command(copy), &entry) << entry.name;
   }
-  EXPECT_EQ(sync, 66);  // the file export writes from a worker, never the main thread
+  EXPECT_EQ(sync, 63);  // the bookmark files are read, parsed and written on workers, never the main thread
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../fakes/loopback_http_server.h"
+#include "fakes/loopback_http_server.h"
 #include "sign_in_fixture.h"
 
 namespace qv::mirravel_id {

@@ -121,6 +121,9 @@ TEST_F(PageHooksTest, TitleChanges) {
       {"same title", "First", "First", false},
       {"blank title", " \t ", "First", false},
       {"empty title (the engine clears it when a load starts)", "", "First", false},
+      {"a title longer than a tab keeps, cut by characters",
+       "\u00e9" + std::string(browser::kMaxTabTitleChars + 500, 'x'),
+       "\u00e9" + std::string(browser::kMaxTabTitleChars - 1, 'x'), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

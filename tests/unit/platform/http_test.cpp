@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../fakes/loopback_http_server.h"
-#include "../../fakes/recording_proxy.h"
-#include "../../fakes/test_certificates.h"
+#include "fakes/loopback_http_server.h"
+#include "fakes/recording_proxy.h"
+#include "fakes/test_certificates.h"
 #include "platform/http/http_client.h"
 #include "platform/http/json_body.h"
 

@@ -192,6 +192,23 @@ TEST_F(BookmarkFileCommands, ExportThenImportRoundTripsAndStillEmits) {
   EXPECT_FALSE(exists("bookmarks.json"));
 }
 
+TEST_F(BookmarkFileCommands, ExportKeepsThePersonsOwnFilesBesideTheTargetAndWritesThroughALink) {
+  write_text(files / "real.json", "older export");
+  write_text(files / "export.json.tmp", "the person's own notes");
+  fs::create_symlink(files / "real.json", files / "export.json");
+  ASSERT_TRUE(store().bookmarks.with([](BookmarksFile& b) {
+    b.items.push_back(Bookmark{1, "https://a.example/", "A", 1, std::nullopt, 0});
+    return true;
+  }));
+
+  EXPECT_EQ(call("export_bookmarks_to_file", Json{{"path", (files / "export.json").string()}}),
+            (std::pair<bool, Json>{true, 1}));
+  EXPECT_TRUE(fs::is_symlink(files / "export.json"));
+  EXPECT_NE(qv::testing::read_text(files / "real.json").find("https://a.example/"), std::string::npos);
+  EXPECT_EQ(qv::testing::read_text(files / "export.json.tmp"), "the person's own notes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(files.path()), {}), 3);  // nothing else left beside them
+}
+
 TEST_F(BookmarkFileCommands, FoundFilesImportOnlyByTheirListedPath) {
   ConfigHome config(files.path());
   const fs::path file = files / "chromium/Default/Bookmarks";

@@ -86,6 +86,21 @@ TEST(BookmarksFileReading, RefusesWhatIsNotJsonOrTooDeep) {
   EXPECT_TRUE(huge.error().starts_with("not a bookmarks file: ")) << huge.error().substr(0, 80);
 }
 
+TEST(BookmarksFileReading, RefusesFoldersNestedDeeperThanTheLimit) {
+  auto nested = [](std::size_t depth) {
+    std::string folder = "f";
+    for (std::size_t i = 1; i < depth; ++i) folder += "/f";
+    return Json{{"entries", Json::array({Json{{"url", "https://a.example/"}, {"folder", folder}}})}}.dump();
+  };
+  EXPECT_TRUE(parse_bookmarks_file(nested(kMaxFolderDepth)).ok());
+  auto too_deep = parse_bookmarks_file(nested(kMaxFolderDepth + 1));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), "a folder in this file is nested deeper than 64 folders");
+  // Blank segments make no folder, so they do not count.
+  auto slashes = Json{{"url", "https://a.example/"}, {"folder", "a" + std::string(20'000, '/') + "b"}};
+  EXPECT_TRUE(parse_bookmarks_file(Json{{"entries", Json::array({slashes})}}.dump()).ok());
+}
+
 TEST(BookmarksFileReading, DatesCountFrom1601InMicroseconds) {
   struct Case {
     Json date;
@@ -140,7 +155,11 @@ class BookmarkMerge : public store_testing::ProfileFolderTest {
   void settle() const override { store_->flush_saves(); }
   Store& store() { return *store_; }
   BookmarksFile section() { return store().bookmarks.copy(); }
-  std::uint64_t import(std::vector<ImportEntry> entries) { return import_bookmark_entries(store(), entries); }
+  std::uint64_t import(std::vector<ImportEntry> entries) {
+    auto added = import_bookmark_entries(store(), entries);
+    EXPECT_TRUE(added.ok()) << (added.ok() ? "" : added.error());
+    return added.ok() ? *added : 0;
+  }
   std::optional<std::string> folder_of(const Bookmark& b) {
     if (!b.folder) return std::nullopt;
     return bookmark_folder_path(section().folders, *b.folder);
@@ -216,6 +235,27 @@ TEST_F(BookmarkMerge, WritesTheFileOnceSomethingWasAdded) {
   ASSERT_TRUE(saved.ok());
   EXPECT_EQ((*saved)["items"].size(), 1u);
   EXPECT_EQ((*saved)["folders"].size(), 1u);
+}
+
+TEST_F(BookmarkMerge, AnImportThatWouldPassTheBookmarkLimitChangesNothing) {
+  store().bookmarks.with([](BookmarksFile& bookmarks) {
+    for (std::uint64_t id = 1; id < kMaxBookmarks; ++id) {
+      bookmarks.items.push_back(Bookmark{id, "https://s" + std::to_string(id) + ".example/", "S", 1, std::nullopt, 0});
+    }
+    bookmarks.next_id = kMaxBookmarks;
+  });
+  // One new address fits; a second one, or the same one twice, would not.
+  std::vector<ImportEntry> two{{"https://new1.example/", "N", "Folder", 0},
+                               {"https://new2.example/", "N", "Folder", 0}};
+  auto refused = import_bookmark_entries(store(), two);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "importing would bring the bookmarks to 500001; at most 500000 are kept");
+  EXPECT_EQ(section().items.size(), kMaxBookmarks - 1);
+  EXPECT_TRUE(section().folders.empty());
+  EXPECT_EQ(import({{"https://s1.example/", "S", std::nullopt, 0},
+                    {"https://new1.example/", "N", std::nullopt, 0},
+                    {"https://new1.example/", "N", std::nullopt, 0}}),
+            1u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "store/profile_folder.h"
 #include "store/settings.h"
+#include "util/damaged_file.h"
 
 namespace qv::store {
 namespace {
@@ -196,6 +197,21 @@ TEST_F(LoadStore, MalformedSectionFilesLoadEmptyAndGoAsideOnlyWhenRewritten) {
   EXPECT_EQ(read("history.json.corrupt-7"), damaged[0].text);
   EXPECT_EQ(read("history.json"), R"({"entries":[]})");
   EXPECT_FALSE(store->damaged_file_pending(ProfileFile::History));
+}
+
+// A file larger than any profile the program writes is not read at all (a hostile one could cost
+// gigabytes): it counts as damaged, though its document is valid.
+TEST_F(LoadStore, AFileOverTheProfileSizeLimitIsTreatedAsDamaged) {
+  write("settings.json", R"({"bui_complete": true})");
+  std::string document = R"({"next_id":1,"items":[{"id":1,"url":"https://a.example/","title":"A","added_at":1}]})";
+  write("bookmarks.json", document + std::string(kMaxProfileFileBytes + 1 - document.size(), ' '));
+  set_now(11);
+  auto store = load_store(folder());
+  EXPECT_TRUE(store->bookmarks.copy().items.empty());
+  EXPECT_TRUE(store->damaged_file_pending(ProfileFile::Bookmarks));
+  store->save_file(ProfileFile::Bookmarks, std::nullopt, [] { return std::string(R"({"next_id":0,"items":[]})"); });
+  store->flush_saves();
+  EXPECT_EQ(std::filesystem::file_size(folder() / "bookmarks.json.corrupt-11"), kMaxProfileFileBytes + 1);
 }
 
 // A folder (or anything else that is not a regular file) where a profile file belongs reads as an

@@ -27,8 +27,10 @@ class ProfileFolderTest : public ::testing::Test {
     auto clock = clock_;
     set_clock_for_testing([clock] { return clock->load(); });
   }
-  void TearDown() override {
-    set_clock_for_testing({});
+  void TearDown() override { set_clock_for_testing({}); }
+  // The folder goes last, in the destructor: a fixture's store is a member of the derived class and
+  // saves what it still holds when it is destroyed, after TearDown.
+  ~ProfileFolderTest() override {
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }

@@ -6,8 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "../../fakes/loopback_http_server.h"
-#include "../../fakes/test_certificates.h"
+#include "fakes/loopback_http_server.h"
+#include "fakes/test_certificates.h"
 #include "platform/sim/sim_shell.h"
 #include "signing_key.h"
 #include "support/temp_folder.h"

@@ -69,5 +69,29 @@ TEST(AtomicWrite, TemporaryPathReplacesTheExtension) {
   EXPECT_EQ(temporary_path_for("/d/run.json"), std::filesystem::path("/d/run.json.tmp"));
 }
 
+TEST(AtomicWrite, AStartRemovesOnlyTheTemporaryFilesOfItsOwnNames) {
+  TempFolder folder;
+  TempFolder elsewhere;
+  write_text(folder / "settings.json.tmp", "{\"half");
+  write_text(folder / ".window-state.json.tmp", "");
+  write_text(folder / "settings.json", "{}");
+  write_text(folder / "notes.json.tmp", "the person's own");
+  std::filesystem::create_directories(folder / "history.json.tmp");  // a folder is never ours
+  write_text(elsewhere / "target", "kept");
+  std::filesystem::create_symlink(elsewhere / "target", folder / "bookmarks.json.tmp");
+
+  const std::string_view names[] = {"settings.json", ".window-state.json", "history.json", "bookmarks.json",
+                                    "closed.json"};
+  remove_stale_temporaries(folder.path(), names);
+
+  EXPECT_FALSE(std::filesystem::exists(folder / "settings.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(folder / ".window-state.json.tmp"));
+  EXPECT_FALSE(std::filesystem::is_symlink(folder / "bookmarks.json.tmp"));
+  EXPECT_EQ(read_text(elsewhere / "target"), "kept");  // the link went, not what it named
+  EXPECT_EQ(read_text(folder / "settings.json"), "{}");
+  EXPECT_EQ(read_text(folder / "notes.json.tmp"), "the person's own");
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "history.json.tmp"));
+}
+
 }  // namespace
 }  // namespace qv

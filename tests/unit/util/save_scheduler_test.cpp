@@ -4,10 +4,12 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
+#include "util/write_waits.h"
 
 namespace qv {
 namespace {
@@ -126,6 +128,72 @@ TEST(SaveScheduler, AFailedWriteIsLoggedOnceAndTheNextChangeWritesAgain) {
   saves.save("/data/a.json", 3, text("3"), write);
   executor.run_all();
   EXPECT_EQ(written, (std::vector<std::string>{"3"}));
+}
+
+// A change's answer: counts the saves made in its scope and records when they have all ended.
+struct HeldAnswer {
+  std::shared_ptr<WriteWaiter> waiter = std::make_shared<WriteWaiter>();
+  bool sent = false;
+  void seal() {
+    waiter->when_written([this] { sent = true; });
+  }
+};
+
+TEST(SaveScheduler, AnswersWaitForTheWriteOfTheirOwnCopyAndABurstSharesOneWrite) {
+  ManualExecutor executor;
+  SaveScheduler saves(executor.executor());
+  WriteLog log;
+  std::vector<HeldAnswer> answers(4);
+  auto change = [&](std::size_t index) {
+    {
+      WriteWaitScope counting(answers[index].waiter);
+      saves.save("a.json", index + 1, text(std::to_string(index + 1)), log.write());
+    }
+    answers[index].seal();
+  };
+  change(0);
+  // Three more changes arrive while the first copy is being written: they wait for the next write.
+  log.during_write = [&](const std::string& entry) {
+    if (entry != "a.json:1") return;
+    for (std::size_t index : {1, 2, 3}) change(index);
+    EXPECT_FALSE(answers[0].sent);  // its write has not ended yet
+  };
+  EXPECT_FALSE(answers[0].sent);
+  ASSERT_TRUE(executor.run_next());
+  EXPECT_TRUE(answers[0].sent);
+  EXPECT_FALSE(answers[1].sent || answers[2].sent || answers[3].sent);
+  executor.run_all();
+  EXPECT_TRUE(answers[1].sent && answers[2].sent && answers[3].sent);
+  EXPECT_EQ(log.writes, (std::vector<std::string>{"a.json:1", "a.json:4"}));
+}
+
+TEST(SaveScheduler, AnAnswerIsNeverHeldForGood) {
+  struct Case {
+    const char* name;
+    bool write_fails;
+    bool copy_older_than_written;
+  };
+  for (const Case& test : {Case{"a failed write", true, false}, Case{"a copy older than the file", false, true}}) {
+    ManualExecutor executor;
+    SaveScheduler saves(executor.executor());
+    SaveScheduler::Write write = [&](const std::filesystem::path&, std::string_view, WriteGeneration) -> Status {
+      if (test.write_fails) return error("no space left on device");
+      return ok_status();
+    };
+    ::testing::internal::CaptureStderr();
+    saves.save("a.json", 5, text("5"), write);
+    executor.run_all();
+    HeldAnswer answer;
+    {
+      WriteWaitScope counting(answer.waiter);
+      saves.save("a.json", test.copy_older_than_written ? 4 : 6, text("6"), write);
+    }
+    answer.seal();
+    executor.run_all();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(answer.sent) << test.name;
+    EXPECT_EQ(writes_awaited(), 0u) << test.name;
+  }
 }
 
 TEST(SaveScheduler, FlushWaitsForEverySaveOnTheWriterThread) {

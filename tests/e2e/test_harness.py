@@ -1,0 +1,77 @@
+"""The harness sees every crash of the program: at quit, during a test's teardown, and never a kill the
+test sent itself; a crash comes with the program's own stack and gdb's backtrace over the kept core."""
+
+import shutil
+import signal
+import unittest
+from pathlib import Path
+
+from harness import ProgramCrashed, ProgramTestCase
+
+
+def crash_at_exit(browser):
+    """Arms the program to die of SIGSEGV during its teardown, after its exit work."""
+    answer = browser.request("crash_at_exit")
+    assert answer["ok"], answer
+
+
+class HarnessSeesCrashes(ProgramTestCase):
+    def kept_folder(self, report):
+        for line in report.splitlines():
+            if line.startswith("core kept in "):
+                return Path(line[len("core kept in "):].split(" (")[0].split(";")[0])
+        return None
+
+    def test_a_crash_at_quit_fails_with_a_backtrace(self):
+        browser = self.start()
+        browser.wait_for_chrome()
+        crash_at_exit(browser)
+        with self.assertRaises(ProgramCrashed) as raised:
+            browser.quit()
+        report = str(raised.exception)
+        self.assertIn("died of SIGSEGV", report)
+        # The program's own report, written by its fatal-signal handler.
+        self.assertIn("quorvane: fatal SIGSEGV in thread", report)
+        self.assertIn("quorvane: end of stack", report)
+        # gdb's backtrace over the kept core names the faulting frame.
+        kept = self.kept_folder(report)
+        self.assertIsNotNone(kept, report)
+        self.addCleanup(shutil.rmtree, kept, True)
+        self.assertTrue((kept / "core").is_file())
+        self.assertRegex(report, r"\n#0 .*automation\.cpp", report)
+
+    def test_a_crash_nobody_waited_for_fails_the_test_in_its_teardown(self):
+        outcomes = {}
+
+        class Inner(ProgramTestCase):
+            def test_leaves_a_crashing_run(inner):
+                browser = inner.start()
+                browser.wait_for_chrome()
+                crash_at_exit(browser)
+                browser.request("quit")
+                browser.process.wait(20)  # ends of SIGSEGV; the test itself never looks
+
+            def test_kills_its_own_run(inner):
+                browser = inner.start()
+                browser.wait_for_chrome()
+                browser.kill(signal.SIGKILL)
+                browser.process.wait(20)
+
+        Inner.display = self.display
+        for name in ("test_leaves_a_crashing_run", "test_kills_its_own_run"):
+            result = unittest.TestResult()
+            Inner(name).run(result)
+            outcomes[name] = result
+        crashed = outcomes["test_leaves_a_crashing_run"]
+        self.assertEqual(len(crashed.errors), 1, crashed.errors)
+        self.assertIn("ProgramCrashed", crashed.errors[0][1])
+        self.assertIn("died of SIGSEGV", crashed.errors[0][1])
+        kept = self.kept_folder(crashed.errors[0][1].split("ProgramCrashed: ", 1)[-1])
+        if kept is not None:
+            self.addCleanup(shutil.rmtree, kept, True)
+        killed = outcomes["test_kills_its_own_run"]
+        self.assertEqual((killed.errors, killed.failures), ([], []))
+
+
+if __name__ == "__main__":
+    unittest.main()
