@@ -16,6 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
+from find_bench import bench_find_responsive, bench_find_steps  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
 from address_bar import bench_key_echo, bench_typed_address  # noqa: E402
 
@@ -189,11 +190,14 @@ def bench_tab_load(display):
 class MainLoopProbe:
     """Pings the program's main thread through a second automation connection: the "windows" op is
     answered on the GTK main loop, so each round trip is about as late as the main thread is busy.
-    One ping every 2 ms; `rounds` keeps every round trip in ms with the time it was sent."""
+    One ping every 2 ms; `rounds` keeps every round trip in ms with the time it was sent. Another
+    `request` pings something else the same way (a tab's page, with "eval_tab")."""
 
-    def __init__(self, socket_path):
+    def __init__(self, socket_path, request=None):
         import socket
         import threading
+
+        self.request = request or {"op": "windows"}
 
         self.connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.connection.connect(str(socket_path))
@@ -207,7 +211,7 @@ class MainLoopProbe:
         next_id = 1
         while not self.stopping:
             sent = time.perf_counter()
-            self.connection.sendall((json.dumps({"id": next_id, "op": "windows"}) + "\n").encode())
+            self.connection.sendall((json.dumps({"id": next_id, **self.request}) + "\n").encode())
             while json.loads(self.reader.readline()).get("id") != next_id:
                 pass
             self.rounds.append((sent, (time.perf_counter() - sent) * 1000))
@@ -512,7 +516,10 @@ def bench_download(display, rounds=int(os.environ.get("QV_BENCH_ROUNDS", "3")), 
 BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench_first_paint,
               "tab_load": bench_tab_load, "main_thread_stall": bench_main_thread_stall,
               "main_thread_writes": bench_main_thread_writes, "startup_memory": bench_startup_memory,
-              "find": bench_find, "history_page": bench_history_page,
+              "find": bench_find,
+              "find_steps": lambda display: bench_find_steps(display, program_with_pages, MainLoopProbe),
+              "find_responsive": lambda display: bench_find_responsive(display, program_with_pages, MainLoopProbe),
+              "history_page": bench_history_page,
               "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo}
 
 

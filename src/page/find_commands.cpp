@@ -46,6 +46,20 @@ bool view_exists(platform::Shell& shell, const std::string& webview_label) {
 
 FindOp search_of(const FindState& find) { return FindOp::search(find.query, find.case_sensitive); }
 
+// An answer that came after its operation was given up as "unavailable": the page does answer, so
+// while that outcome is still the window's latest, the answer replaces it and the window's chrome
+// hears of it at once. Main thread.
+void apply_late_answer(platform::Shell& shell, const std::string& window_label, std::uint64_t sequence,
+                       const std::string& tab_id, const std::optional<EngineResult>& late) {
+  if (!late || !late->supported) return;
+  auto changed = shell.state<browser::BrowserState>().windows.with([&](Windows& windows) -> std::optional<FindState> {
+    FindState& find = find_of(windows, window_label);
+    if (find.applied != sequence || find.support != FindSupport::Unavailable) return std::nullopt;
+    return apply_engine_result(late, tab_id, find);
+  });
+  if (changed) shell.emit_to(window_label, "find-changed", write_find_state(*changed));
+}
+
 }  // namespace
 
 std::string_view find_support_word(FindSupport support) {
@@ -106,9 +120,16 @@ FindState run_find_op_with(platform::Shell& shell, std::string_view window_label
     });
   }
   // No lock is held while the page works.
-  auto answer = ask_find_engine(shell, tab->webview_label, op);
-  return settle_outcome(state, window_label, sequence,
-                        [&](FindState& find) { return apply_engine_result(answer, tab->tab_id, find); });
+  FindCall call = send_find_op(shell, tab->webview_label, op);
+  call.wait();
+  return settle_outcome(state, window_label, sequence, [&](FindState& find) {
+    // Taken under the lock, so that an answer that comes too late finds this outcome recorded.
+    auto answer = call.take_or_give_up(
+        [&shell, window = std::string(window_label), sequence, tab_id = tab->tab_id](std::optional<EngineResult> late) {
+          apply_late_answer(shell, window, sequence, tab_id, late);
+        });
+    return apply_engine_result(answer, tab->tab_id, find);
+  });
 }
 
 FindState find_open(platform::Shell& shell, std::string_view window_label, const std::optional<std::string>& query) {

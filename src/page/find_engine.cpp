@@ -1,9 +1,11 @@
 #include "page/find_engine.h"
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace qv::page {
 namespace {
@@ -48,16 +50,90 @@ std::optional<std::int32_t> read_i32(const Json& value) {
   return std::nullopt;
 }
 
-// The first answer sent before `deadline`; none when the deadline passes or the sending end is gone.
-std::optional<Result<Json>> recv_script_answer(std::future<Result<Json>>& answer,
-                                               std::chrono::steady_clock::time_point deadline) {
-  if (answer.wait_until(deadline) != std::future_status::ready) return std::nullopt;
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    return std::nullopt;  // dropped unsent: the view was gone
+using Clock = std::chrono::steady_clock;
+
+// When each content view last answered a find call. Only the waits read it: a call that finds the
+// page answering earlier calls after it was sent waits on.
+class AnswerTimes {
+ public:
+  void record(const std::string& webview_label) {
+    std::lock_guard lock(mutex_);
+    last_[webview_label] = Clock::now();
   }
+  std::optional<Clock::time_point> last(const std::string& webview_label) {
+    std::lock_guard lock(mutex_);
+    auto found = last_.find(webview_label);
+    if (found == last_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Clock::time_point> last_;
+};
+
+AnswerTimes& answer_times() {
+  static AnswerTimes times;
+  return times;
 }
+
+std::optional<EngineResult> read_answer(const Result<Json>& answer) {
+  if (!answer.ok()) return std::nullopt;
+  return read_engine_result(*answer);
+}
+
+}  // namespace
+
+struct FindCall::Shared {
+  std::string webview_label;
+  Clock::time_point sent = Clock::now();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<Result<Json>> answer;
+  bool gone = false;  // no answer will come: the view was gone
+  bool given_up = false;
+  LateFindAnswer late;
+
+  // Main thread.
+  void deliver(Result<Json> value) {
+    answer_times().record(webview_label);
+    LateFindAnswer handler;
+    {
+      std::lock_guard lock(mutex);
+      if (answer || gone) return;  // answered twice: the first answer stands
+      if (!given_up) {
+        answer = std::move(value);
+        changed.notify_all();
+        return;
+      }
+      gone = true;
+      handler = std::move(late);
+    }
+    if (handler) handler(read_answer(value));
+  }
+
+  void close() {
+    std::lock_guard lock(mutex);
+    gone = true;
+    changed.notify_all();
+  }
+};
+
+namespace {
+
+// Held by the main-thread job and the evaluation's callback; when both are gone without an answer
+// (no such view), the wait ends at once.
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<FindCall::Shared> shared) : shared_(std::move(shared)) {}
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  ~Sender() { shared_->close(); }
+  void deliver(Result<Json> value) const { shared_->deliver(std::move(value)); }
+
+ private:
+  std::shared_ptr<FindCall::Shared> shared_;
+};
 
 }  // namespace
 
@@ -113,27 +189,46 @@ std::optional<ActiveTab> active_tab_webview(browser::BrowserState& state, std::s
 
 void set_find_answer_wait_for_testing(std::chrono::milliseconds wait) { answer_wait_override_ms = wait.count(); }
 
-std::optional<EngineResult> ask_find_engine(platform::Shell& shell, const std::string& webview_label,
-                                            const FindOp& op) {
-  std::string script = find_call_script(op);
-  // The main-thread job and the evaluation's callback share the sending end; when both are gone
-  // without sending (no such view), the wait ends at once.
-  auto sender = std::make_shared<std::promise<Result<Json>>>();
-  std::future<Result<Json>> answer = sender->get_future();
-  shell.run_on_main([&shell, webview_label, script = std::move(script), sender = std::move(sender)]() mutable {
+FindCall send_find_op(platform::Shell& shell, const std::string& webview_label, const FindOp& op) {
+  auto shared = std::make_shared<FindCall::Shared>();
+  shared->webview_label = webview_label;
+  auto sender = std::make_shared<Sender>(shared);
+  shell.run_on_main([&shell, webview_label, script = find_call_script(op), sender = std::move(sender)]() mutable {
     platform::ContentView* view = shell.content_view(webview_label);
     if (view == nullptr) return;
-    view->evaluate_in_page_scripts(script, [sender](Result<Json> value) {
-      try {
-        sender->set_value(std::move(value));
-      } catch (const std::future_error&) {
-        // Answered twice: the first answer stands.
-      }
-    });
+    view->evaluate_in_page_scripts(script, [sender](Result<Json> value) { sender->deliver(std::move(value)); });
   });
-  auto received = recv_script_answer(answer, std::chrono::steady_clock::now() + answer_wait());
-  if (!received || !received->ok()) return std::nullopt;
-  return read_engine_result(**received);
+  return FindCall(std::move(shared));
+}
+
+bool FindCall::wait() {
+  Shared& call = *shared_;
+  auto deadline = call.sent + answer_wait();
+  std::unique_lock lock(call.mutex);
+  while (!call.changed.wait_until(lock, deadline, [&] { return call.answer.has_value() || call.gone; })) {
+    auto last = answer_times().last(call.webview_label);
+    if (!last || *last <= call.sent || *last + answer_wait() <= Clock::now()) return false;
+    deadline = *last + answer_wait();
+  }
+  return true;
+}
+
+std::optional<EngineResult> FindCall::take_or_give_up(LateFindAnswer late) {
+  Shared& call = *shared_;
+  std::lock_guard lock(call.mutex);
+  if (call.answer) return read_answer(*call.answer);
+  if (!call.gone) {
+    call.given_up = true;
+    call.late = std::move(late);
+  }
+  return std::nullopt;
+}
+
+std::optional<EngineResult> ask_find_engine(platform::Shell& shell, const std::string& webview_label,
+                                            const FindOp& op) {
+  FindCall call = send_find_op(shell, webview_label, op);
+  call.wait();
+  return call.take_or_give_up({});
 }
 
 }  // namespace qv::page

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,8 +62,35 @@ constexpr std::chrono::milliseconds kFindAnswerWait{1500};
 // Tests shorten the wait; zero restores it.
 void set_find_answer_wait_for_testing(std::chrono::milliseconds wait);
 
-// Runs `op` on the engine in the content web view `webview_label` and waits for its answer, at most
-// the answer wait. None for a view that is gone, an evaluation the engine refused, a page without an
+// What becomes of an answer that arrives after its caller stopped waiting; called on the main thread
+// with the answer as read (none for an unusable one).
+using LateFindAnswer = std::function<void(std::optional<EngineResult>)>;
+
+// One operation sent to the engine of a content web view, its answer still to come.
+class FindCall {
+ public:
+  struct Shared;
+  explicit FindCall(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+  // Waits for the answer: until the answer wait has passed since the call was sent, or since the
+  // view last answered an earlier call when that came later (a page working through several calls in
+  // turn is still answering). Answers true when an answer came or none will come (the view is gone).
+  bool wait();
+  // The answer, read, when it came (none for a view that is gone, a refused evaluation, a page
+  // without an engine or an unreadable answer). When it has not come, the call is given up: `late`
+  // receives the answer should it come after all. The two never both happen, so a caller that records
+  // the outcome under its own lock while calling this is ordered before the late answer.
+  std::optional<EngineResult> take_or_give_up(LateFindAnswer late);
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// Sends `op` to the engine in the content web view `webview_label`.
+FindCall send_find_op(platform::Shell& shell, const std::string& webview_label, const FindOp& op);
+
+// Runs `op` on the engine in the content web view `webview_label` and waits for its answer (as
+// FindCall::wait). None for a view that is gone, an evaluation the engine refused, a page without an
 // engine, no answer in time or an unreadable one. Call from a worker, never the main thread.
 std::optional<EngineResult> ask_find_engine(platform::Shell& shell, const std::string& webview_label, const FindOp& op);
 

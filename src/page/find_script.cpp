@@ -48,6 +48,7 @@ std::string json_quote(std::string_view text) {
 const std::string& find_script_text() {
   static const std::string script = [] {
     std::string text(kFindScript);
+    replace_all(text, "/* __FIND_VIEW__ */", kFindView);
     replace_all(text, "__TOKEN__", json_quote(find_token()));
     return text;
   }();

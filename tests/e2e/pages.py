@@ -43,6 +43,9 @@ def one_page_pdf(text):
 
 DOCUMENTS = {"/report.pdf": one_page_pdf("Quarterly report")}
 
+# Pages whose address ends so are served as style sheets and scripts; every other page as HTML.
+TEXT_TYPES = {"css": "text/css", "js": "text/javascript"}
+
 
 class _Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):  # noqa: N802 (the standard library's name)
@@ -52,7 +55,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if path in DOCUMENTS:
             body, kind = DOCUMENTS[path], "application/pdf"
         else:
-            body, kind = PAGES.get(path, "<!doctype html><title>Slow</title>slow").encode(), "text/html; charset=utf-8"
+            body = PAGES.get(path, "<!doctype html><title>Slow</title>slow").encode()
+            kind = TEXT_TYPES.get(path.rsplit(".", 1)[-1], "text/html") + "; charset=utf-8"
         self.send_response(200)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))

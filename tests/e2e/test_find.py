@@ -2,6 +2,7 @@
 real keyboard over a long real document."""
 
 import html.parser
+import json
 import os
 import shutil
 import subprocess
@@ -14,7 +15,8 @@ from harness import LoopbackTestCase
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
 
 # Text that is never page text: script, style, textarea, select and option, hidden and aria-hidden
-# elements, inline SVG. A page script also replaces the built-ins a find script might lean on; the
+# elements, inline SVG, and text that is not drawn (display: none, visibility: hidden, a closed details
+# element). Text drawn out of view counts: in a scrolled box, and far below in a section not laid out. A page script also replaces the built-ins a find script might lean on; the
 # engine lives in its own script world and never sees them.
 TABLE_PAGE = """<!doctype html><title>Table</title>
 <style>.zebra { color: teal }</style>
@@ -35,6 +37,11 @@ TABLE_PAGE = """<!doctype html><title>Table</title>
 <div aria-hidden="true">zebra</div>
 <svg width="10" height="10"><text>zebra</text></svg>
 <noscript>zebra</noscript>
+<div style="display:none">zebra</div>
+<div style="visibility:hidden">zebra <span id="seen" style="visibility:visible">zebra seen</span></div>
+<details><summary>details</summary>zebra</details>
+<div id="box" style="height:40px;overflow:auto"><div style="height:400px"></div><p id="inbox">zebra in a box</p></div>
+<div style="content-visibility:auto;margin-top:3000px"><p id="far">zebra far below</p></div>
 </body>"""
 
 FRAMES_PAGE = """<!doctype html><title>Frames</title><body style="margin:0">
@@ -53,7 +60,57 @@ PAGES = {
                        "addEventListener('load', () => setTimeout(() => { const end = Date.now() + 6000;"
                        " while (Date.now() < end) {} }, 300));</script></body>",
     "/find/fs.html": (FIXTURES / "fs.html").read_text(encoding="utf-8"),
+    # The same page as the documentation's one-page edition shows it: that edition's style sheet lays out
+    # each section only when it comes near the view (content-visibility: auto).
+    "/find/fs-all.html": (FIXTURES / "fs.html").read_text(encoding="utf-8").replace(
+        'id="api-section-fs"', 'id="api-section-all"', 1),
+    **{f"/find/assets/{name}": (FIXTURES / "assets" / name).read_text(encoding="utf-8")
+       for name in ("style.css", "hljs.css", "api.js")},
 }
+
+# The page's rendered text, counted in the page's own world: every text node whose element the engine
+# reports drawn and visible (a section not laid out yet is drawn; text in a closed details element,
+# or hidden by the page's styles, is not).
+RENDERED_COUNT = """(() => {
+  const folded = (node) => {
+    for (let child = node, box = node.parentElement; box; child = box, box = box.parentElement) {
+      if (box.localName === 'details' && !box.open && child.localName !== 'summary') return true;
+    }
+    return false;
+  };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const texts = [];
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement.checkVisibility({ visibilityProperty: true }) && !folded(node)) texts.push(node.nodeValue);
+  }
+  return texts.join('\\n').toLowerCase().split(%s).length - 1;
+})()"""
+
+# The box of the k-th drawn occurrence of a word (the page's world reads the highlight registry as it
+# stood at its first look, so the current match is found again here) and the view:
+# [top, bottom, left, right, innerHeight, innerWidth, scrollY].
+NTH_BOX = """((word, k) => {
+  const folded = (node) => {
+    for (let child = node, box = node.parentElement; box; child = box, box = box.parentElement) {
+      if (box.localName === 'details' && !box.open && child.localName !== 'summary') return true;
+    }
+    return false;
+  };
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.parentElement.checkVisibility({ visibilityProperty: true }) || folded(node)) continue;
+    const text = node.nodeValue.toLowerCase();
+    for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + word.length)) {
+      if (--k > 0) continue;
+      const range = document.createRange();
+      range.setStart(node, at);
+      range.setEnd(node, at + word.length);
+      const r = range.getBoundingClientRect();
+      return [r.top, r.bottom, r.left, r.right, innerHeight, innerWidth, scrollY];
+    }
+  }
+  return null;
+})(%s, %d)"""
 
 # The find script's own rules, written again independently: the readable text of a document.
 SKIPPED = {"script", "style", "noscript", "template", "textarea", "select", "option", "title", "head", "meta",
@@ -108,7 +165,7 @@ class Find(LoopbackTestCase):
     def open_page(self, browser, path, title):
         tab_id = browser.value("create_tab", {"url": self.server.url(path)})["id"]
         browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] and t["title"] == title
-                                     for t in browser.value("get_tabs")), what=f"{path} loaded")
+                                     for t in browser.value("get_tabs")), timeout=60, what=f"{path} loaded")
         return tab_id
 
     def search(self, browser, query, case_sensitive=False):
@@ -131,8 +188,8 @@ class Find(LoopbackTestCase):
 
         cases = [
             ("aa", 2),      # matches never overlap
-            ("zebra", 1),   # only the paragraph: nothing hidden, scripted, styled or in form controls
-            ("ZEBRA", 1),
+            ("zebra", 4),   # nothing hidden, scripted, styled or in form controls
+            ("ZEBRA", 4),
             ("\U0001F600", 2),
         ]
         for query, count in cases:
@@ -143,10 +200,29 @@ class Find(LoopbackTestCase):
         self.assertEqual(self.search(browser, "ZEBRA", case_sensitive=True)["match_count"], 0)
         self.assertEqual(browser.value("find_next")["current_match"], 0)
 
+        # Each step brings its match into the view: in a scrolled box, and far below.
+        self.assertEqual(self.search(browser, "zebra")["current_match"], 1)
+        # (The page has broken the built-ins a measure of the match itself would need: its element is
+        # measured.)
+        for current, element in ((2, "seen"), (3, "inbox"), (4, "far")):
+            self.assertEqual(browser.value("find_next")["current_match"], current)
+            box = self.page(browser, tab_id, f"(() => {{ const r = document.getElementById('{element}')"
+                                             ".getBoundingClientRect(); return [r.top, r.bottom, 0, 0, innerHeight,"
+                                             " innerWidth, scrollY]; })()")
+            with self.subTest(current=current):
+                self.assertGreaterEqual(box[0], 0)
+                self.assertLessEqual(box[1], box[4])
+            if current == 3:
+                self.assertGreater(self.page(browser, tab_id, "document.getElementById('box').scrollTop"), 100)
+                inner = self.page(browser, tab_id, "(() => { const r = document.getElementById('box')"
+                                                   ".getBoundingClientRect(); return [r.top, r.bottom]; })()")
+                self.assertGreaterEqual(box[0], inner[0])
+                self.assertLessEqual(box[1], inner[1])
+        self.assertGreater(box[6], 2000)
+
         # Text the page adds after a search is found by the next one.
-        self.assertEqual(self.search(browser, "zebra")["match_count"], 1)
         self.page(browser, tab_id, "document.body.insertAdjacentHTML('beforeend', '<p>late zebra</p>'), 1")
-        self.assertEqual(self.search(browser, "zebra")["match_count"], 2)
+        self.assertEqual(self.search(browser, "zebra")["match_count"], 5)
         self.page(browser, tab_id, "document.body.lastElementChild.remove(), 1")
 
         # The page sees no engine property, and closing leaves its document as it was. (The page's
@@ -207,21 +283,14 @@ class Find(LoopbackTestCase):
         self.assertEqual(browser.value("find_status")["match_count"], 1)
         self.assertEqual(browser.quit(), 0)
 
-    def test_the_find_bar_on_the_real_keyboard(self):
-        browser = self.start()
-        tab_id = self.open_page(browser, "/find/fs.html", "File system | Node.js v20.20.2 Documentation")
-        word = "symlink"
-        expected = readable_count(PAGES["/find/fs.html"], word)
-        self.assertGreater(expected, 2)
-
+    def focus_window_chrome(self, browser):
+        """Activates the browser window and leaves the focus with the chrome's document."""
         window_id = max(self.display.xdotool("search", "--name", "^Quorvane$").split(), key=lambda wid: int(
             dict(line.split("=") for line in self.display.xdotool("getwindowgeometry", "--shell", wid).split())["WIDTH"]))
         self.display.xdotool("windowactivate", "--sync", window_id)
         # The chrome takes the keys: a click on the address gives it the focus, and Escape leaves the
         # address field again (a key pressed in the page reaches the chrome by another road).
-        spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
-                            " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
-        self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", "1")
+        self.click_chrome(browser, window_id, ".address-display")
         browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
                          what="the address field focused")
         # Escape first closes the address suggestions if they have opened meanwhile, then leaves the field.
@@ -233,6 +302,33 @@ class Find(LoopbackTestCase):
             self.assertFalse(browser.eval("!!document.querySelector('.omnibar-panel.is-open')")["value"])
             self.display.xdotool("key", "Escape")
             browser.wait_for(lambda: browser.eval(left)["value"], what="the address field left")
+        return window_id
+
+    def click_chrome(self, browser, window_id, selector, *repeat):
+        spot = browser.eval(f"(() => {{ const r = document.querySelector({selector!r}).getBoundingClientRect();"
+                            " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
+        self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", *repeat, "1")
+
+    def shot(self, name):
+        shot = self.display.screenshot(self.home.root / name)
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(shot, Path(os.environ["QUORVANE_KEEP_SHOTS"]) / name)
+        return shot
+
+    def test_the_find_bar_on_the_real_keyboard(self):
+        browser = self.start()
+        path = "/find/fs-all.html"
+        tab_id = self.open_page(browser, path, "File system | Node.js v20.20.2 Documentation")
+        word = "callback"
+        browser.wait_for(lambda: self.page(browser, tab_id, "getComputedStyle(document.querySelector('#apicontent "
+                                                            "section')).contentVisibility") == "auto",
+                         what="the page's styles")
+        expected = self.page(browser, tab_id, RENDERED_COUNT % json.dumps(word))
+        # The page keeps a copy of its table of contents hidden by its styles: none of it counts.
+        self.assertLess(expected, readable_count(PAGES[path], word))
+        self.assertGreater(expected, 100)
+
+        window_id = self.focus_window_chrome(browser)
         self.display.xdotool("key", "ctrl+f")
         count = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
         browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
@@ -240,30 +336,44 @@ class Find(LoopbackTestCase):
         self.display.xdotool("type", "--delay", "40", word)
         browser.wait_for(lambda: browser.eval(count)["value"] == f"1 / {expected}", what=f"1 / {expected}")
         top = self.page(browser, tab_id, "scrollY")
+        self.assertEqual(self.page(browser, tab_id, "[...CSS.highlights.get('quorvane-find-active')].length"), 1)
 
-        self.display.xdotool("key", "Return")
-        browser.wait_for(lambda: browser.eval(count)["value"] == f"2 / {expected}", what=f"2 / {expected}")
-        box = self.page(browser, tab_id, "(() => { const r = [...CSS.highlights.get('quorvane-find-active')][0]"
-                                         ".getBoundingClientRect(); return [r.top, r.bottom, innerHeight, scrollY]; })()")
-        self.assertGreaterEqual(box[0], 0)
-        self.assertLessEqual(box[1], box[2])
-        self.assertNotEqual(box[3], top)
-        # The page leaves room for the bar under it.
-        bounds = self.page(browser, tab_id, "innerHeight")
-        self.assertEqual(self.page(browser, tab_id,
-                                   "[...CSS.highlights.get('quorvane-find-match')].length"), expected)
+        # Back from the first match to the last ones, far down in sections not laid out yet, and on
+        # across the end to the first ones again: every step brings its match into the view.
+        scrolled = []
+        for key, current in (("shift+Return", expected), ("shift+Return", expected - 1), ("Return", expected),
+                             ("Return", 1), ("Return", 2)):
+            self.display.xdotool("key", key)
+            browser.wait_for(lambda: browser.eval(count)["value"] == f"{current} / {expected}",
+                             what=f"{current} / {expected}")
+            box = self.page(browser, tab_id, NTH_BOX % (json.dumps(word), current))
+            with self.subTest(current=current):
+                self.assertGreater(box[1] - box[0], 0)
+                self.assertGreaterEqual(box[0], 0)
+                self.assertLessEqual(box[1], box[4])
+                self.assertGreaterEqual(box[2], 0)
+                self.assertLessEqual(box[3], box[5])
+            scrolled.append(box[6])
+        self.assertGreater(scrolled[0], top + 10000)
+        self.assertLess(scrolled[3], scrolled[2])
         time.sleep(0.6)
-        shot = self.display.screenshot(self.home.root / "find.png")
-        if os.environ.get("QUORVANE_KEEP_SHOTS"):
-            shutil.copy(shot, Path(os.environ["QUORVANE_KEEP_SHOTS"]) / "find.png")
+        shot = self.shot("find.png")
         self.assertGreater(current_mark_pixels(shot), 100)
 
-        self.display.xdotool("key", "shift+Return")
-        browser.wait_for(lambda: browser.eval(count)["value"] == f"1 / {expected}", what="back to 1")
+        # Twenty quick clicks on "previous" end on a normal count, on one line.
+        self.click_chrome(browser, window_id, "button[aria-label='Previous match']", "--repeat", "20", "--delay", "60")
+        last = (2 - 1 - 20) % expected + 1
+        browser.wait_for(lambda: browser.eval(count)["value"] == f"{last} / {expected}", what=f"{last} / {expected}")
+        self.assertEqual(browser.eval("document.querySelector('.findbar-count').getClientRects().length")["value"], 1)
+        self.shot("find-after-clicks.png")
+
+        # The page leaves room for the bar under it.
+        bounds = self.page(browser, tab_id, "innerHeight")
+        self.click_chrome(browser, window_id, ".findbar-input")
         self.display.xdotool("key", "Escape")
         browser.wait_for(lambda: browser.eval("document.querySelector('.findbar-dock') === null")["value"],
                          what="the bar gone")
         time.sleep(0.6)
-        self.assertEqual(current_mark_pixels(self.display.screenshot(self.home.root / "closed.png")), 0)
+        self.assertEqual(current_mark_pixels(self.shot("closed.png")), 0)
         browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") > bounds, what="the page regaining the room")
         self.assertEqual(browser.quit(), 0)

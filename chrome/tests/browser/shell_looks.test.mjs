@@ -157,6 +157,26 @@ describe('style sheet', () => {
       await context.close();
     }
   });
+
+  it('keeps the find bar\'s longest count on one line in a narrow bar', async () => {
+    const { context, page } = await open_chrome({ answers: ready_window([]) });
+    try {
+      await page.locator('.chrome-track').waitFor();
+      const lines = await page.evaluate(() => {
+        const holder = document.createElement('div');
+        holder.innerHTML = '<div class="findbar-inner"><input class="findbar-input">'
+          + '<span class="findbar-count">Page not responding</span><button class="findbar-button">x</button></div>';
+        document.body.append(holder);
+        holder.style.width = '260px';
+        const count = holder.querySelector('.findbar-count');
+        const line = parseFloat(getComputedStyle(count).lineHeight) || parseFloat(getComputedStyle(count).fontSize) * 1.5;
+        return Math.round(count.getBoundingClientRect().height / line);
+      });
+      assert.equal(lines, 1);
+    } finally {
+      await context.close();
+    }
+  });
 });
 
 describe('address bar text', () => {

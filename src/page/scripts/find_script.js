@@ -3,7 +3,7 @@
 // token. The native side reaches the engine through the window property named by the token and calls
 // its one method, run, with an operation; run answers {supported, match_count, current_match}.
 //
-// The index (the document's readable text flattened into one string, with the text node of every
+// The index (the document's rendered text flattened into one string, with the text node of every
 // offset) is built on demand and only marked stale by mutations. Matches are drawn through the page's
 // custom highlight registry, so the page's own nodes are never changed.
 (function () {
@@ -41,7 +41,7 @@
   var query = '';
   var caseSensitive = false;
   // Drawing.
-  var painted = new Map();       // document -> the highlights registered in it under our names
+  var painters = new Map();      // document -> its Painter
   var styleEl = null;            // the style element of the engine's own document
   var ourStyles = new WeakSet(); // every style element the engine made, to recognise its own mutations
   var madeStyles = [];           // the ones still to take out of their documents on "clear"
@@ -109,16 +109,42 @@
     observeFrameDocument(frame);
   }
 
-  // Appends the readable text of one document to the index.
+  // How an element's content is drawn: SHOWN, HIDDEN (its own text is invisible, visibility:
+  // hidden, but a child may be visible again) or NOT_DRAWN (no box: display: none, the content of a
+  // content-visibility: hidden box or of a closed details element). Content whose section the engine
+  // has not laid out yet (content-visibility: auto), or that lies outside the view or a scrolled box,
+  // is drawn and counts. Nothing here lays the page out.
+  var SHOWN = 0;
+  var HIDDEN = 1;
+  var NOT_DRAWN = 2;
+
+  function drawing(element, view) {
+    if (!view) return SHOWN;
+    // The quick answer for most elements; the style is read only for the others.
+    if (typeof element.checkVisibility === 'function' && element.checkVisibility({ visibilityProperty: true })) {
+      return SHOWN;
+    }
+    var style = view.getComputedStyle(element);
+    // An element that only passes its children on has no box of its own, but its text is drawn.
+    if (style.display === 'contents') return style.visibility === 'visible' ? SHOWN : HIDDEN;
+    if (style.display === 'none' || style.contentVisibility === 'hidden') return NOT_DRAWN;
+    if (typeof element.checkVisibility === 'function' && !element.checkVisibility()) return NOT_DRAWN;
+    return style.visibility === 'visible' ? SHOWN : HIDDEN;
+  }
+
+  // Appends the rendered text of one document to the index.
   function collect(doc, chunks, length) {
     var root = doc.body || doc.documentElement;
     if (!root) return length;
+    var view = doc.defaultView;
     var stack = [root];
+    var shown = [true];  // per stack entry: whether the text of its parent is visible
     while (stack.length > 0) {
       var node = stack.pop();
+      var visible = shown.pop();
       if (node.nodeType === 3) {
         var value = node.nodeValue;
-        if (value) {
+        if (value && visible) {
           parts.push({ node: node, start: length });
           chunks.push(value);
           length += value.length;
@@ -128,6 +154,10 @@
       if (node.nodeType !== 1) continue;
       var tag = String(node.tagName).toUpperCase();
       if (SKIP.has(tag) || node.hidden === true || node.getAttribute('aria-hidden') === 'true') continue;
+      var state = drawing(node, view);
+      if (state === NOT_DRAWN) continue;
+      // A closed details element draws its summary alone (some engines keep a box for the rest).
+      var summary = tag === 'DETAILS' && !node.open ? node.querySelector(':scope > summary') : undefined;
       if (tag === 'IFRAME') {
         frames.push(node);
         watchFrame(node);
@@ -137,7 +167,11 @@
         chunks.push('\n');
         length += 1;
       }
-      for (var child = node.lastChild; child; child = child.previousSibling) stack.push(child);
+      for (var child = node.lastChild; child; child = child.previousSibling) {
+        if (summary !== undefined && child !== summary) continue;
+        stack.push(child);
+        shown.push(state === SHOWN);
+      }
     }
     return length;
   }
@@ -276,22 +310,17 @@
     return range.startContainer.ownerDocument;
   }
 
+  /* __FIND_VIEW__ */
+
   function clearPaint() {
-    painted.forEach(function (highlights, doc) {
+    painters.forEach(function (painter) {
       try {
-        // Emptying a highlight repaints what it covered; deleting it from the registry alone leaves
-        // the old marks on the screen until something else repaints them.
-        highlights.forEach(function (highlight) {
-          highlight.clear();
-        });
-        var registry = doc.defaultView.CSS.highlights;
-        registry.delete(HL_MATCH);
-        registry.delete(HL_ACTIVE);
+        if (painter) painter.remove();
       } catch (e) {
         // The document has gone.
       }
     });
-    painted.clear();
+    painters.clear();
   }
 
   function ensureStyle(doc) {
@@ -309,87 +338,38 @@
     if (doc === document) styleEl = element;
   }
 
+  // Registers the marks of a new search, one painter per document that holds matches.
   function paint() {
     clearPaint();
-    var current = active >= 0 ? ranges[active] : null;
-    var groups = new Map();
     for (var i = 0; i < ranges.length; i++) {
       var doc = ownerOf(ranges[i]);
-      var list = groups.get(doc);
-      if (!list) {
-        list = [];
-        groups.set(doc, list);
+      var painter = painters.get(doc);
+      if (painter === undefined) {
+        var view = doc.defaultView;
+        painter = canHighlight(view) ? new Painter(doc, view) : null;
+        if (painter) ensureStyle(doc);
+        painters.set(doc, painter);
       }
-      list.push(ranges[i]);
+      if (painter) painter.add(ranges[i]);
     }
-    groups.forEach(function (list, doc) {
-      var view = doc.defaultView;
-      var holdsCurrent = current !== null && ownerOf(current) === doc;
-      if (!view || !view.CSS || !view.CSS.highlights || typeof view.Highlight !== 'function') {
-        // Without the highlight facility the page is never changed to show matches: the current one
-        // becomes the selection instead.
-        if (holdsCurrent && view) {
-          try {
-            var selection = view.getSelection();
-            selection.removeAllRanges();
-            selection.addRange(current);
-          } catch (e) {
-            // Nothing to show.
-          }
-        }
-        return;
-      }
-      ensureStyle(doc);
-      var all = new view.Highlight();
-      for (var j = 0; j < list.length; j++) all.add(list[j]);
-      view.CSS.highlights.set(HL_MATCH, all);
-      var registered = [all];
-      if (holdsCurrent) {
-        var one = new view.Highlight(current);
-        one.priority = 1;
-        view.CSS.highlights.set(HL_ACTIVE, one);
-        registered.push(one);
-      }
-      painted.set(doc, registered);
+    painters.forEach(function (each) {
+      if (each) each.schedule();
     });
+    showActive();
   }
 
-  function viewSize(view, doc) {
-    var root = doc.documentElement;
-    return {
-      height: view.innerHeight || (root ? root.clientHeight : 0),
-      width: view.innerWidth || (root ? root.clientWidth : 0),
-    };
-  }
-
-  function inside(rect, size) {
-    return rect.top >= 0 && rect.bottom <= size.height && rect.left >= 0 && rect.right <= size.width;
+  // Moves the current match's mark to `ranges[active]`.
+  function showActive() {
+    var current = active >= 0 ? ranges[active] : null;
+    var home = current ? ownerOf(current) : null;
+    painters.forEach(function (painter, doc) {
+      if (painter) painter.showActive(doc === home ? current : null);
+    });
+    if (current && !painters.get(home)) select(current);
   }
 
   function reveal() {
-    if (active < 0) return;
-    var range = ranges[active];
-    var rect = range.getBoundingClientRect();
-    if (rect.width === 0 && rect.height === 0) return;
-    var doc = ownerOf(range);
-    var view = doc.defaultView;
-    if (!view) return;
-    var size = viewSize(view, doc);
-    if (!inside(rect, size)) {
-      view.scrollBy({ top: rect.top - size.height / 2 + rect.height / 2, left: 0, behavior: 'auto' });
-    }
-    if (view === window) return;
-    // A match in a frame: the frame itself is brought into view when it is not wholly shown, also
-    // when the match already lay inside the frame's own view.
-    try {
-      var frame = view.frameElement;
-      var outer = frame.ownerDocument;
-      if (!inside(frame.getBoundingClientRect(), viewSize(outer.defaultView, outer))) {
-        frame.scrollIntoView({ block: 'center', inline: 'nearest' });
-      }
-    } catch (e) {
-      // The frame has gone.
-    }
+    if (active >= 0) revealSettled(ranges[active]);
   }
 
   function report() {
@@ -443,7 +423,7 @@
   function step(delta) {
     if (ranges.length === 0) return report();
     active = (active + delta + ranges.length) % ranges.length;
-    paint();
+    showActive();
     reveal();
     return report();
   }

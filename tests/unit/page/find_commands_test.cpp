@@ -29,6 +29,8 @@ struct FakeEngine {
   bool answering = true;       // false: the page never answers
   std::optional<Done> held;    // with hold_next: the callback of an answer kept back
   bool hold_next = false;
+  bool hold_all = false;                    // every answer is kept back in `kept`
+  std::vector<std::pair<Done, Json>> kept;  // with hold_all: the answers kept back, in order
 
   Json report() const {
     return Json{{"supported", true}, {"match_count", count}, {"current_match", count ? active + 1 : 0}};
@@ -62,6 +64,10 @@ struct FakeEngine {
     if (hold_next) {
       hold_next = false;
       held = std::move(done);
+      return;
+    }
+    if (hold_all) {
+      kept.emplace_back(std::move(done), answer);
       return;
     }
     done(answer);
@@ -273,6 +279,59 @@ TEST_F(FindCommands, ASlowOldAnswerNeverOverwritesANewerOne) {
   EXPECT_EQ(call("find_status"), state("supported", "ab", false, 7, 1, true));
 }
 
+TEST_F(FindCommands, APageWorkingThroughQueuedStepsIsNeverGivenUp) {
+  FakeEngine engine;
+  engine.counts["abc"] = 9;
+  page("https://a.example/", engine);
+  call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
+
+  // Three steps sent at once; the page answers them one after another, each 60 ms after the one
+  // before, so the last answer comes well after the 100 ms wait since it was sent.
+  engine.hold_all = true;
+  std::vector<std::shared_ptr<Answer>> steps;
+  for (int i = 0; i < 3; ++i) steps.push_back(start("find_previous"));
+  run_main_until([&] { return engine.kept.size() == 3; });
+  for (auto& [done, answer] : engine.kept) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    done(answer);
+  }
+  for (auto& step : steps) run_main_until([&] { return step->answered.load(); });
+  EXPECT_EQ(steps.back()->value, state("supported", "abc", false, 9, 7, true));
+  EXPECT_EQ(call("find_status"), state("supported", "abc", false, 9, 7, true));
+}
+
+TEST_F(FindCommands, AnAnswerAfterTheWaitClearsUnavailableAtOnceUnlessANewerOutcomeCame) {
+  FakeEngine engine;
+  engine.counts["abc"] = 5;
+  page("https://a.example/", engine);
+  call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
+
+  engine.hold_all = true;
+  EXPECT_EQ(call("find_next"), state("unavailable", "abc", false, 0, 0, true));
+  ASSERT_EQ(engine.kept.size(), 1u);
+  shell.clear_emitted_events();
+  engine.kept[0].first(engine.kept[0].second);
+  auto events = find_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].target, "main");
+  EXPECT_EQ(events[0].payload, state("supported", "abc", false, 5, 2, true));
+  EXPECT_EQ(call("find_status"), state("supported", "abc", false, 5, 2, true));
+
+  // Given up twice: the first step's late answer is older than the second step's outcome.
+  engine.kept.clear();
+  call("find_next");
+  call("find_next");
+  ASSERT_EQ(engine.kept.size(), 2u);
+  shell.clear_emitted_events();
+  engine.kept[0].first(engine.kept[0].second);
+  EXPECT_TRUE(find_events().empty());
+  engine.kept[1].first(engine.kept[1].second);
+  ASSERT_EQ(find_events().size(), 1u);
+  EXPECT_EQ(find_events()[0].payload, state("supported", "abc", false, 5, 4, true));
+  engine.hold_all = false;
+  EXPECT_EQ(call("find_status"), state("supported", "abc", false, 5, 4, true));
+}
+
 TEST_F(FindCommands, ALoadInAnyTabSearchesTheActiveTabAgainAndTellsThatWindowOnly) {
   FakeEngine active_engine;
   FakeEngine background_engine;
@@ -357,9 +416,12 @@ TEST(FindRequests, TheCallScriptCarriesTheTokenAndEveryCharacterOfTheQuery) {
 
   EXPECT_EQ(write_find_op(FindOp::previous()), R"({"op":"previous"})");
   EXPECT_EQ(json_quote("\xff"), "\"\"");
-  // Every tab's find script holds the quoted token in place of its mark.
+  // Every tab's find script holds the quoted token in place of its mark, and its drawing part in place
+  // of that one's.
   EXPECT_EQ(find_script_text().find("__TOKEN__"), std::string::npos);
   EXPECT_NE(find_script_text().find("var TOKEN = \"" + token + "\";"), std::string::npos);
+  EXPECT_EQ(find_script_text().find("__FIND_VIEW__"), std::string::npos);
+  EXPECT_NE(find_script_text().find("function bringIntoView("), std::string::npos);
 }
 
 }  // namespace
