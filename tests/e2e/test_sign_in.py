@@ -185,6 +185,8 @@ class SignIn(page_helpers.PageTestCase):
         browser.wait_for_chrome()
         browser.wait_tabs_ready()
         self.identity.hold_login = True
+        self.addCleanup(setattr, self.identity, "hold_login", False)
+        token_requests = len(self.identity.token_requests)
         browser.value("begin_login")
         state = json.loads(browser.wait_for(lambda: self.keyring.entry("pending-pkce"), what="the pending sign-in"))["state"]
         login_address = self.identity.origin + "/auth/connect/login?"
@@ -207,7 +209,7 @@ class SignIn(page_helpers.PageTestCase):
         time.sleep(1.5)
         self.assertEqual(self.auth_results(browser), [])
         self.assertIsNone(self.keyring.entry("pending-pkce"))
-        self.assertEqual(self.identity.token_requests, [])
+        self.assertEqual(len(self.identity.token_requests), token_requests)
 
         browser.value("create_tab", {"url": f"{self.login_mirror.origin}/frames?visible=1"})
         browser.wait_for(lambda: "[LOAD] " + self.login_mirror.origin + "/frames" in browser.stderr(),
