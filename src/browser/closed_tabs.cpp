@@ -6,6 +6,7 @@
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
+#include "mirravel_id/pkce.h"
 #include "store/profile_writers.h"
 #include "util/time.h"
 
@@ -33,6 +34,7 @@ void drop_oldest_beyond_cap(std::vector<store::ClosedTab>& items) {
 void record_closed_tab(platform::Shell& shell, std::string_view window_label, const BrowserTab& tab,
                        std::uint64_t index) {
   if (!tab_keeps_records(shell.state<BrowserState>(), window_label)) return;
+  if (mirravel_id::is_sign_in_page(tab.url)) return;  // its address carries a sign-in's state
   store::ClosedTab entry{tab.url, tab.title, index, now_ms(), tab.favicon, tab.pinned};
   change_closed_tabs(shell.state<store::Store>(), [&](std::vector<store::ClosedTab>& items) {
     items.push_back(std::move(entry));

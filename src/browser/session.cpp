@@ -3,6 +3,8 @@
 #include <set>
 
 #include "context/data_folder.h"
+#include "mirravel_id/pkce.h"
+#include "mirravel_id/sign_in_settings.h"
 #include "util/atomic_write.h"
 
 namespace qv::browser {
@@ -151,6 +153,8 @@ void save_session(BrowserState& state) {
     path = manager.data_folder.value_or(context::data_dir()) / kSessionFileName;
   });
 
+  // The sign-in page stays out: its address carries the state that makes its callback acceptable.
+  const std::string identity_address = mirravel_id::sign_in_settings_from_environment().identity_address;
   std::vector<SessionWindow> windows;
   WriteGeneration generation = 0;
   state.windows.with([&](const std::vector<BrowserWindow>& records) {
@@ -158,8 +162,11 @@ void save_session(BrowserState& state) {
       if (record.tabs.empty() || !saved_labels.contains(record.label)) continue;
       SessionWindow window;
       window.tabs.reserve(record.tabs.size());
-      for (const auto& tab : record.tabs) window.tabs.push_back(session_tab_of(tab));
-      windows.push_back(std::move(window));
+      for (const auto& tab : record.tabs) {
+        SessionTab saved = session_tab_of(tab);
+        if (!mirravel_id::is_login_page(saved.url, identity_address)) window.tabs.push_back(std::move(saved));
+      }
+      if (!window.tabs.empty()) windows.push_back(std::move(window));
     }
     if (!windows.empty()) generation = next_write_generation(path);
   });

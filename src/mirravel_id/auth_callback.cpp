@@ -44,12 +44,16 @@ void handle_auth_callback(platform::Shell& shell, const std::string& link) {
 void run_auth_callback(platform::Shell& shell, const std::string& link) {
   auto url = parse_callback_link(link);
   if (!url) return;
+  auto& services = shell.state<SignInServices>();
   auto query = read_callback_query(*url);
   if (!query) {
+    // With no sign-in pending, a callback is nobody's answer (any page can fire one): no event, and no
+    // window comes forward.
+    auto pending = run_blocking(shell, [&services] { return sign_in_pending(services); });
+    if (pending && !*pending) return;
     emit_auth_result(shell, "Mirravel ID returned an ambiguous sign-in response. Please try again.");
     return;
   }
-  auto& services = shell.state<SignInServices>();
   const bool has_error = query->error.has_value();
   auto consumed = run_blocking(shell, [&services, state = query->state, has_error] {
     return consume_pending_login(services, state, has_error);
@@ -62,6 +66,7 @@ void run_auth_callback(platform::Shell& shell, const std::string& link) {
     emit_auth_result(shell, consumed->error());
     return;
   }
+  if (!**consumed) return;  // no sign-in pending: dropped, as above
   if (has_error) {
     emit_auth_result(shell, *query->error == "access_denied"
                                 ? "Sign-in was cancelled. You can try again when ready."
@@ -72,7 +77,7 @@ void run_auth_callback(platform::Shell& shell, const std::string& link) {
     emit_auth_result(shell, "Mirravel ID did not return an authorization code. Please try again.");
     return;
   }
-  shell.workers().post([&shell, code = *query->code, verifier = (*consumed)->verifier] {
+  shell.workers().post([&shell, code = *query->code, verifier = (**consumed)->verifier] {
     exchange_authorization_code(shell, code, verifier);
   });
 }

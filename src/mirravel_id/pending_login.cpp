@@ -63,12 +63,18 @@ bool same_state(std::string_view received, std::string_view stored) {
   return difference == 0;
 }
 
-Result<PendingLogin> consume_pending_login(SignInServices& services, std::string_view state, bool has_error) {
+bool sign_in_pending(SignInServices& services) {
+  std::lock_guard lock(services.pending_login_lock);
+  return !services.credentials->get(kService, kPendingUser).is_missing();
+}
+
+Result<std::optional<PendingLogin>> consume_pending_login(SignInServices& services, std::string_view state,
+                                                          bool has_error) {
   // A clock before the epoch makes every pending sign-in too old.
   const std::uint64_t now = services.clock().value_or(UINT64_MAX);
   std::lock_guard lock(services.pending_login_lock);
   auto read = services.credentials->get(kService, kPendingUser);
-  if (read.is_missing()) return error(kExpiredSignIn);
+  if (read.is_missing()) return std::optional<PendingLogin>{};
   if (read.is_failed()) return error("Could not read secure sign-in state: " + read.failure);
   auto pending = read_pending_login(read.secret);
   if (!pending) return error("The pending sign-in state is unreadable. Please start again.");
@@ -80,10 +86,10 @@ Result<PendingLogin> consume_pending_login(SignInServices& services, std::string
     return error(kExpiredSignIn);
   }
   if (!same_state(state, pending->state)) return error(kInvalidSignInResponse);
-  if (has_error) return pending;
+  if (has_error) return std::optional<PendingLogin>(std::move(*pending));
   auto removal = services.credentials->remove(kService, kPendingUser);
   if (removal.is_failed()) return error("Could not consume secure sign-in state: " + removal.failure);
-  return pending;
+  return std::optional<PendingLogin>(std::move(*pending));
 }
 
 }  // namespace qv::mirravel_id

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,12 @@ Status clear_pending_login(SignInServices& services);
 bool same_state(std::string_view received, std::string_view stored);
 
 // Reads, checks and (unless the callback carries "error") deletes the pending entry, all under the
-// pending-sign-in lock, so one pending sign-in is consumed at most once. Answers the pending sign-in
-// or the message to report.
-Result<PendingLogin> consume_pending_login(SignInServices& services, std::string_view state, bool has_error);
+// pending-sign-in lock, so one pending sign-in is consumed at most once. Answers the pending sign-in,
+// none when no sign-in is pending (the callback is then nobody's to report), or the message to report.
+Result<std::optional<PendingLogin>> consume_pending_login(SignInServices& services, std::string_view state,
+                                                          bool has_error);
+
+// Whether a sign-in is pending: true also when the store cannot tell, so a failure is still reported.
+bool sign_in_pending(SignInServices& services);
 
 }  // namespace qv::mirravel_id

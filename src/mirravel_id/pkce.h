@@ -22,4 +22,10 @@ std::string pkce_challenge(std::string_view verifier);
 Result<std::string> login_address(std::string_view identity_address, std::string_view challenge,
                                   std::string_view state);
 
+// Whether `address` is the login page under `identity_address` (the same origin and path, whatever its
+// query): its query carries a sign-in's state, so it is kept out of every record.
+bool is_login_page(std::string_view address, std::string_view identity_address);
+// The same under this run's identity service.
+bool is_sign_in_page(std::string_view address);
+
 }  // namespace qv::mirravel_id

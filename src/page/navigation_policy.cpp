@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "browser/browser_state.h"
 #include "mirravel_id/auth_callback.h"
 #include "page/shortcut_bridge.h"
 #include "util/log.h"
@@ -24,6 +25,32 @@ bool one_of(const std::array<std::string_view, N>& words, std::string_view word)
 
 }  // namespace
 
+std::string address_for_log(std::string_view address) {
+  if (auto url = url::parse(address)) {
+    url->username.clear();
+    url->password.clear();
+    url->query.reset();
+    url->fragment.reset();
+    return cut_for_quote(url->href());
+  }
+  // Not an address the parser reads: what stands before any query or fragment, without user info.
+  std::string_view kept = address.substr(0, address.find_first_of("?#"));
+  if (auto authority = kept.find("//"); authority != std::string_view::npos) {
+    std::string_view rest = kept.substr(authority + 2);
+    auto at = rest.substr(0, rest.find('/')).rfind('@');
+    if (at != std::string_view::npos) {
+      return cut_for_quote(std::string(kept.substr(0, authority + 2)) + std::string(rest.substr(at + 1)));
+    }
+  }
+  return cut_for_quote(kept);
+}
+
+void log_page_address(platform::Shell& shell, std::string_view window_label, std::string_view prefix,
+                      std::string_view address) {
+  if (!browser::tab_keeps_records(shell.state<browser::BrowserState>(), window_label)) return;
+  log_line(std::string(prefix) + " " + address_for_log(address));
+}
+
 bool is_sign_in_callback(const std::string& address) {
   auto url = url::parse(address);
   if (!url || url->scheme != "quorvane") return false;
@@ -43,7 +70,7 @@ void open_external_url(platform::Shell& shell, std::string address) {
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request) {
   auto url = url::parse(request.url);
   if (!url) {
-    log_line("[NAV] refuse " + cut_for_quote(request.url));
+    log_page_address(*context.shell, context.window_label, "[NAV] refuse", request.url);
     return false;
   }
   const std::string& scheme = url->scheme;
@@ -65,7 +92,7 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
     return false;
   }
   if (one_of(kLoadableSchemes, scheme)) return true;
-  log_line("[NAV] refuse " + cut_for_quote(url->href()));
+  log_page_address(*context.shell, context.window_label, "[NAV] refuse", url->href());
   return false;
 }
 

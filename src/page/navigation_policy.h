@@ -24,6 +24,15 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
 // stderr line.
 void open_external_url(platform::Shell& shell, std::string address);
 
+// The form of an address that the log may show: without user name, password, query and fragment (the
+// places where pages carry sign-in states, tokens and personal values), cut to the quoting length.
+std::string address_for_log(std::string_view address);
+
+// Writes "<prefix> <address for the log>" ("[NAV] allow", "[LOAD]") unless the window keeps no records:
+// a private window's addresses (and those of a window not known yet) never reach the log.
+void log_page_address(platform::Shell& shell, std::string_view window_label, std::string_view prefix,
+                      std::string_view address);
+
 // Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,
 // password, port or fragment, at most 8,192 bytes.
 bool is_sign_in_callback(const std::string& address);

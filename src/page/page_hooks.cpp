@@ -3,6 +3,7 @@
 #include "browser/browser_state.h"
 #include "browser/navigation.h"
 #include "browser/session.h"
+#include "mirravel_id/pkce.h"
 #include "page/find_commands.h"
 #include "page/forced_dark.h"
 #include "page/load_failure.h"
@@ -32,9 +33,9 @@ std::optional<std::string> window_holding(platform::Shell& shell, const std::str
 
 }  // namespace
 
-void on_page_load_started(platform::Shell& shell, const std::string&, const std::string& tab_label,
+void on_page_load_started(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
                           const std::string& url) {
-  log_line("[LOAD] " + cut_for_quote(url));
+  log_page_address(shell, window_label, "[LOAD]", url);
   set_tab_loading(shell, tab_label, true);
   set_tab_url(shell, tab_label, url);
   if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
@@ -59,7 +60,8 @@ void on_page_load_finished(platform::Shell& shell, const std::string& window_lab
   set_tab_loading(shell, tab_label, false);
   set_tab_url(shell, tab_label, url);
   auto& state = shell.state<browser::BrowserState>();
-  if (browser::tab_keeps_records(state, window_label)) {
+  // The sign-in page's address carries the state that makes its callback acceptable.
+  if (browser::tab_keeps_records(state, window_label) && !mirravel_id::is_sign_in_page(url)) {
     // The opener visit stays on the tab, so every visit of a tab opened from another page links to it.
     auto opener = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::uint64_t> {
       for (const auto& tab : browser::window_record(windows, window_label).tabs) {
@@ -137,9 +139,9 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
   titles_during_load_.erase(view_label);
   browser::drop_http_fallback(shell_.state<browser::BrowserState>(), view_label, url);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
-  log_line("[NAV] allow " + cut_for_quote(url));
   auto window_label = window_holding(shell_, view_label);
   if (!window_label) return;
+  log_page_address(shell_, *window_label, "[NAV] allow", url);
   on_page_load_started(shell_, *window_label, view_label, url);
   // Each page load of a private window's tab asks for the dark colour scheme again.
   if (browser::window_is_private(shell_.state<browser::BrowserState>(), *window_label))

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "util/crypto/sha256.h"
@@ -26,6 +25,17 @@ Status rename_replacing(const std::filesystem::path& from, const std::filesystem
   return ok_status();
 }
 
+// Flushes a folder's entries (a rename or a new file in it) to the disk.
+Status sync_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return error(system_error_text(errno));
+  int failure = ::fsync(fd) == 0 ? 0 : errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; their renames are then as durable as they get.
+  if (failure != 0 && failure != EINVAL && failure != EROFS) return error(system_error_text(failure));
+  return ok_status();
+}
+
 // Removes `path` only when it is a regular file itself (not a link, not a folder).
 void remove_regular_file(const std::filesystem::path& path) {
   struct stat info {};
@@ -33,6 +43,28 @@ void remove_regular_file(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+Status write_file_durably(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+  // A fresh file, never one already there or a link put in its place.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return error(system_error_text(errno));
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return error(system_error_text(errno));
+  int failure = 0;
+  for (std::size_t written = 0; written < bytes.size() && failure == 0;) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno != EINTR) failure = errno;
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  // The creation mask does not decide an executable's mode: it keeps the one it replaces.
+  if (failure == 0 && ::fchmod(fd, mode) != 0) failure = errno;
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(path.c_str());
+    return error(system_error_text(failure));
+  }
+  return ok_status();
+}
 
 std::string write_pending_update_text(const PendingUpdate& record) {
   Json out = Json::object();
@@ -81,22 +113,33 @@ Status write_pending_update(const std::filesystem::path& record_path, const Pend
   if (ec) return error(ec.message());
   std::filesystem::path temporary = record_path;
   temporary.replace_extension("tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << write_pending_update_text(record);
-    out.flush();
-    if (!out) return error("could not write " + temporary.string());
+  if (auto written = write_file_durably(temporary, write_pending_update_text(record), 0600); !written) return written;
+  if (auto renamed = rename_replacing(temporary, record_path); !renamed) {
+    ::unlink(temporary.c_str());
+    return renamed;
   }
-  return rename_replacing(temporary, record_path);
+  return sync_folder(record_path.parent_path());
 }
 
 Status swap_executable(const std::filesystem::path& executable, const std::filesystem::path& download,
                        const std::filesystem::path& old_path) {
-  if (auto moved = rename_replacing(executable, old_path); !moved) return moved;
+  // The previous executable gets a second name first, so the executable's path never stands empty: the
+  // one rename that follows replaces it at once. Where the file system has no hard links, it moves.
+  if (::unlink(old_path.c_str()) != 0 && errno != ENOENT) return error(system_error_text(errno));
+  const bool linked = ::link(executable.c_str(), old_path.c_str()) == 0;
+  if (!linked) {
+    if (auto moved = rename_replacing(executable, old_path); !moved) return moved;
+  }
   if (auto placed = rename_replacing(download, executable); !placed) {
-    ::rename(old_path.c_str(), executable.c_str());
+    if (linked) {
+      ::unlink(old_path.c_str());
+    } else {
+      ::rename(old_path.c_str(), executable.c_str());
+    }
     return placed;
   }
+  // The swap has happened whatever the flush says: undoing it now would lose more than it saves.
+  (void)sync_folder(executable.parent_path());
   return ok_status();
 }
 
@@ -119,8 +162,8 @@ Status relaunch_executable(const std::filesystem::path& executable) {
 }
 
 void restore_previous_executable(const std::filesystem::path& executable, const std::filesystem::path& old_path) {
-  ::unlink(executable.c_str());
-  ::rename(old_path.c_str(), executable.c_str());
+  // One rename replaces the new executable, so the path never stands empty.
+  if (::rename(old_path.c_str(), executable.c_str()) == 0) (void)sync_folder(executable.parent_path());
 }
 
 std::filesystem::path updates_folder(const std::filesystem::path& data_folder) { return data_folder / "updates"; }
@@ -131,6 +174,10 @@ std::filesystem::path pending_record_path(const std::filesystem::path& data_fold
 
 std::filesystem::path download_path(const std::filesystem::path& data_folder, const Version& version) {
   return updates_folder(data_folder) / ("quorvane-" + version_text(version) + ".new");
+}
+
+std::filesystem::path staged_executable_path(const std::filesystem::path& executable, const Version& version) {
+  return executable.parent_path() / ("quorvane-" + version_text(version) + ".new");
 }
 
 std::filesystem::path old_executable_path(const std::filesystem::path& executable) {
@@ -165,8 +212,12 @@ void complete_pending_update(const std::filesystem::path& data_folder, const std
   if (std::filesystem::path(record->old_path) == expected_old) remove_regular_file(expected_old);
   remove_regular_file(record_path);
   if (version_names_a_file(record->version)) {
-    const std::filesystem::path expected_download = download_path(data_folder, record->version);
-    if (std::filesystem::path(record->pending_path) == expected_download) remove_regular_file(expected_download);
+    // Beside the executable, or (an install by an earlier build) in the updates folder.
+    const std::filesystem::path pending(record->pending_path);
+    if (pending == staged_executable_path(executable, record->version) ||
+        pending == download_path(data_folder, record->version)) {
+      remove_regular_file(pending);
+    }
   }
 }
 

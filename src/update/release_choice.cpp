@@ -81,9 +81,9 @@ UpdateStatus decide_update_status(const Version& current, const ReleaseManifest&
   if (candidate->rollout <= bucket) return StatusUpToDate{};
   if (policy.skipped_version && *policy.skipped_version == candidate->version) return StatusSkipped{candidate->version};
   const ReleaseFile* full = full_artifact(*candidate);
-  OfferedRelease offered{
-      candidate->version, candidate->notes, candidate->released, full != nullptr && !is_blank(full->sig), true,
-      candidate->reboot};
+  OfferedRelease offered{candidate->version,  candidate->notes,
+                         candidate->released, full != nullptr && !is_blank(full->sig),
+                         full != nullptr,     candidate->reboot};
   return StatusAvailable{std::move(offered)};
 }
 

@@ -2,9 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <charconv>
 
 #include "context/data_folder.h"
 #include "context/identity.h"
@@ -16,6 +14,7 @@
 #include "update/update_settings.h"
 #include "update/update_signature.h"
 #include "util/crypto/sha256.h"
+#include "util/environment.h"
 #include "util/white_space.h"
 
 namespace qv::update {
@@ -32,15 +31,23 @@ bool same_digest_text(std::string_view a, std::string_view b) {
   return true;
 }
 
-Status write_executable_file(const std::filesystem::path& path, const std::string& body, mode_t mode) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.flush();
-    if (!out) return error("could not write " + path.string());
-  }
-  if (::chmod(path.c_str(), mode) != 0) return error(std::strerror(errno));
-  return ok_status();
+// The mode the new executable takes: the running one's, executable by its owner at least.
+mode_t executable_mode(const std::filesystem::path& executable) {
+  struct stat info {};
+  if (::stat(executable.c_str(), &info) == 0) return (info.st_mode & 0777) | S_IXUSR;
+  return 0700;
+}
+
+std::size_t artifact_cap(const ReleaseFile& file) {
+  if (file.size && *file.size < kMaxArtifactBytes) return static_cast<std::size_t>(*file.size);
+  return kMaxArtifactBytes;
+}
+
+UpdateProblem download_problem(const platform::http::Failure& failure) {
+  using platform::http::FailureKind;
+  return failure.kind == FailureKind::BodyTooLarge || failure.kind == FailureKind::BrokenResponse
+             ? UpdateProblem::Unreadable
+             : UpdateProblem::Unreachable;
 }
 
 // Held while an install runs: two swaps of one executable at once could leave neither in place.
@@ -91,9 +98,17 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   platform::http::Request request;
   request.url = places.service.base_url + "/" + std::string(kPlatformKey) + "/" + chosen->channel + "/" + file->path;
   request.ca_file = places.service.ca_file;
-  request.max_body_bytes = kMaxArtifactBytes;
+  request.max_body_bytes = artifact_cap(*file);
+  request.stall_limit = places.stall;
+  request.connect_timeout = places.stall.period;
   platform::http::Outcome downloaded = client.fetch(request);
-  if (!downloaded) return error(downloaded.failure().message);
+  if (!downloaded) {
+    const platform::http::Failure& failure = downloaded.failure();
+    shell.state<UpdateRuntime>().set_status(
+        StatusFailed{download_problem(failure), "could not download " + request.url + ": " + failure.message});
+    shell.emit_all("update-changed", Json(nullptr));
+    return error(failure.message);
+  }
   const std::string& body = downloaded->body;
   crypto::Sha256Digest digest = crypto::sha256(body);
   const std::string digest_text = crypto::to_hex(digest);
@@ -109,20 +124,28 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   const std::filesystem::path& executable = places.executable;
   if (executable.empty()) return error("the running executable's path is unknown");
   if (places.data_folder.empty()) return error("unknown path");
+  if (executable.filename().empty()) return error("the running executable has no file name");
   std::error_code ec;
   std::filesystem::create_directories(updates_folder(places.data_folder), ec);
   if (ec) return error(ec.message());
-  const std::filesystem::path download = download_path(places.data_folder, offered);
-  struct stat info {};
-  mode_t mode = 0700;
-  if (::stat(executable.c_str(), &info) == 0) mode = (info.st_mode & 0777) | S_IXUSR;
-  if (auto written = write_executable_file(download, body, mode); !written) return Error{written.error()};
-  if (executable.filename().empty()) return error("the running executable has no file name");
+  // Staged beside the executable, so the swap is one rename on its own file system, wherever the data
+  // folder lies.
+  const std::filesystem::path staged = staged_executable_path(executable, offered);
+  if (auto written = write_file_durably(staged, body, executable_mode(executable)); !written) {
+    return error("could not stage the update beside " + executable.string() + ": " + written.error());
+  }
   const std::filesystem::path old_path = old_executable_path(executable);
   const std::filesystem::path record_path = pending_record_path(places.data_folder);
-  PendingUpdate record{offered, digest_text, old_path.string(), download.string()};
-  if (auto recorded = write_pending_update(record_path, record); !recorded) return Error{recorded.error()};
-  if (auto swapped = swap_executable(executable, download, old_path); !swapped) return Error{swapped.error()};
+  PendingUpdate record{offered, digest_text, old_path.string(), staged.string()};
+  if (auto recorded = write_pending_update(record_path, record); !recorded) {
+    std::filesystem::remove(staged, ec);
+    return Error{recorded.error()};
+  }
+  if (auto swapped = swap_executable(executable, staged, old_path); !swapped) {
+    std::filesystem::remove(staged, ec);
+    std::filesystem::remove(record_path, ec);
+    return Error{swapped.error()};
+  }
   if (auto started = places.relaunch(executable); !started) {
     restore_previous_executable(executable, old_path);
     std::filesystem::remove(record_path, ec);
@@ -142,10 +165,26 @@ Result<UpdateState> install_update(platform::Shell& shell, platform::http::HttpC
   return install_claimed(shell, client, places, claim);
 }
 
+platform::http::StallLimit artifact_stall_limit() {
+  platform::http::StallLimit limit{kArtifactMinBytesPerSecond, kArtifactStallPeriod};
+  if (auto text = env_var(kStallSecondsVariable)) {
+    int seconds = 0;
+    auto [end, failure] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+    if (failure == std::errc() && end == text->data() + text->size() && seconds >= 1 && seconds <= 3600) {
+      limit.period = std::chrono::seconds(seconds);
+    }
+  }
+  return limit;
+}
+
 Result<UpdateState> install_update(platform::Shell& shell) {
   platform::http::CurlHttpClient client;
-  InstallPlaces places{configured_update_service(), context::data_dir(), platform::current_executable(),
-                       relaunch_executable, [&shell] { shell.run_on_main([&shell] { shell.request_exit(); }); }};
+  InstallPlaces places{configured_update_service(),
+                       context::data_dir(),
+                       platform::current_executable(),
+                       relaunch_executable,
+                       [&shell] { shell.run_on_main([&shell] { shell.request_exit(); }); },
+                       artifact_stall_limit()};
   return install_update(shell, client, places);
 }
 

@@ -35,8 +35,11 @@ std::string_view problem_name(UpdateProblem problem) {
 }
 
 std::optional<Version> current_update_version(const UpdatePolicy& policy) {
-  if (policy.installed_version) return policy.installed_version;
-  return parse_version(running_version());
+  std::optional<Version> built = parse_version(running_version());
+  // A recorded install older than the running build is stale (the program was replaced by other means):
+  // offering releases against it would offer a step backwards.
+  if (policy.installed_version && (!built || *built < *policy.installed_version)) return policy.installed_version;
+  return built;
 }
 
 UpdateState snapshot_update_state(const UpdatePolicy& policy, const UpdateRuntime& runtime) {

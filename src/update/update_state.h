@@ -21,8 +21,8 @@ struct UpdateState {
   UpdateStatus status;
 };
 
-// The running version the update code compares with: the installed version the last update recorded,
-// else the built-in one; none when neither reads.
+// The running version the update code compares with: the installed version the last update recorded
+// when it is above the built-in one, else the built-in one; none when neither reads.
 std::optional<Version> current_update_version(const UpdatePolicy& policy);
 
 // A snapshot: `checking` is read before the status, so a snapshot taken while a check finishes may show

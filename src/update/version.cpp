@@ -1,5 +1,6 @@
 #include "update/version.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "util/text.h"
@@ -21,6 +22,56 @@ std::optional<std::uint64_t> read_number_piece(std::string_view piece) {
   return value;
 }
 
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::strong_ordering byte_order(std::string_view a, std::string_view b) {
+  // char_traits<char>::compare orders bytes as unsigned char.
+  int c = a.compare(b);
+  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+// Digits of any length, by value: leading zeros dropped, then the longer is larger.
+std::strong_ordering numeric_order(std::string_view a, std::string_view b) {
+  a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+  b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+  if (auto c = a.size() <=> b.size(); c != 0) return c;
+  return byte_order(a, b);
+}
+
+// Dot-separated identifiers left to right: two numeric ones by value, a numeric one below any other,
+// the rest as bytes; when one list is a prefix of the other, the shorter ranks lower. Texts that tie
+// there (as "rc.01" and "rc.1") fall back to their bytes, so only identical texts are equal.
+std::strong_ordering pre_release_order(std::string_view a, std::string_view b) {
+  std::string_view rest_a = a;
+  std::string_view rest_b = b;
+  for (;;) {
+    const std::size_t dot_a = rest_a.find('.');
+    const std::size_t dot_b = rest_b.find('.');
+    const std::string_view piece_a = rest_a.substr(0, dot_a);
+    const std::string_view piece_b = rest_b.substr(0, dot_b);
+    const bool numeric_a = all_digits(piece_a);
+    const bool numeric_b = all_digits(piece_b);
+    std::strong_ordering c = numeric_a && numeric_b ? numeric_order(piece_a, piece_b)
+                             : numeric_a            ? std::strong_ordering::less
+                             : numeric_b            ? std::strong_ordering::greater
+                                                    : byte_order(piece_a, piece_b);
+    if (c != 0) return c;
+    const bool more_a = dot_a != std::string_view::npos;
+    const bool more_b = dot_b != std::string_view::npos;
+    if (more_a != more_b) return more_a ? std::strong_ordering::greater : std::strong_ordering::less;
+    if (!more_a) break;
+    rest_a.remove_prefix(dot_a + 1);
+    rest_b.remove_prefix(dot_b + 1);
+  }
+  return byte_order(a, b);
+}
+
 }  // namespace
 
 std::strong_ordering Version::operator<=>(const Version& other) const {
@@ -30,9 +81,7 @@ std::strong_ordering Version::operator<=>(const Version& other) const {
   if (!pre_release && !other.pre_release) return std::strong_ordering::equal;
   if (!pre_release) return std::strong_ordering::greater;
   if (!other.pre_release) return std::strong_ordering::less;
-  // char_traits<char>::compare orders bytes as unsigned char.
-  int c = pre_release->compare(*other.pre_release);
-  return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+  return pre_release_order(*pre_release, *other.pre_release);
 }
 
 std::optional<Version> parse_version(std::string_view text) {

@@ -21,7 +21,8 @@ struct Version {
   std::optional<std::string> pre_release;  // what followed the first "-", verbatim
 
   // Numbers first; then a version without a pre-release ranks above one with; two pre-releases compare
-  // as byte strings (so "preview.10" < "preview.9", "rc" < "rc.1"): a plain text order, not semver's.
+  // by their dot-separated identifiers, numeric ones as numbers ("preview.9" < "preview.10",
+  // "rc" < "rc.1", "RC" < "alpha"). Equal only with byte-identical pre-releases.
   std::strong_ordering operator<=>(const Version& other) const;
   bool operator==(const Version& other) const = default;
 };

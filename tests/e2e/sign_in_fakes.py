@@ -94,6 +94,9 @@ class FakeServer:
         handler.send(404, "{}")
 
 
+FORGED_CALLBACKS = 20
+
+
 class FakeIdentityService(FakeServer):
     """The login page sends the browser straight back to the callback with the state it was given and
     a fixed code; the token endpoint hands out a session only for the verifier that matches the
@@ -107,6 +110,11 @@ class FakeIdentityService(FakeServer):
 
     def on_get(self, handler):
         address = urllib.parse.urlsplit(handler.path)
+        if address.path == "/frames":
+            # Any page can point frames at the callback link, without a click, as often as it likes.
+            frames = "".join(f'<iframe src="quorvane://auth/callback?code=c{i}&amp;state=s{i}"></iframe>'
+                             for i in range(FORGED_CALLBACKS))
+            return handler.send(200, f"<!doctype html><title>Frames</title>{frames}", "text/html; charset=utf-8")
         if address.path != "/auth/connect/login":
             return handler.send(404, "{}")
         query = urllib.parse.parse_qs(address.query)

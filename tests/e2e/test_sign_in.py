@@ -16,7 +16,6 @@ import sign_in_fakes as fakes
 import test_internal_pages as page_helpers
 from harness import EXECUTABLE, REPO, Browser, Home
 
-EXPIRED = "This sign-in request has expired. Please try again."
 INVALID = "Mirravel ID returned an invalid sign-in response. Please start again."
 
 
@@ -141,10 +140,13 @@ class SignIn(page_helpers.PageTestCase):
         self.shot("sign-in-profile.png")
         self.assertTrue(all(r["apikey"] == built_in_key() for r in self.database.requests))
 
-        # The same callback link again, from a second start: refused as expired.
+        # The same callback link again, from a second start: no sign-in is pending, so it is dropped
+        # without a word to the chrome.
         callback = f"quorvane://auth/callback?code={fakes.CODE}&state={login['state']}"
         self.assertEqual(self.second_start(callback).returncode, 0)
-        self.assertEqual(self.wait_auth_result(browser, 2, "the replay's result")["message"], EXPIRED)
+        browser.wait_for(lambda: browser.stderr().count("[MIRRAVEL-ID] link received") >= 2, what="the replay")
+        time.sleep(1)
+        self.assertEqual(len(self.auth_results(browser)), 1)
         self.assertEqual(len(self.identity.token_requests), 1)
 
         # A pending sign-in, then a callback with a wrong state: nothing changes.
@@ -153,7 +155,7 @@ class SignIn(page_helpers.PageTestCase):
         pending = browser.wait_for(lambda: self.keyring.entry("pending-pkce"), what="the pending sign-in")
         session = self.keyring.entry("supabase-session")
         self.assertEqual(self.second_start(f"quorvane://auth/callback?code={fakes.CODE}&state=forged").returncode, 0)
-        self.assertEqual(self.wait_auth_result(browser, 3, "the forged callback's result")["message"], INVALID)
+        self.assertEqual(self.wait_auth_result(browser, 2, "the forged callback's result")["message"], INVALID)
         self.assertEqual(self.keyring.entry("pending-pkce"), pending)
         self.assertEqual(self.keyring.entry("supabase-session"), session)
 
@@ -176,6 +178,56 @@ class SignIn(page_helpers.PageTestCase):
             self.assertNotIn(secret, browser.stderr(), "stderr")
             self.assertNotIn(secret, events, "events")
             self.assertNotIn(secret.encode(), stored, "files under the home")
+
+    def test_the_log_keeps_no_sign_in_state_nor_private_addresses_and_stray_callbacks_are_dropped(self):
+        browser = Browser(self.display, self.home)
+        self.browsers.append(browser)
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        self.identity.hold_login = True
+        self.addCleanup(setattr, self.identity, "hold_login", False)
+        token_requests = len(self.identity.token_requests)
+        browser.value("begin_login")
+        state = json.loads(browser.wait_for(lambda: self.keyring.entry("pending-pkce"), what="the pending sign-in"))["state"]
+        login_address = self.identity.origin + "/auth/connect/login?"
+        browser.wait_for(lambda: any(tab["url"].startswith(login_address) for tab in browser.value("get_tabs")),
+                         what="the login tab")
+        browser.wait_for(lambda: "[LOAD] " + self.identity.origin + "/auth/connect/login" in browser.stderr(),
+                         what="the login page's load line")
+
+        # No sign-in pending: a private window's page fires the callback from many frames at once.
+        browser.value("cancel_login")
+        self.assertIsNone(self.keyring.entry("pending-pkce"))
+        private = browser.value("create_private_window")
+        browser.wait_for_chrome(private)
+        browser.wait_tabs_ready(private)
+        marker = "diary-entry-of-the-private-window"
+        private_page = f"{self.login_mirror.origin}/frames?{marker}=1"
+        browser.value("create_tab", {"url": private_page}, window=private)
+        browser.wait_for(lambda: browser.stderr().count("[MIRRAVEL-ID] link received") >= fakes.FORGED_CALLBACKS,
+                         what="the frames' callbacks")
+        time.sleep(1.5)
+        self.assertEqual(self.auth_results(browser), [])
+        self.assertIsNone(self.keyring.entry("pending-pkce"))
+        self.assertEqual(len(self.identity.token_requests), token_requests)
+
+        browser.value("create_tab", {"url": f"{self.login_mirror.origin}/frames?visible=1"})
+        browser.wait_for(lambda: "[LOAD] " + self.login_mirror.origin + "/frames" in browser.stderr(),
+                         what="a normal window's load line")
+        browser.wait_for(lambda: browser.stderr().count("[MIRRAVEL-ID] link received") >= 2 * fakes.FORGED_CALLBACKS,
+                         what="the second page's callbacks")
+        self.assertEqual(self.auth_results(browser), [])
+        self.assertEqual(browser.quit(), 0)
+        log = browser.stderr()
+        self.assertNotIn(state, log)
+        self.assertNotIn(marker, log)
+        self.assertNotIn("visible=1", log)
+        self.assertEqual(log.count("[MIRRAVEL-ID] link received"), 2 * fakes.FORGED_CALLBACKS, log)
+        for name in ("session.json", "history.json", "closed.json"):
+            path = self.home.data / name
+            if path.exists():
+                self.assertNotIn(state, path.read_text(), name)
+                self.assertNotIn(marker, path.read_text(), name)
 
 
 if __name__ == "__main__":

@@ -89,23 +89,38 @@ class UpdateServer:
                           server_key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
                                                    serialization.NoEncryption()))
         self.files = {}
+        self.trickled = set()
         self.requests = []
-        files, requests = self.files, self.requests
+        self.stopping = threading.Event()
+        files, trickled, requests, stopping = self.files, self.trickled, self.requests, self.stopping
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):  # noqa: N802 (the standard library's name)
                 requests.append(self.path)
-                body = files.get(self.path.removeprefix("/quorvane/")) if self.path.startswith("/quorvane/") else None
+                name = self.path.removeprefix("/quorvane/") if self.path.startswith("/quorvane/") else None
+                body = files.get(name)
                 self.send_response(200 if body is not None else 404)
                 body = body if body is not None else b"not here"
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(body)
+                try:
+                    if name in trickled:
+                        # The head, then a byte a second: the answer never ends and never gets anywhere.
+                        for byte in body:
+                            self.wfile.write(bytes([byte]))
+                            self.wfile.flush()
+                            if stopping.wait(1):
+                                return
+                    else:
+                        self.wfile.write(body)
+                except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                    pass
 
             def log_message(self, *args):
                 pass
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(chain)
         chain.unlink()
@@ -120,9 +135,10 @@ class UpdateServer:
     def environment(self):
         return {"QUORVANE_UPDATE_BASE_URL": self.base, "QUORVANE_UPDATE_CA_FILE": str(self.ca_file)}
 
-    def publish(self, key, version, artifact, served_artifact=None):
+    def publish(self, key, version, artifact, served_artifact=None, trickle=False):
         """A manifest offering `version` on the preview branch of linux-x86_64, with `artifact`'s digest and
-        signature; the service hands out `served_artifact` (default: the artifact itself)."""
+        signature; the service hands out `served_artifact` (default: the artifact itself), a byte a second
+        when `trickle` is set."""
         digest = hashlib.sha256(artifact).digest()
         name = f"quorvane-{version}"
         manifest = (
@@ -132,8 +148,11 @@ class UpdateServer:
         self.files["manifest.json"] = manifest
         self.files["manifest.json.sig"] = (key.sign(manifest) + "\n").encode()
         self.files[f"linux-x86_64/preview/{name}"] = served_artifact if served_artifact is not None else artifact
+        if trickle:
+            self.trickled.add(f"linux-x86_64/preview/{name}")
         return digest.hex()
 
     def close(self):
+        self.stopping.set()
         self.httpd.shutdown()
         self.httpd.server_close()

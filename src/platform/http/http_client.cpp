@@ -193,6 +193,10 @@ Failure failure_of(CURLcode code, const char* detail, const Exchange& exchange, 
   }
 }
 
+bool starts_secure(std::string_view url) {
+  return url.size() > 8 && ascii_equal_ignoring_case(url.substr(0, 8), "https://");
+}
+
 std::optional<Failure> check_request(const Request& request) {
   if (!is_token(request.method)) return failure(FailureKind::InvalidRequest, "the request method is not a valid token");
   std::string_view url = request.url;
@@ -263,7 +267,9 @@ Outcome fetch(const Request& request) {
       curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+      // What came over TLS never continues in the clear.
+      curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, starts_secure(request.url) ? "https" : "http,https") ==
+          CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
@@ -281,6 +287,13 @@ Outcome fetch(const Request& request) {
   if (configured && request.connect_timeout) {
     configured = curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                                   milliseconds_at_least_one(*request.connect_timeout)) == CURLE_OK;
+  }
+  if (configured && request.stall_limit) {
+    configured =
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max<long>(1, request.stall_limit->min_bytes_per_second)) ==
+            CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                         std::max<long>(1, static_cast<long>(request.stall_limit->period.count()))) == CURLE_OK;
   }
   if (configured && request.total_timeout) {
     configured = curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, milliseconds_at_least_one(*request.total_timeout)) ==

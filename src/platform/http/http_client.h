@@ -34,6 +34,13 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
 inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} << 20;
 inline constexpr int kDefaultMaxRedirects = 10;
 
+// A transfer slower than `min_bytes_per_second` for `period` in a row (the wait for the response head
+// included) is cut off as timed out: a server that trickles cannot hold a caller for good.
+struct StallLimit {
+  long min_bytes_per_second = 1;
+  std::chrono::seconds period{30};
+};
+
 struct Request {
   std::string method = "GET";
   std::string url;  // http or https only
@@ -45,10 +52,12 @@ struct Request {
   std::optional<std::chrono::milliseconds> connect_timeout;
   // The whole exchange, from connecting to the last byte of the body; none: no limit.
   std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<StallLimit> stall_limit;
   // A longer body fails the call with `BodyTooLarge` (checked against Content-Length up front and
   // against the bytes as they arrive).
   std::size_t max_body_bytes = kDefaultMaxBodyBytes;
-  // Redirects followed in a row; 0 follows none, so a 3xx answer is the final response.
+  // Redirects followed in a row; 0 follows none, so a 3xx answer is the final response. A request to an
+  // https address follows redirects to https addresses only.
   int max_redirects = kDefaultMaxRedirects;
   // PEM file of the certificate authorities to trust instead of the system's; tests pass their own.
   std::optional<std::filesystem::path> ca_file;

@@ -94,7 +94,6 @@ TEST_F(AuthCallback, ConsumeTable) {
       {"age 600 accepted", kNow - 600, std::string("state=") + kState + "&code=c", "success", false},
       {"age 601 expired", kNow - 601, std::string("state=") + kState + "&code=c", kExpired, false},
       {"future start counts as age 0", kNow + 1000, std::string("state=") + kState + "&code=c", "success", false},
-      {"no pending sign-in", std::nullopt, std::string("state=") + kState + "&code=c", kExpired, false},
       {"wrong state", kNow, "state=other&code=c", kInvalid, true},
       {"no state", kNow, "code=c", kInvalid, true},
       {"state one byte short", kNow, std::string("state=") + std::string(kState).substr(1) + "&code=c", kInvalid, true},
@@ -124,6 +123,21 @@ TEST_F(AuthCallback, ConsumeTable) {
   EXPECT_EQ(messages(), std::vector<std::string>{"Could not read secure sign-in state: no bus"});
 }
 
+TEST_F(AuthCallback, WithNoSignInPendingACallbackIsDroppedQuietly) {
+  // Any page can fire the callback as often as it likes: none of these may report or raise "main".
+  store->remove(platform::kMirravelIdCredentialService, platform::kPendingPkceUser);
+  shell.window("main")->hide();
+  for (const std::string& query :
+       {std::string("state=") + kState + "&code=c", std::string("state=x&error=access_denied"), std::string(""),
+        std::string("state=a&state=a&code=c")}) {
+    shell.clear_emitted_events();
+    deliver(link(query));
+    EXPECT_TRUE(auth_results().empty()) << query;
+    EXPECT_FALSE(shell.window("main")->is_visible()) << query;
+  }
+  EXPECT_TRUE(http->requests().empty());
+}
+
 TEST_F(AuthCallback, AnUnreadablePendingEntryStays) {
   ASSERT_TRUE(store->set(platform::kMirravelIdCredentialService, platform::kPendingPkceUser, "{not json").ok());
   deliver(link(std::string("state=") + kState + "&code=c"));
@@ -148,10 +162,10 @@ TEST_F(AuthCallback, AcceptedLinkExchangesTheCodeWithTheStoredVerifierOnce) {
   // Every report shows and focuses "main".
   EXPECT_TRUE(shell.window("main")->is_visible());
 
-  // The same link again: the pending sign-in is gone.
+  // The same link again: the pending sign-in is gone, so the link is nobody's answer.
   shell.clear_emitted_events();
   deliver(accepted);
-  EXPECT_EQ(messages(), std::vector<std::string>{"This sign-in request has expired. Please try again."});
+  EXPECT_TRUE(messages().empty());
   EXPECT_EQ(http->requests().size(), 1u);
 }
 

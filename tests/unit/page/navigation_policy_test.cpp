@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/tabs_fixture.h"
+#include "browser/windows.h"
 #include "mirravel_id/sign_in_services.h"
 #include "page/load_failure.h"
 #include "platform/credentials/memory_credential_store.h"
@@ -18,11 +20,11 @@ struct PolicyCase {
   const char* handed_to_system;  // the address opened with the system, or null
 };
 
-class NavigationPolicy : public ::testing::TestWithParam<PolicyCase> {};
+class NavigationPolicy : public browser::testing::BrowserTest, public ::testing::WithParamInterface<PolicyCase> {};
+class NavigationPolicyInAWindow : public browser::testing::TabsTest {};
 
 TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
   const auto& c = GetParam();
-  platform::sim::SimShell shell;
   auto sign_in = std::make_shared<mirravel_id::SignInServices>();
   sign_in->credentials = std::make_shared<platform::MemoryCredentialStore>();
   shell.manage(sign_in);
@@ -57,7 +59,40 @@ INSTANTIATE_TEST_SUITE_P(
                       // Handed to sign-in (which acknowledges it without its query).
                       PolicyCase{"quorvane://auth/callback?code=c&state=s", false, false,
                                  "[MIRRAVEL-ID] link received: quorvane://auth/callback\n", nullptr},
-                      PolicyCase{"quorvane:settings", false, false, "", nullptr}));
+                      PolicyCase{"quorvane:settings", false, false, "", nullptr},
+                      // The log never shows user info, a query or a fragment.
+                      PolicyCase{"file://host/etc/passwd?key=secret#frag", false, false,
+                                 "[NAV] refuse file://host/etc/passwd\n", nullptr},
+                      PolicyCase{"ftp://user:pw@files.example/a?x=1", false, false,
+                                 "[NAV] refuse ftp://files.example/a\n", nullptr}));
+
+TEST(NavigationPolicy, AddressesForTheLogLoseUserInfoQueryAndFragment) {
+  struct Case {
+    const char* address;
+    const char* logged;
+  } cases[] = {
+      {"https://id.example/auth/connect/login?client_id=c&state=S3cr3t", "https://id.example/auth/connect/login"},
+      {"https://user:pass@a.example:8443/p/q?x#y", "https://a.example:8443/p/q"},
+      {"about:blank#top", "about:blank"},
+      {"data:text/html,hi?x", "data:text/html,hi"},
+      // Not an address the parser reads: cut all the same.
+      {"https://us er@a b/p?state=S3cr3t#f", "https://a b/p"},
+      {"not an address?state=S3cr3t", "not an address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(address_for_log(c.address), c.logged) << c.address;
+}
+
+TEST_F(NavigationPolicyInAWindow, APrivateWindowsAddressesNeverReachTheLog) {
+  auto window = browser::create_private_window(shell);
+  ASSERT_TRUE(window.ok()) << window.error();
+  for (const std::string& label : {*window, std::string("not-a-window")}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(on_navigation(TabHookContext{&shell, label, "tab-1"},
+                               platform::NavigationRequest{"file:///home/me/diary.txt", true, true}));
+    log_page_address(shell, label, "[LOAD]", "https://secret.example/");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << label;
+  }
+}
 
 TEST(NavigationPolicy, AFailedOpenWritesOneLine) {
   platform::sim::SimShell shell;

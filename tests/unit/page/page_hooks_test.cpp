@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "browser/navigation.h"
+#include "browser/session.h"
+#include "browser/tab_commands.h"
 #include "browser/tab_marks.h"
 #include "browser/tabs_fixture.h"
 #include "browser/windows.h"
+#include "mirravel_id/sign_in_settings.h"
 #include "store/history.h"
 
 namespace qv::page {
@@ -166,6 +169,27 @@ TEST_F(PageHooksTest, PrivateWindowKeepsTitlesAndLoadsOutOfTheHistory) {
   EXPECT_EQ(entries[0].title, "Kept");
 }
 
+TEST_F(PageHooksTest, TheSignInPageStaysOutOfHistoryClosedTabsAndTheSession) {
+  // Its address carries the state that makes a sign-in callback acceptable.
+  const std::string login = mirravel_id::sign_in_settings_from_environment().identity_address +
+                            "/auth/connect/login?client_id=com.brimcastle.quorvane&state=S3cr3tState";
+  loaded("https://a.example/", "A");
+  BrowserTab sign_in = loaded(login, "Sign in");
+  browser::save_session(shell);
+  const std::string session = saved_text(session_file());
+  EXPECT_NE(session.find("https://a.example/"), std::string::npos) << session;
+  EXPECT_EQ(session.find("S3cr3tState"), std::string::npos) << session;
+  auto entries = history();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].url, "https://a.example/");
+
+  ASSERT_TRUE(browser::close_tabs(shell, sign_in.id).ok());
+  shell.settle();
+  const auto closed = data_folder() / "closed.json";
+  EXPECT_EQ((saved(closed) ? saved_text(closed) : "").find("S3cr3tState"), std::string::npos);
+  EXPECT_EQ(saved_text(session_file()).find("S3cr3tState"), std::string::npos);
+}
+
 TEST_F(PageHooksTest, FaviconReports) {
   struct Case {
     std::string name;
@@ -278,6 +302,18 @@ TEST_F(PageHooksTest, LoadLinesNameTheAddressOfTheNavigationItself) {
   EXPECT_EQ(log,
             "[NAV] allow about:blank\n[LOAD] about:blank\n"
             "[NAV] allow https://down.example/\n[LOAD] https://down.example/\n");
+}
+
+TEST_F(PageHooksTest, LoadLinesKeepQueriesAndPrivateWindowsOutOfTheLog) {
+  BrowserTab page = loaded("https://a.example/", "A");
+  auto window = browser::create_private_window(shell);
+  ASSERT_TRUE(window.ok()) << window.error();
+  BrowserTab hidden = loaded("https://b.example/", "B", *window);
+  ::testing::internal::CaptureStderr();
+  view(page).simulate_load("https://me:pw@a.example/login?state=S3cr3t#done");
+  view(hidden).simulate_load("https://private.example/diary?day=today");
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[NAV] allow https://a.example/login\n[LOAD] https://a.example/login\n");
 }
 
 TEST_F(PageHooksTest, CancelledOrUnclassifiedFailureLeavesTheTabAsItIs) {

@@ -212,6 +212,40 @@ TEST_F(HttpClientTest, TimeoutWhileReadingTheBodyKeepsTheStatus) {
   EXPECT_EQ(outcome.failure().status, 200);
 }
 
+TEST_F(HttpClientTest, TricklingBelowTheStallLimitIsCutOff) {
+  LoopbackHttpServer server;
+  server.routes().Get("/drip", [&server](const httplib::Request&, httplib::Response& response) {
+    response.status = 200;
+    response.set_chunked_content_provider("text/plain", [&server](std::size_t, httplib::DataSink& sink) {
+      for (int i = 0; i < 100; ++i) {
+        if (!sink.write("x", 1)) return false;
+        server.stall(200ms);
+      }
+      sink.done();
+      return true;
+    });
+  });
+  server.routes().Get("/silent", [&server](const httplib::Request&, httplib::Response& response) {
+    server.stall(10s);
+    response.set_content("late", "text/plain");
+  });
+  server.start();
+  struct Case {
+    const char* path;
+    bool head;
+  } cases[] = {{"/drip", true}, {"/silent", false}};
+  for (const auto& c : cases) {
+    Request request = get(server.url(c.path));
+    request.stall_limit = StallLimit{1024, 1s};
+    auto started = std::chrono::steady_clock::now();
+    Outcome outcome = fetch(request);
+    ASSERT_FALSE(outcome.ok()) << c.path;
+    EXPECT_EQ(outcome.failure().kind, FailureKind::TimedOut) << c.path << ": " << outcome.failure().message;
+    EXPECT_EQ(outcome.failure().head_received(), c.head) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << c.path;
+  }
+}
+
 TEST_F(HttpClientTest, NothingListeningIsUnreachable) {
   // Take a free port and close it again, so nothing listens there.
   int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -468,6 +502,38 @@ TEST_F(HttpsTest, CertificatesTheCaFileDoesNotTrustAreRefused) {
     EXPECT_EQ(outcome.failure().kind, FailureKind::Tls) << c.why << ": " << outcome.failure().message;
     EXPECT_FALSE(outcome.failure().head_received()) << c.why;
   }
+}
+
+TEST_F(HttpsTest, RedirectFromHttpsToPlainHttpIsRefused) {
+  LoopbackHttpServer plain;
+  plain.routes().Get("/clear", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("in the clear", "text/plain");
+  });
+  plain.start();
+  LoopbackHttpServer secure(fakes::make_server_certificate(ca_, "IP:127.0.0.1"));
+  secure.routes().Get("/down", [&plain](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(plain.url("/clear"), 302);
+  });
+  secure.routes().Get("/across", [&secure](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(secure.url("/arrived"), 302);
+  });
+  secure.routes().Get("/arrived", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("still secure", "text/plain");
+  });
+  secure.start();
+
+  Request down = get(secure.url("/down"));
+  down.ca_file = ca_file_;
+  Outcome refused = fetch(down);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().kind, FailureKind::BrokenResponse) << refused.failure().message;
+  EXPECT_EQ(plain.requests_seen(), 0u);
+
+  Request across = get(secure.url("/across"));
+  across.ca_file = ca_file_;
+  Outcome followed = fetch(across);
+  ASSERT_TRUE(followed.ok()) << followed.failure().message;
+  EXPECT_EQ(followed->body, "still secure");
 }
 
 TEST_F(HttpsTest, MissingCaFileFailsRatherThanFallingBack) {

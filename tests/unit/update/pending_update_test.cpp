@@ -73,17 +73,19 @@ class HandOver : public ::testing::Test {
 };
 
 TEST_F(HandOver, MatchingDigestRecordsAndRemovesTheInstallsFiles) {
-  const auto old_path = folder_ / "bin/quorvane.old";
-  const auto download = data_ / "updates/quorvane-1.4.0.new";
-  write_text(old_path, "previous");
-  write_text(download, "left over");
-  write_record(digest_, old_path.string(), download.string());
-  EXPECT_EQ(run(), 1);
-  EXPECT_EQ(installed_, "1.4.0");
-  EXPECT_FALSE(std::filesystem::exists(old_path));
-  EXPECT_FALSE(std::filesystem::exists(download));
-  EXPECT_FALSE(std::filesystem::exists(pending_record_path(data_)));
-  EXPECT_EQ(read_text(executable_), "new executable bytes");
+  // The download staged beside the executable, and where earlier builds kept it.
+  for (const auto& download : {folder_ / "bin/quorvane-1.4.0.new", data_ / "updates/quorvane-1.4.0.new"}) {
+    const auto old_path = folder_ / "bin/quorvane.old";
+    write_text(old_path, "previous");
+    write_text(download, "left over");
+    write_record(digest_, old_path.string(), download.string());
+    EXPECT_EQ(run(), 1) << download;
+    EXPECT_EQ(installed_, "1.4.0");
+    EXPECT_FALSE(std::filesystem::exists(old_path)) << download;
+    EXPECT_FALSE(std::filesystem::exists(download)) << download;
+    EXPECT_FALSE(std::filesystem::exists(pending_record_path(data_))) << download;
+    EXPECT_EQ(read_text(executable_), "new executable bytes");
+  }
 }
 
 TEST_F(HandOver, NothingHappensWithoutAMatch) {
@@ -144,6 +146,25 @@ TEST(SwapExecutable, MovesBackWhenTheSecondRenameFails) {
   EXPECT_EQ(read_text(executable), "old");
 }
 
+TEST(WriteFileDurably, ReplacesALinkRatherThanWritingThroughIt) {
+  TempFolder folder;
+  const auto target = folder / "someone's file";
+  write_text(target, "theirs");
+  const auto path = folder / "quorvane-2.0.0.new";
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(write_file_durably(path, "staged", 0750));
+  EXPECT_EQ(read_text(target), "theirs");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_text(path), "staged");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0750u);  // whatever the creation mask
+  // A folder that cannot take the file: an error, and nothing is left.
+  Status refused = write_file_durably(folder / "missing/file", "x", 0600);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "No such file or directory");
+}
+
 TEST(Relaunch, StartsTheExecutableAloneTellingItWhichProcessItReplaces) {
   TempFolder folder;
   const auto program = folder / "quorvane";
@@ -161,6 +182,8 @@ TEST(Relaunch, StartsTheExecutableAloneTellingItWhichProcessItReplaces) {
 
 TEST(PendingUpdate, FileNamesComeFromValidatedVersionsOnly) {
   EXPECT_EQ(download_path("/d", *parse_version("1.4.0-preview.2")), "/d/updates/quorvane-1.4.0-preview.2.new");
+  EXPECT_EQ(staged_executable_path("/opt/q/browser.bin", *parse_version("1.4.0-preview.2")),
+            "/opt/q/quorvane-1.4.0-preview.2.new");
   EXPECT_EQ(old_executable_path("/opt/q/browser.bin"), "/opt/q/browser.bin.old");
   EXPECT_TRUE(version_names_a_file(*parse_version("1.4.0-preview.2")));
   EXPECT_FALSE(version_names_a_file(*parse_version("1.4.0-../../x")));

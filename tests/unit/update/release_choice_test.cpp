@@ -110,9 +110,39 @@ INSTANTIATE_TEST_SUITE_P(
                 R"("stable":{"releases":[{"version":"1.1.0","files":[{"path":"q","type":"Full","sha256":"","sig":"x"},{"path":"q","type":"full","sha256":"","sig":"  "}]}]})")),
             "1.0.0", policy_of(UpdateChannel::Stable), 0,
             R"({"kind":"available","version":"1.1.0","notes":null,"released":null,"signed":false,"installable":true,"reboot":false})"},
+        ChoiceCase{
+            "PreviewTenIsNewerThanPreviewNine",
+            std::string(doc(R"("preview":{"releases":[)" + rel(R"("version":"1.0.0-preview.10")") + "," +
+                            rel(R"("version":"1.0.0-preview.8")") + "]}")),
+            "1.0.0-preview.9", policy_of(UpdateChannel::Preview), 0,
+            R"({"kind":"available","version":"1.0.0-preview.10","notes":null,"released":null,"signed":true,"installable":true,"reboot":false})"},
+        ChoiceCase{"NewestBelowCurrentIsNotOffered",
+                   std::string(doc(R"("preview":{"releases":[)" + rel(R"("version":"1.0.0-preview.8")") + "]}")),
+                   "1.0.0-preview.9", policy_of(UpdateChannel::Preview), 0, R"({"kind":"upToDate"})"},
+        ChoiceCase{
+            "WithoutFullArtifactIsNotInstallable",
+            std::string(doc(
+                R"("stable":{"releases":[{"version":"1.1.0","files":[{"path":"q","type":"delta","sha256":"","sig":"x"}]}]})")),
+            "1.0.0", policy_of(UpdateChannel::Stable), 0,
+            R"({"kind":"available","version":"1.1.0","notes":null,"released":null,"signed":false,"installable":false,"reboot":false})"},
         ChoiceCase{"NoPlatformsIsUpToDate", "{}", "1.0.0", policy_of(UpdateChannel::Stable), 0,
                    R"({"kind":"upToDate"})"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ReleaseChoice, StaleInstalledVersionNeverOffersAStepBack) {
+  // The settings say 0.9.0 was installed, but the running build is 1.0.0-preview.9.
+  UpdatePolicy policy = policy_of(UpdateChannel::Preview);
+  policy.installed_version = v("0.9.0");
+  const std::string manifest = doc(R"("preview":{"releases":[)" + rel(R"("version":"1.0.0-preview.2")") + "]}");
+  auto current = current_update_version(policy);
+  ASSERT_TRUE(current.has_value());
+  EXPECT_EQ(version_text(*current), "1.0.0-preview.9");
+  UpdateStatus status = decide_update_status(*current, manifest_of(manifest), policy, "linux-x86_64", 0);
+  EXPECT_EQ(to_compact_text(write_update_status(status)), R"({"kind":"upToDate"})");
+  // A recorded install above the build is the running version.
+  policy.installed_version = v("1.0.0-preview.10");
+  EXPECT_EQ(version_text(*current_update_version(policy)), "1.0.0-preview.10");
+}
 
 TEST(ReleaseChoice, ChannelOfAVersion) {
   EXPECT_EQ(derived_channel(v("2.0.0")), UpdateChannel::Stable);

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "fakes/loopback_http_server.h"
 #include "fakes/test_certificates.h"
@@ -30,6 +32,15 @@ class UpdateServer {
   explicit UpdateServer(const fakes::CertifiedKey& identity) : server_(identity) {
     server_.routes().Get(R"(/quorvane/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard guard(lock_);
+      if (trickled_.count(request.matches[1].str()) != 0) {
+        // The head at once, then a byte now and then: never a stop, never a useful speed.
+        response.status = 200;
+        response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+          for (int i = 0; i < 100 && sink.write("x", 1); ++i) server_.stall(std::chrono::milliseconds(300));
+          return false;
+        });
+        return;
+      }
       auto found = files_.find(request.matches[1].str());
       if (found == files_.end()) {
         response.status = 404;
@@ -45,6 +56,10 @@ class UpdateServer {
     std::lock_guard guard(lock_);
     files_[path] = {status, std::move(body)};
   }
+  void trickle(const std::string& path) {
+    std::lock_guard guard(lock_);
+    trickled_.insert(path);
+  }
   void remove(const std::string& path) {
     std::lock_guard guard(lock_);
     files_.erase(path);
@@ -55,6 +70,7 @@ class UpdateServer {
   fakes::LoopbackHttpServer server_;
   std::mutex lock_;
   std::map<std::string, std::pair<int, std::string>> files_;
+  std::set<std::string> trickled_;
 };
 
 class UpdateService : public ::testing::Test {
@@ -177,13 +193,16 @@ class UpdateInstall : public UpdateService {
 
   Result<UpdateState> install() {
     platform::http::CurlHttpClient client;
-    InstallPlaces places{service_, folder_ / "data", executable_,
+    InstallPlaces places{service_,
+                         folder_ / "data",
+                         executable_,
                          [this](const std::filesystem::path& path) -> Status {
                            relaunched_ = path;
                            if (!relaunch_failure_.empty()) return error(relaunch_failure_);
                            return ok_status();
                          },
-                         [this] { exit_requested_ = true; }};
+                         [this] { exit_requested_ = true; },
+                         platform::http::StallLimit{1024, std::chrono::seconds(1)}};
     return install_update(shell_, client, places);
   }
 
@@ -205,7 +224,10 @@ TEST_F(UpdateInstall, SwapsTheExecutableRelaunchesAndExits) {
   ASSERT_TRUE(record) << record.error();
   EXPECT_EQ(record->sha256, crypto::to_hex(crypto::sha256(std::string_view("the next build"))));
   EXPECT_EQ(record->old_path, (folder_ / "app/quorvane.old").string());
-  EXPECT_EQ(record->pending_path, (folder_ / "data/updates/quorvane-1.0.1.new").string());
+  // Staged beside the executable (one rename on its own file system); only the record in the data folder.
+  EXPECT_EQ(record->pending_path, (folder_ / "app/quorvane-1.0.1.new").string());
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "app/quorvane-1.0.1.new"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "data/updates/quorvane-1.0.1.new"));
   EXPECT_EQ(relaunched_, executable_);
   EXPECT_TRUE(exit_requested_);
 
@@ -262,6 +284,66 @@ TEST_F(UpdateInstall, RefusalsLeaveTheRunningExecutableAlone) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "data/updates/pending-update.json")) << c.name;
     EXPECT_FALSE(exit_requested_) << c.name;
   }
+}
+
+TEST_F(UpdateInstall, FailedDownloadsEndInTimeAndShowInTheState) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string answer_start;
+    std::string status_start;
+  };
+  Case cases[] = {
+      {"trickling artifact",
+       [&] {
+         publish("1.0.1", "the next build");
+         server_->trickle("linux-x86_64/preview/quorvane-1.0.1");
+       },
+       "the response body did not arrive in time",
+       R"({"kind":"failed","problem":"unreachable","detail":"could not download )"},
+      {"artifact larger than the manifest declares",
+       [&] {
+         publish("1.0.1", "the next build");
+         std::string declared = manifest_;
+         declared.replace(declared.find(R"("type":"full")"), 13, R"("type":"full","size":4)");
+         server_->put("manifest.json", declared);
+         server_->put("manifest.json.sig", key_.sign(declared));
+       },
+       "the response body is larger than the limit of 4 bytes",
+       R"({"kind":"failed","problem":"unreadable","detail":"could not download )"},
+  };
+  for (auto& c : cases) {
+    c.arrange();
+    auto started = std::chrono::steady_clock::now();
+    auto state = install();
+    ASSERT_FALSE(state) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+    EXPECT_TRUE(state.error().starts_with(c.answer_start)) << c.name << ": " << state.error();
+    EXPECT_TRUE(to_compact_text(write_update_status(current_update_state(shell_).status)).starts_with(c.status_start))
+        << c.name;
+    EXPECT_EQ(read_text(executable_), "running build") << c.name;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / "app"))
+      left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"quorvane"}) << c.name;
+  }
+  EXPECT_EQ(update_events(), 2u);
+  // Nothing stays claimed: the next attempt runs.
+  publish("1.0.2", "a later build");
+  EXPECT_TRUE(install());
+}
+
+TEST_F(UpdateInstall, FailedSwapLeavesNoStagedFileOrRecord) {
+  publish("1.0.1", "the next build");
+  // A folder where the previous executable would go: the swap cannot give it that name.
+  write_text(folder_ / "app/quorvane.old/keep", "mine");
+  auto state = install();
+  ASSERT_FALSE(state);
+  EXPECT_EQ(read_text(executable_), "running build");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "app/quorvane-1.0.1.new"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "data/updates/pending-update.json"));
+  EXPECT_EQ(read_text(folder_ / "app/quorvane.old/keep"), "mine");
+  EXPECT_FALSE(exit_requested_);
 }
 
 TEST_F(UpdateInstall, FailedRelaunchPutsTheOldExecutableBack) {

@@ -28,7 +28,11 @@ TEST(UpdateState, ChannelFollowsTheInstalledVersion) {
   struct Case {
     const char* installed;
     const char* channel;
-  } cases[] = {{"2.0.0", "stable"}, {"2.0.0-experimental.1", "experimental"}, {"2.0.0-ex", "preview"}};
+  } cases[] = {{"2.0.0", "stable"},
+               {"2.0.0-experimental.1", "experimental"},
+               {"2.0.0-ex", "preview"},
+               // Below the running build: stale, so the built-in version decides.
+               {"0.9.0", "preview"}};
   for (const auto& c : cases) {
     UpdatePolicy policy;
     policy.installed_version = v(c.installed);

@@ -64,17 +64,46 @@ TEST(Version, BuildMetadataIsDroppedSoVersionsDifferingOnlyThereAreEqual) {
   EXPECT_FALSE(parse_version("1.2.3+build-7")->pre_release.has_value());
 }
 
-TEST(Version, OrdersPreReleasesAsPlainBytesBelowTheRelease) {
+TEST(Version, OrdersPreReleasesByIdentifiersBelowTheRelease) {
   // Each ranks strictly below the next.
-  const char* ascending[] = {"1.0.0-RC",       "1.0.0-alpha", "1.0.0-preview.10", "1.0.0-preview.9", "1.0.0-rc",
-                             "1.0.0-rc.1",     "1.0.0",       "1.0.1-alpha",      "1.0.1",           "1.1.0",
-                             "2.0.0-\xC3\xA9", "2.0.0"};
+  const char* ascending[] = {"1.0.0-1",
+                             "1.0.0-RC",
+                             "1.0.0-alpha",
+                             "1.0.0-preview.2",
+                             "1.0.0-preview.9",
+                             "1.0.0-preview.10",
+                             "1.0.0-preview.99999999999999999999",
+                             "1.0.0-preview.a",
+                             "1.0.0-rc",
+                             "1.0.0-rc.1",
+                             "1.0.0-rc.1.1",
+                             "1.0.0-rc.2",
+                             "1.0.0",
+                             "1.0.1-alpha",
+                             "1.0.1",
+                             "1.1.0",
+                             "2.0.0-\xC3\xA9",
+                             "2.0.0"};
   for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
     EXPECT_LT(*parse_version(ascending[i]), *parse_version(ascending[i + 1]))
         << ascending[i] << " < " << ascending[i + 1];
+    EXPECT_GT(*parse_version(ascending[i + 1]), *parse_version(ascending[i]))
+        << ascending[i + 1] << " > " << ascending[i];
   }
   // Bytes compare unsigned: a non-ASCII byte ranks above every ASCII one.
   EXPECT_GT(*parse_version("1.0.0-\xC3\xA9"), *parse_version("1.0.0-z"));
+}
+
+TEST(Version, EqualOnlyWithIdenticalPreReleaseText) {
+  // Numerically tied identifiers still order, by their bytes, so the order agrees with equality.
+  const auto padded = *parse_version("1.0.0-rc.01");
+  const auto plain = *parse_version("1.0.0-rc.1");
+  EXPECT_NE(padded, plain);
+  EXPECT_NE(padded <=> plain, std::strong_ordering::equal);
+  EXPECT_LT(padded, *parse_version("1.0.0-rc.2"));
+  EXPECT_GT(padded, *parse_version("1.0.0-rc.0"));
+  // An empty identifier (two dots) is not numeric, and ranks above any number.
+  EXPECT_GT(*parse_version("1.0.0-rc..1"), *parse_version("1.0.0-rc.5"));
 }
 
 TEST(Version, JsonMembersReadThroughParseVersionWithItsMessage) {
