@@ -60,6 +60,12 @@ def _find_core(pid, cwd):
     return max(found, key=lambda path: path.stat().st_mtime), None
 
 
+def kept_crash_folder(report):
+    """The folder a crash report says it kept the core in, or None."""
+    found = re.search(r"^core kept in (\S+?)[;( ]", report + " ", re.MULTILINE)
+    return Path(found.group(1)) if found else None
+
+
 def crash_report(executable, pid, signal_number, cwd, log_text):
     """The failure text of a crashed run: the signal, the program's own stack from its log, and gdb's
     backtrace of the crashing thread over the core, which is kept under CRASH_KEEP with every thread's

@@ -6,7 +6,7 @@ import signal
 import unittest
 from pathlib import Path
 
-from harness import ProgramCrashed, ProgramTestCase
+from harness import ProgramCrashed, ProgramTestCase, kept_crash_folder
 
 
 def crash_at_exit(browser):
@@ -16,12 +16,6 @@ def crash_at_exit(browser):
 
 
 class HarnessSeesCrashes(ProgramTestCase):
-    def kept_folder(self, report):
-        for line in report.splitlines():
-            if line.startswith("core kept in "):
-                return Path(line[len("core kept in "):].split(" (")[0].split(";")[0])
-        return None
-
     def test_a_crash_at_quit_fails_with_a_backtrace(self):
         browser = self.start()
         browser.wait_for_chrome()
@@ -34,7 +28,7 @@ class HarnessSeesCrashes(ProgramTestCase):
         self.assertIn("quorvane: fatal SIGSEGV in thread", report)
         self.assertIn("quorvane: end of stack", report)
         # gdb's backtrace over the kept core names the faulting frame.
-        kept = self.kept_folder(report)
+        kept = kept_crash_folder(report)
         self.assertIsNotNone(kept, report)
         self.addCleanup(shutil.rmtree, kept, True)
         self.assertTrue((kept / "core").is_file())
@@ -66,7 +60,7 @@ class HarnessSeesCrashes(ProgramTestCase):
         self.assertEqual(len(crashed.errors), 1, crashed.errors)
         self.assertIn("ProgramCrashed", crashed.errors[0][1])
         self.assertIn("died of SIGSEGV", crashed.errors[0][1])
-        kept = self.kept_folder(crashed.errors[0][1].split("ProgramCrashed: ", 1)[-1])
+        kept = kept_crash_folder(crashed.errors[0][1].split("ProgramCrashed: ", 1)[-1])
         if kept is not None:
             self.addCleanup(shutil.rmtree, kept, True)
         killed = outcomes["test_kills_its_own_run"]

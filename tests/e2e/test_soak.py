@@ -3,6 +3,7 @@ them, over two runs of the program on one profile, with a fixed seed (tests/soak
 longer ones)."""
 
 import os
+import shutil
 import signal
 import sys
 import unittest
@@ -10,7 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "soak"))
 
-from harness import Browser, Display, Home  # noqa: E402
+from harness import Browser, Display, Home, kept_crash_folder  # noqa: E402
 from soak import SoakFailure, fail_with_crash, soak  # noqa: E402
 
 
@@ -25,8 +26,10 @@ class ShortSoak(unittest.TestCase):
                 fail_with_crash(browser, 0)
             report = str(failed.exception)
             self.assertIn("died of SIGABRT", report)
-            if "core kept in" not in report:
+            kept = kept_crash_folder(report)
+            if kept is None:
                 self.skipTest("this machine keeps no core here: " + report)
+            self.addCleanup(shutil.rmtree, kept, True)
             self.assertRegex(report, r"\n#0 ")
         finally:
             home.cleanup()
