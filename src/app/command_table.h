@@ -1,4 +1,4 @@
-// The program's 119 commands: name, owning subsystem, mode, arguments in reading order, and handler.
+// The program's commands: name, owning subsystem, mode, arguments in reading order, and handler.
 #pragma once
 
 #include <array>

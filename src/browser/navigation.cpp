@@ -170,7 +170,9 @@ void keep_tab_after_download(platform::Shell& shell, const std::string& window_l
     Step result;
     for (auto& tab : window_record(windows, window_label).tabs) {
       if (tab.label != view_label) continue;
-      if (tab.target != asked) return result;
+      // The typed load may not have reached the record's target yet; its place in the list has.
+      const bool listed = tab.history_index < tab.history.size() && tab.history[tab.history_index] == asked;
+      if (tab.target != asked && !listed) return result;
       result.tab_id = tab.id;
       if (tab.history.size() <= 1) {
         result.kind = Step::Close;

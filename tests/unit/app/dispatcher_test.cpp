@@ -37,7 +37,7 @@ class Dispatcher : public ::testing::Test {
 
 TEST(CommandTable, HoldsTheProgramsCommands) {
   auto table = command_table();
-  EXPECT_EQ(table.size(), 119u);
+  EXPECT_EQ(table.size(), 120u);  // the 119 of the chrome, and focus_page, which gives the keyboard back to a page
   std::set<std::string_view> names;
   int sync = 0;
   for (const auto& entry : table) {
@@ -51,7 +51,7 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
     std::string copy(entry.name);
     EXPECT_EQ(find_command(copy), &entry) << entry.name;
   }
-  EXPECT_EQ(sync, 63);  // the bookmark files are read, parsed and written on workers, never the main thread
+  EXPECT_EQ(sync, 62);  // the bookmark files are read on workers, and a reveal waits for the file manager on one
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {

@@ -54,7 +54,12 @@ TEST_F(TypedNavigation, GuessedHttpsThatNothingAnswersIsTriedOnceOverHttp) {
   EXPECT_EQ(now.url, plain);
   // The guess is replaced in the tab's list: back leads to the page before, not to the failed guess.
   EXPECT_EQ(now.history, (std::vector<TabTarget>{WebTarget{"https://a.example/"}, WebTarget{plain}}));
-  EXPECT_EQ(view(page).operations().back().rfind("navigate " + plain, 0), 0u) << view(page).operations().back();
+  // The view's last load is the http address (a focus may follow it).
+  std::string last_load;
+  for (const auto& operation : view(page).operations()) {
+    if (operation.rfind("navigate ", 0) == 0) last_load = operation;
+  }
+  EXPECT_EQ(last_load.rfind("navigate " + plain, 0), 0u) << last_load;
 
   // Once only: the http address failing too shows the failed page.
   view(page).fail_navigation(kRefused);

@@ -90,11 +90,11 @@ TEST_P(FatalSignals, ReportTheCrashingStackThenDieOfTheSameSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatalSignals, testing::ValuesIn(kCrashCases),
-                         [](const testing::TestParamInfo<CrashCase>& info) {
+                         [](const testing::TestParamInfo<CrashCase>& case_info) {
                            // "a handler installed" -> "AHandlerInstalled"
                            std::string name;
                            bool word_start = true;
-                           for (const char* at = info.param.name; *at; ++at) {
+                           for (const char* at = case_info.param.name; *at; ++at) {
                              if (!std::isalnum(static_cast<unsigned char>(*at))) {
                                word_start = true;
                                continue;
