@@ -119,8 +119,11 @@ void LiveDownloads::on_download_finished(platform::DownloadHandle handle, platfo
              " bytes");
     remove_download_files(shell_, live.path);
     if (!live.id) return;
-    store::mark_download_failed(shell_.state<store::Store>(), *live.id,
-                                download_failure_text(platform::DownloadErrorKind::Network));
+    // The record keeps how far it got, also when it ended before a progress tick saw it.
+    auto& store = shell_.state<store::Store>();
+    store::write_download_progress(store,
+                                   {store::DownloadProgress{*live.id, bytes.received, bytes.total, std::nullopt}});
+    store::mark_download_failed(store, *live.id, download_failure_text(platform::DownloadErrorKind::Network));
     emit_downloads_changed(shell_);
     return;
   }

@@ -36,10 +36,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
       // Nothing to show: the response becomes a download, which the session's download listener takes.
       auto* content = self(data);
-      std::string url = content->main_load_url();
-      bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(response);
+      if (webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        content->note_main_frame_download(content->main_load_url());
+      }
       webkit_policy_decision_download(decision);
-      if (main_frame) content->listener().on_navigation_became_download(content->label(), url);
       return TRUE;
     }
     return FALSE;

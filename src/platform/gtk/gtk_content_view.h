@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -58,6 +59,11 @@ class GtkContentView : public ContentView {
   // The address the main frame's current load started with.
   void set_main_load_url(std::string url) { main_load_url_ = std::move(url); }
   const std::string& main_load_url() const { return main_load_url_; }
+  // A main-frame load that became a download: noted when the response is turned into a download and
+  // taken once the download has its destination (and its record), so that the tab is put back only
+  // after the download no longer needs the view to be known.
+  void note_main_frame_download(std::string url) { main_frame_download_ = std::move(url); }
+  std::optional<std::string> take_main_frame_download() { return std::exchange(main_frame_download_, std::nullopt); }
   // Shows the view now when it waits for the next frame (before it moves to another window).
   void flush_pending_show();
   // Expires when the view is destroyed: for engine callbacks that may outlive it.
@@ -74,6 +80,7 @@ class GtkContentView : public ContentView {
   Rect bounds_;
   std::string requested_url_;
   std::string main_load_url_;
+  std::optional<std::string> main_frame_download_;
   void show_now();
   void cancel_pending_show();
   void hide_now();

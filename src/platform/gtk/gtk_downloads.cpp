@@ -125,18 +125,27 @@ void GtkShell::on_download_destination(DownloadHandle handle, WebKitDownload* do
     request.url = uri != nullptr ? uri : "";
   }
   request.suggested_name = suggested != nullptr ? suggested : "";
+  GtkContentView* started_by = nullptr;
   if (WebKitWebView* view = webkit_download_get_web_view(download)) {
     for (const auto& [label, content] : content_views_) {
-      if (content->web_view() == view) request.view_label = label;
+      if (content->web_view() != view) continue;
+      request.view_label = label;
+      started_by = content.get();
     }
   }
   DownloadListener* listener = download_listener();
   auto destination = listener != nullptr ? listener->on_download_destination(request) : std::nullopt;
   if (!destination) {
     webkit_download_cancel(download);
-    return;
+  } else {
+    webkit_download_set_destination(download, destination->c_str());
   }
-  webkit_download_set_destination(download, destination->c_str());
+  // The download is recorded now: the tab whose load it was may be put back (or closed) safely.
+  if (started_by != nullptr) {
+    if (auto url = started_by->take_main_frame_download()) {
+      started_by->listener().on_navigation_became_download(request.view_label, *url);
+    }
+  }
 }
 
 // The engine reports a failure and then a finish for the same download; only the first counts.
