@@ -1,10 +1,10 @@
 #include "app/automation.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "app/dispatcher.h"
+#include "app/exit_handler.h"
 #include "util/text.h"
 
 namespace qv::app {
@@ -161,14 +161,8 @@ void op_choose_menu_item(const OpRequest& request) {
   request.fail("no menu is open");
 }
 
-// For the tests of the test harness: the process dies of SIGSEGV during its teardown, after every
-// window has closed and the exit work has run, where a crash is easiest to miss. A real fault, not a
-// raised signal: the engine's handler, which sees every SIGSEGV first, drops one no instruction caused.
 void op_crash_at_exit(const OpRequest& request) {
-  std::atexit([] {
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
-  });
+  arm_fault_at_exit_for_testing();
   request.succeed(nullptr);
 }
 

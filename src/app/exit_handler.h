@@ -9,4 +9,8 @@ namespace qv::app {
 // rewrites "run.json" as a clean exit. Never keeps the application running.
 void on_run_event(platform::Shell& shell, platform::RunEvent event);
 
+// For the tests of the test harness: the process faults (SIGSEGV) at the end of its exit work, after
+// every window has closed and the run has been recorded, where a crash is easiest to miss.
+void arm_fault_at_exit_for_testing();
+
 }  // namespace qv::app

@@ -32,7 +32,7 @@ class HarnessSeesCrashes(ProgramTestCase):
         self.assertIsNotNone(kept, report)
         self.addCleanup(shutil.rmtree, kept, True)
         self.assertTrue((kept / "core").is_file())
-        self.assertRegex(report, r"\n#0 .*automation\.cpp", report)
+        self.assertRegex(report, r"\n#0 .*exit_handler\.cpp", report)
 
     def test_a_crash_nobody_waited_for_fails_the_test_in_its_teardown(self):
         outcomes = {}
@@ -57,10 +57,12 @@ class HarnessSeesCrashes(ProgramTestCase):
             Inner(name).run(result)
             outcomes[name] = result
         crashed = outcomes["test_leaves_a_crashing_run"]
-        self.assertEqual(len(crashed.errors), 1, crashed.errors)
-        self.assertIn("ProgramCrashed", crashed.errors[0][1])
-        self.assertIn("died of SIGSEGV", crashed.errors[0][1])
-        kept = kept_crash_folder(crashed.errors[0][1].split("ProgramCrashed: ", 1)[-1])
+        # ProgramCrashed is an assertion: the test fails (in its teardown) rather than errs.
+        self.assertEqual((len(crashed.failures), crashed.errors), (1, []), crashed.failures)
+        report = crashed.failures[0][1]
+        self.assertIn("ProgramCrashed", report)
+        self.assertIn("died of SIGSEGV", report)
+        kept = kept_crash_folder(report)
         if kept is not None:
             self.addCleanup(shutil.rmtree, kept, True)
         killed = outcomes["test_kills_its_own_run"]
