@@ -186,6 +186,10 @@ class LongAddresses(SharedRunTestCase):
 
 class MainLoopLateness(SharedRunTestCase):
     def test_the_probe_starts_on_the_first_call_and_hands_out_each_run_once(self):
+        # Measured once the start-up's own work (the first tab's view and load) is over: this is about
+        # the probe, not about how busy a start is (the main-thread stall benchmark measures that).
+        self.browser.wait_tabs_ready()
+        time.sleep(1.5)
         self.assertEqual(self.browser.request("main_loop_lateness")["value"], [])
         started = time.monotonic() * 1000
         time.sleep(0.3)
