@@ -290,7 +290,9 @@ class Downloads(DownloadTestCase):
             record = self.record(browser, name)
             self.assertEqual((record["state"], record["failure"]), ("failed", "the connection was lost"), record)
         browser.wait_for(lambda: not any(self.folder.iterdir()), what="no file left of the cut-off downloads")
-        self.assertEqual(self.record(browser, "cutoff.bin")["total"], 2_000_000)
+        # The length reached the record when a progress tick saw the download before the engine
+        # reported the failure; a failure reported first leaves it unknown.
+        self.assertIn(self.record(browser, "cutoff.bin")["total"], (2_000_000, None))
         self.assertEqual(browser.quit(), 0)
 
     def test_the_downloads_page_shows_a_running_and_a_failed_row_with_only_what_works(self):
