@@ -69,6 +69,10 @@ class Relaunched(Browser):
         self.log = open(self.log_path, "wb")
         self.connection = None
         self.next_id = 1
+        self.executable = executable
+        # Not our child: how it ended cannot be read (its status reads as 0), so no crash check.
+        self.signals_sent = set()
+        self.crash_checked = True
         self.process = Process(wait_until(lambda: self.find(executable), "the relaunched program", 30))
         self.connect(timeout=60)
 
