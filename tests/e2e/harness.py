@@ -447,6 +447,26 @@ class LoopbackTestCase(ProgramTestCase):
         return browser
 
 
+class ActiveWindowTestCase(LoopbackTestCase):
+    """A loopback test whose window is found on the display and activated, for real input, with
+    screenshots kept where QUORVANE_KEEP_SHOTS names a folder."""
+
+    def start(self):
+        browser = super().start()
+        self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        self.display.xdotool("windowactivate", "--sync", self.window_id)
+        return browser
+
+    def shot(self, name):
+        path = self.display.screenshot(self.home.root / name)
+        if os.environ.get("QUORVANE_KEEP_SHOTS"):
+            shutil.copy(path, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
+        return path
+
+    def chrome(self, browser, script):
+        return browser.eval(script)["value"]
+
+
 class SharedRunTestCase(unittest.TestCase):
     """One run of the program, started with a fresh home, shared by every test of the class."""
 

@@ -2,35 +2,18 @@
 address bar follows, tooltips stay inside the window, the window buttons follow maximizing, and the right
 button on the chrome shows the edit menu in its fields and no menu elsewhere."""
 
-import os
-import shutil
 import subprocess
 import time
 import unittest
 
 import pages
-from harness import LoopbackTestCase
+from harness import ActiveWindowTestCase
 
 LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
 pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
 
 
-class ChromeInput(LoopbackTestCase):
-    def start(self):
-        browser = super().start()
-        self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
-        self.display.xdotool("windowactivate", "--sync", self.window_id)
-        return browser
-
-    def shot(self, name):
-        path = self.display.screenshot(self.home.root / name)
-        if os.environ.get("QUORVANE_KEEP_SHOTS"):
-            shutil.copy(path, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
-        return path
-
-    def chrome(self, browser, script):
-        return browser.eval(script)["value"]
-
+class ChromeInput(ActiveWindowTestCase):
     def settle(self, browser):
         """Waits until every transition and finite animation of the chrome has ended, then one frame."""
         browser.eval("Promise.all(document.getAnimations()"

@@ -1,13 +1,11 @@
 """The tab search under the real keyboard: once it closes it holds no key, and what is typed next goes
 where the keyboard was before it opened."""
 
-import os
-import shutil
 import time
 import unittest
 
 import pages
-from harness import LoopbackTestCase
+from harness import ActiveWindowTestCase
 
 pages.PAGES.setdefault("/notes.html", "<!doctype html><title>Notes</title><body style='margin:0'>"
                                       "<textarea id=notes style='width:100vw;height:100vh;border:0'></textarea></body>")
@@ -17,22 +15,7 @@ FOCUSED_CLASS = "document.activeElement ? document.activeElement.className : nul
 SEARCH_QUERY = "document.querySelector('.tab-search-input').value"
 
 
-class TabSearchFocus(LoopbackTestCase):
-    def start(self):
-        browser = super().start()
-        self.window_id = self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
-        self.display.xdotool("windowactivate", "--sync", self.window_id)
-        return browser
-
-    def shot(self, name):
-        path = self.display.screenshot(self.home.root / name)
-        if os.environ.get("QUORVANE_KEEP_SHOTS"):
-            shutil.copy(path, os.path.join(os.environ["QUORVANE_KEEP_SHOTS"], name))
-        return path
-
-    def chrome(self, browser, script):
-        return browser.eval(script)["value"]
-
+class TabSearchFocus(ActiveWindowTestCase):
     def notes(self, browser, tab_id):
         answer = browser.request("eval_tab", tab=tab_id, script="document.getElementById('notes').value")
         self.assertTrue(answer["ok"], answer)
