@@ -280,6 +280,7 @@ export function BrowserShell() {
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
             <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}
+              busy={suggestions.behind}
               modifier_text={modifier_text} on_select={suggestions.select}
               on_open={(row, event) => edit.open_address(row.url, {
                 new_tab: platform_of(info) === 'macos' ? event.metaKey : event.altKey,

@@ -34,6 +34,8 @@ export interface SuggestionPanelProps {
   rows: readonly Suggestion[];
   selected: number;
   open: boolean;
+  /** The rows are being built again for a newer text. */
+  busy: boolean;
   /** The key that opens a row in a new tab: "Alt", or "⌘" on macOS. */
   modifier_text: string;
   on_open(row: Suggestion, event: MouseEvent): void;
@@ -41,13 +43,14 @@ export interface SuggestionPanelProps {
 }
 
 /** The address suggestions under the toolbar; always present so that it can fold in and out. */
-export function SuggestionPanel({ rows, selected, open, modifier_text, on_open, on_select }: SuggestionPanelProps) {
+export function SuggestionPanel({ rows, selected, open, busy, modifier_text, on_open, on_select }: SuggestionPanelProps) {
   return (
     <div className={class_names('omnibar-panel', open && 'is-open')} data-no-drag="" aria-hidden={open ? undefined : true}
       // A press on the panel keeps the focus in the address field.
       onMouseDown={(event) => event.preventDefault()}>
       <div className="omnibar-panel-inner">
-        <ul className="omnibar-list" id={SUGGESTION_LIST_ID} role="listbox" aria-label="Suggestions">
+        <ul className="omnibar-list" id={SUGGESTION_LIST_ID} role="listbox" aria-label="Suggestions"
+          aria-busy={busy ? true : undefined}>
           {rows.map((row, index) => {
             const Icon = row_icon(row);
             return (

@@ -13,11 +13,16 @@ export interface SuggestionState {
   /** The selected row's index, clamped to the last row. */
   selected: number;
   open: boolean;
+  /** The rows are for an older text than the field's: new ones follow once the text rests. */
+  behind: boolean;
   select(index: number): void;
   /** The site the typed text begins, while the caret is at the end of the text. */
   completion: InlineCompletion | null;
-  /** The rows for the field's text as it is now (built at once when the shown rows are older). */
-  current_rows(): Suggestion[];
+  /**
+   * The rows for the field's text as it is now: built at once when the shown rows are older, and
+   * shown from then on, so a key that acts on the list acts on the rows of the text it follows.
+   */
+  settle(): Suggestion[];
 }
 
 /**
@@ -52,9 +57,12 @@ export function use_suggestions(edit: AddressEdit, context: SuggestionContext): 
   const select = useCallback((index: number) => set_choice({ text: edit.text, editing: edit.editing, index }), [edit.text, edit.editing]);
   const open = edit.editing && !edit.dismissed && rows.length > 0;
   const completion = open && edit.caret_at_end ? inline_completion(edit.text, rows) : null;
-  const current_rows = useCallback(
-    () => (rested === edit.text ? rows : edit.editing ? build_suggestions(edit.text, lists) : []),
-    [rested, edit.text, edit.editing, rows, lists],
-  );
-  return { rows, selected, open, select, completion, current_rows };
+  const settle = useCallback(() => {
+    if (rested === edit.text) return rows;
+    if (!edit.editing) return [];
+    set_rested(edit.text);
+    return build_suggestions(edit.text, lists);
+  }, [rested, edit.text, edit.editing, rows, lists]);
+  const behind = edit.editing && rested !== edit.text;
+  return { rows, selected, open, behind, select, completion, settle };
 }

@@ -27,6 +27,9 @@ export interface AddressBarProps {
  * whose keys move through the suggestion rows while their panel is open. With the panel closed,
  * Enter opens the typed text and Escape leaves the field.
  */
+/** The keys that act on the suggestion rows. */
+const LIST_KEYS = new Set(['ArrowDown', 'ArrowUp', 'Tab', 'Enter']);
+
 export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_bookmarked, folders, permissions, on_toggle_bookmark }: AddressBarProps) {
   const url = active_tab?.url ?? '';
   const icon = edit.editing ? icon_for_text(edit.text) : icon_for_tab(active_tab);
@@ -36,11 +39,11 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
     if (edit.editing) edit.open_address(edit.text);
   };
 
-  const { rows, selected, open } = suggestions;
+  const { selected } = suggestions;
   const on_key_down = (event: KeyboardEvent<HTMLInputElement>) => {
     // Escape is not marked handled: the window's key map also sees it and runs "stop".
     if (event.key === 'Escape') {
-      if (open) {
+      if (suggestions.open) {
         edit.dismiss();
       } else {
         edit.end_address_edit();
@@ -48,26 +51,28 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
       }
       return;
     }
-    if (!open) return;
-    // The shown rows may be a few keys behind the field: Tab and Enter take the rows of its text now.
-    const row = event.key === 'Tab' || event.key === 'Enter' ? suggestions.current_rows()[selected] : rows[selected];
+    if (!LIST_KEYS.has(event.key)) return;
+    // Ctrl+Tab and Ctrl+Shift+Tab switch tabs: they are the window's key map's, not the list's.
+    if (event.key === 'Tab' && (event.ctrlKey || event.metaKey)) return;
+    // The shown rows may be a few keys behind the field: a key that acts on the list takes the rows
+    // of its text now, as if they had been shown already.
+    const rows = suggestions.settle();
+    const current = Math.min(selected, rows.length - 1);
+    const row = rows[current];
+    if (edit.dismissed || !row) return;
     switch (event.key) {
       case 'ArrowDown':
-        suggestions.select((selected + 1) % rows.length);
+        suggestions.select((current + 1) % rows.length);
         break;
       case 'ArrowUp':
-        suggestions.select((selected - 1 + rows.length) % rows.length);
+        suggestions.select((current - 1 + rows.length) % rows.length);
         break;
       case 'Tab':
-        // Ctrl+Tab and Ctrl+Shift+Tab switch tabs: they are the window's key map's, not the list's.
-        if (event.ctrlKey || event.metaKey) return;
-        if (row) edit.set_text(row.url, false);
+        edit.set_text(row.url, false);
         break;
       case 'Enter':
-        if (row) edit.open_address(row.url, { new_tab: event.altKey || event.metaKey, tab_id: row.tabId });
+        edit.open_address(row.url, { new_tab: event.altKey || event.metaKey, tab_id: row.tabId });
         break;
-      default:
-        return;
     }
     event.preventDefault();
   };
@@ -85,8 +90,8 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
       {edit.editing ? (
         <div className="address-field">
           <Ghost text={edit.text} host={suggestions.completion?.host ?? null} />
-          <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={open}
-            aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={open ? suggestion_row_id(selected) : undefined}
+          <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={suggestions.open}
+            aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={suggestions.open ? suggestion_row_id(selected) : undefined}
             aria-autocomplete="list" placeholder="Search or enter address"
             spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" value={edit.text}
             onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}

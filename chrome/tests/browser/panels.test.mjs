@@ -57,8 +57,12 @@ async function type_in_address(page, text) {
   await page.keyboard.type(text);
 }
 
-/** Each row as its kind, its title and detail with highlighted parts in [brackets], and selection. */
-function rows(page) {
+/**
+ * Each row as its kind, its title and detail with highlighted parts in [brackets], and selection,
+ * once the rows are for the field's text (they follow it when it rests).
+ */
+async function rows(page) {
+  await page.waitForFunction(() => !document.querySelector('[role="listbox"][aria-busy="true"]'));
   return page.locator('.omnibar-row').evaluateAll((items) => items.map((row) => {
     const text = (part) => [...row.querySelector(part).childNodes]
       .map((node) => (node.nodeName === 'MARK' ? `[${node.textContent}]` : node.textContent)).join('');
@@ -235,11 +239,16 @@ describe('side panel', () => {
   it('reports widths rising to its width, then falling to exactly 0 after Escape, which focuses the toggle', async () => {
     const { context, page } = await open_window({ tab_site_permissions: { __error: 'command tab_site_permissions is not available yet' } });
     try {
+      // A slower opening than the real one, so that frames fall inside it on a busy machine too.
+      await page.evaluate(() => document.documentElement.style.setProperty('--zv-duration-panel', '1s'));
       await page.getByRole('button', { name: 'Side panel' }).click();
       const panel = page.getByRole('complementary', { name: 'Side panel' });
       await panel.waitFor();
-      // The loop ends with the transition, or 1500 ms after the panel opened at the latest.
-      await page.waitForTimeout(1600);
+      // The loop ends with the transition, or 1500 ms after the panel opened at the latest, with the
+      // final width.
+      await page.waitForFunction(() => window.__fake.calls.at(-1)?.command === 'set_panel_width'
+        && window.__fake.calls.at(-1).args.width === 272, null, { timeout: 10000 });
+      await page.waitForTimeout(100);
       const opening = (await calls_of(page, 'set_panel_width')).map((args) => args.width);
       assert.equal(opening.at(-1), 272, '17rem');
       assert.ok(opening.some((width) => width > 0 && width < 272), `the width grows frame by frame: ${opening}`);
