@@ -74,39 +74,45 @@ std::optional<std::string> check_argument(std::string_view command, const Argume
   return std::nullopt;
 }
 
-const Json* CommandCall::member(std::string_view key) const {
+const Json* CommandCall::value_at(std::size_t position) const {
   if (!payload_.is_object()) return nullptr;
-  auto found = payload_.find(std::string(key));
+  auto found = payload_.find(std::string(arguments_[position].key));
   if (found == payload_.end() || found->is_null()) return nullptr;
   return &*found;
 }
 
-std::string CommandCall::text(std::string_view key) const { return member(key)->get<std::string>(); }
-
-std::optional<std::string> CommandCall::optional_text(std::string_view key) const {
-  const Json* value = member(key);
-  if (value == nullptr) return std::nullopt;
+template <>
+std::string CommandCall::argument<std::string>(std::size_t position) const {
+  const Json* value = value_at(position);
+  if (arguments_[position].kind == ArgKind::Word) return *word_of(*value);
   return value->get<std::string>();
 }
 
-bool CommandCall::flag(std::string_view key) const { return member(key)->get<bool>(); }
-std::uint64_t CommandCall::u64(std::string_view key) const { return member(key)->get<std::uint64_t>(); }
-
-std::optional<std::uint64_t> CommandCall::optional_u64(std::string_view key) const {
-  const Json* value = member(key);
-  if (value == nullptr) return std::nullopt;
-  return value->get<std::uint64_t>();
+template <>
+std::optional<std::string> CommandCall::argument<std::optional<std::string>>(std::size_t position) const {
+  if (const Json* value = value_at(position)) return value->get<std::string>();
+  return std::nullopt;
 }
 
-std::size_t CommandCall::index(std::string_view key) const {
-  return static_cast<std::size_t>(member(key)->get<std::uint64_t>());
+template <>
+bool CommandCall::argument<bool>(std::size_t position) const {
+  return value_at(position)->get<bool>();
 }
 
-double CommandCall::number(std::string_view key) const { return member(key)->get<double>(); }
+template <>
+std::uint64_t CommandCall::argument<std::uint64_t>(std::size_t position) const {
+  return value_at(position)->get<std::uint64_t>();
+}
 
-std::string CommandCall::word(std::string_view key) const {
-  const Json* value = member(key);
-  return *word_of(*value);
+template <>
+std::optional<std::uint64_t> CommandCall::argument<std::optional<std::uint64_t>>(std::size_t position) const {
+  if (const Json* value = value_at(position)) return value->get<std::uint64_t>();
+  return std::nullopt;
+}
+
+template <>
+double CommandCall::argument<double>(std::size_t position) const {
+  return value_at(position)->get<double>();
 }
 
 }  // namespace qv::app

@@ -24,10 +24,11 @@ struct ArgumentRule {
 
 class CommandCall {
  public:
-  CommandCall(platform::Shell& shell, std::string_view name, const Json& payload, std::string window_label,
-              Json on_arrival = nullptr)
+  CommandCall(platform::Shell& shell, std::string_view name, std::span<const ArgumentRule> arguments,
+              const Json& payload, std::string window_label, Json on_arrival = nullptr)
       : shell_(shell),
         name_(name),
+        arguments_(arguments),
         payload_(payload),
         window_label_(std::move(window_label)),
         on_arrival_(std::move(on_arrival)) {}
@@ -44,25 +45,37 @@ class CommandCall {
     return shell_.state<T>();
   }
 
-  // Readers of arguments that the dispatcher has already checked, so they cannot fail.
-  std::string text(std::string_view key) const;
-  std::optional<std::string> optional_text(std::string_view key) const;
-  bool flag(std::string_view key) const;
-  std::uint64_t u64(std::string_view key) const;
-  std::optional<std::uint64_t> optional_u64(std::string_view key) const;
-  std::size_t index(std::string_view key) const;
-  double number(std::string_view key) const;
-  std::string word(std::string_view key) const;
+  // The argument at `position` of the command's list, which the dispatcher has already checked, so
+  // reading it cannot fail. T is one of the types specialised below.
+  template <class T>
+  T argument(std::size_t position) const;
 
  private:
-  const Json* member(std::string_view key) const;
+  // The argument's value, or null when it is absent or null.
+  const Json* value_at(std::size_t position) const;
 
   platform::Shell& shell_;
   std::string_view name_;
+  std::span<const ArgumentRule> arguments_;
   const Json& payload_;
   std::string window_label_;
   Json on_arrival_;
 };
+
+// A Text argument, or the word of a Word argument.
+template <>
+std::string CommandCall::argument<std::string>(std::size_t position) const;
+template <>
+std::optional<std::string> CommandCall::argument<std::optional<std::string>>(std::size_t position) const;
+template <>
+bool CommandCall::argument<bool>(std::size_t position) const;
+// A U64 or an Index argument.
+template <>
+std::uint64_t CommandCall::argument<std::uint64_t>(std::size_t position) const;
+template <>
+std::optional<std::uint64_t> CommandCall::argument<std::optional<std::uint64_t>>(std::size_t position) const;
+template <>
+double CommandCall::argument<double>(std::size_t position) const;
 
 // Checks one argument of `payload` by its kind. Answers the refusal text of the call, or nothing.
 std::optional<std::string> check_argument(std::string_view command, const ArgumentRule& rule, const Json& payload,

@@ -16,11 +16,7 @@ void run_command(platform::Shell& shell, const CommandEntry& entry, const platfo
       return;
     }
   }
-  if (entry.handler == nullptr) {
-    reply(false, Json("command " + std::string(entry.name) + " is not available yet"));
-    return;
-  }
-  CommandCall call(shell, entry.name, request.payload, request.window_label, std::move(on_arrival));
+  CommandCall call(shell, entry.name, entry.arguments(), request.payload, request.window_label, std::move(on_arrival));
   // The answer of a change goes out once the files it changed are on disk (without blocking: the
   // last of their writes sends it).
   auto waiter = std::make_shared<WriteWaiter>();

@@ -36,9 +36,9 @@ Result<Json> window_info(CommandCall& call) {
 
 // Runs on a worker: the window is not looked up here (the shell's windows belong to the main thread);
 // a window that has gone simply has no web views left to zoom.
-Result<Json> zoom_window(CommandCall& call) {
-  auto direction = browser::zoom_direction_from_word(call.word("direction"));
-  return Json(browser::zoom_window(call.shell(), call.window_label(), *direction));
+Result<Json> zoom_window(CommandCall& call, std::string direction) {
+  auto zoom = browser::zoom_direction_from_word(direction);
+  return Json(browser::zoom_window(call.shell(), call.window_label(), *zoom));
 }
 
 Result<Json> get_zoom(CommandCall& call) {
@@ -46,23 +46,23 @@ Result<Json> get_zoom(CommandCall& call) {
   return Json(browser::get_zoom(call.state<browser::BrowserState>(), call.window_label()));
 }
 
-Result<Json> set_chrome_height(CommandCall& call) {
+Result<Json> set_chrome_height(CommandCall& call, double height) {
   if (auto found = require_window(call); !found) return error(found.error());
-  if (auto set = browser::set_chrome_height(call.shell(), call.window_label(), call.number("height")); !set) {
+  if (auto set = browser::set_chrome_height(call.shell(), call.window_label(), height); !set) {
     return error(set.error());
   }
   return Json(nullptr);
 }
 
-Result<Json> set_panel_width(CommandCall& call) {
+Result<Json> set_panel_width(CommandCall& call, double width) {
   if (auto found = require_window(call); !found) return error(found.error());
-  browser::set_panel_width(call.shell(), call.window_label(), call.number("width"));
+  browser::set_panel_width(call.shell(), call.window_label(), width);
   return Json(nullptr);
 }
 
-Result<Json> set_find_height(CommandCall& call) {
+Result<Json> set_find_height(CommandCall& call, double height) {
   if (auto found = require_window(call); !found) return error(found.error());
-  browser::set_find_height(call.shell(), call.window_label(), call.number("height"));
+  browser::set_find_height(call.shell(), call.window_label(), height);
   return Json(nullptr);
 }
 

@@ -5,17 +5,17 @@
 namespace qv::app::handlers {
 
 Result<Json> get_downloads(CommandCall& call) { return store::get_downloads(call.state<store::Store>()); }
-Result<Json> remove_download(CommandCall& call) {
-  return store::remove_download(call.state<store::Store>(), call.u64("id"));
+Result<Json> remove_download(CommandCall& call, std::uint64_t id) {
+  return store::remove_download(call.state<store::Store>(), id);
 }
 Result<Json> clear_downloads(CommandCall& call) {
   return store::clear_downloads(call.shell(), call.state<store::Store>());
 }
-Result<Json> control_download(CommandCall& call) {
-  return page::control_download(call.shell(), call.u64("id"), call.word("action"));
+Result<Json> control_download(CommandCall& call, std::uint64_t id, std::string action) {
+  return page::control_download(call.shell(), id, action);
 }
-Result<Json> open_download(CommandCall& call) { return page::open_download(call.shell(), call.u64("id")); }
-Result<Json> reveal_download(CommandCall& call) { return page::reveal_download(call.shell(), call.u64("id")); }
+Result<Json> open_download(CommandCall& call, std::uint64_t id) { return page::open_download(call.shell(), id); }
+Result<Json> reveal_download(CommandCall& call, std::uint64_t id) { return page::reveal_download(call.shell(), id); }
 Result<Json> get_download_dir(CommandCall& call) { return store::get_download_dir(call.state<store::Store>()); }
 Result<Json> pick_download_dir(CommandCall& call) { return page::pick_download_dir(call.shell()); }
 Result<Json> clear_download_dir(CommandCall& call) { return store::clear_download_dir(call.state<store::Store>()); }

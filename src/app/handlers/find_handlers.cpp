@@ -3,13 +3,12 @@
 
 namespace qv::app::handlers {
 
-Result<Json> find_open(CommandCall& call) {
-  return page::write_find_state(page::find_open(call.shell(), call.window_label(), call.optional_text("query")));
+Result<Json> find_open(CommandCall& call, std::optional<std::string> query) {
+  return page::write_find_state(page::find_open(call.shell(), call.window_label(), query));
 }
 
-Result<Json> find_search(CommandCall& call) {
-  return page::write_find_state(
-      page::find_search(call.shell(), call.window_label(), call.text("query"), call.flag("caseSensitive")));
+Result<Json> find_search(CommandCall& call, std::string query, bool case_sensitive) {
+  return page::write_find_state(page::find_search(call.shell(), call.window_label(), query, case_sensitive));
 }
 
 Result<Json> find_next(CommandCall& call) {

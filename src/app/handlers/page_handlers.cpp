@@ -16,16 +16,18 @@ Result<Json> null_or_failure(const Status& status) {
 
 Result<Json> view_source(CommandCall& call) { return page::view_source(call.shell(), call.window_label()); }
 
-Result<Json> view_source_for(CommandCall& call) {
-  return page::view_source_for(call.state<browser::BrowserState>(), call.text("tabId"));
+Result<Json> view_source_for(CommandCall& call, std::string tab_id) {
+  return page::view_source_for(call.state<browser::BrowserState>(), tab_id);
 }
 
 Result<Json> save_page(CommandCall& call) { return page::save_page(call.shell(), call.window_label()); }
 
-Result<Json> toggle_devtools(CommandCall& call) {
-  return null_or_failure(page::toggle_devtools(call.shell(), call.text("tabId")));
+Result<Json> toggle_devtools(CommandCall& call, std::string tab_id) {
+  return null_or_failure(page::toggle_devtools(call.shell(), tab_id));
 }
 
-Result<Json> print_tab(CommandCall& call) { return null_or_failure(page::print_tab(call.shell(), call.text("tabId"))); }
+Result<Json> print_tab(CommandCall& call, std::string tab_id) {
+  return null_or_failure(page::print_tab(call.shell(), tab_id));
+}
 
 }  // namespace qv::app::handlers

@@ -7,29 +7,28 @@ Result<Json> permission_prompts(CommandCall& call) {
   return permissions::permission_prompts(call.shell(), call.window_label());
 }
 
-Result<Json> answer_permission(CommandCall& call) {
-  return permissions::answer_permission(call.shell(), call.window_label(), call.u64("id"), call.text("answer"));
+Result<Json> answer_permission(CommandCall& call, std::uint64_t id, std::string answer) {
+  return permissions::answer_permission(call.shell(), call.window_label(), id, answer);
 }
 
-Result<Json> site_permissions(CommandCall& call) {
-  return permissions::site_permissions(call.shell(), call.window_label(), call.text("origin"));
+Result<Json> site_permissions(CommandCall& call, std::string origin) {
+  return permissions::site_permissions(call.shell(), call.window_label(), origin);
 }
 
-Result<Json> tab_site_permissions(CommandCall& call) {
-  return permissions::tab_site_permissions(call.shell(), call.window_label(), call.text("tabId"));
+Result<Json> tab_site_permissions(CommandCall& call, std::string tab_id) {
+  return permissions::tab_site_permissions(call.shell(), call.window_label(), tab_id);
 }
 
-Result<Json> set_site_permission(CommandCall& call) {
-  return permissions::set_site_permission(call.shell(), call.window_label(), call.text("origin"), call.text("kind"),
-                                          call.text("state"));
+Result<Json> set_site_permission(CommandCall& call, std::string origin, std::string kind, std::string state) {
+  return permissions::set_site_permission(call.shell(), call.window_label(), origin, kind, state);
 }
 
-Result<Json> reset_site_permission(CommandCall& call) {
-  return permissions::reset_site_permission(call.shell(), call.window_label(), call.text("origin"), call.text("kind"));
+Result<Json> reset_site_permission(CommandCall& call, std::string origin, std::string kind) {
+  return permissions::reset_site_permission(call.shell(), call.window_label(), origin, kind);
 }
 
-Result<Json> reset_site_permissions(CommandCall& call) {
-  return permissions::reset_site_permissions(call.shell(), call.window_label(), call.text("origin"));
+Result<Json> reset_site_permissions(CommandCall& call, std::string origin) {
+  return permissions::reset_site_permissions(call.shell(), call.window_label(), origin);
 }
 
 Result<Json> reset_all_site_permissions(CommandCall& call) {

@@ -22,35 +22,39 @@ Result<Json> tab_answer(const Result<browser::BrowserTab>& tab) {
 
 }  // namespace
 
-Result<Json> create_tab(CommandCall& call) {
-  return tab_answer(browser::create_tab(call.shell(), call.window_label(), call.optional_text("url"),
-                                        call.optional_u64("predecessorVisitId")));
+Result<Json> create_tab(CommandCall& call, std::optional<std::string> url,
+                        std::optional<std::uint64_t> predecessor_visit_id) {
+  return tab_answer(browser::create_tab(call.shell(), call.window_label(), url, predecessor_visit_id));
 }
 
-Result<Json> activate_tab(CommandCall& call) {
-  return null_answer(browser::activate_tab(call.shell(), call.text("tabId")));
+Result<Json> activate_tab(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::activate_tab(call.shell(), tab_id));
 }
 
-Result<Json> focus_tab(CommandCall& call) { return null_answer(browser::focus_tab(call.shell(), call.text("tabId"))); }
+Result<Json> focus_tab(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::focus_tab(call.shell(), tab_id));
+}
 
-Result<Json> focus_page(CommandCall& call) {
-  auto taken = browser::focus_page(call.shell(), call.text("tabId"));
+Result<Json> focus_page(CommandCall& call, std::string tab_id) {
+  auto taken = browser::focus_page(call.shell(), tab_id);
   if (!taken) return error(taken.error());
   return Json(*taken);
 }
 
-Result<Json> close_tab(CommandCall& call) { return null_answer(browser::close_tabs(call.shell(), call.text("tabId"))); }
-
-Result<Json> close_other_tabs(CommandCall& call) {
-  return null_answer(browser::close_tabs_except(call.shell(), call.text("tabId")));
+Result<Json> close_tab(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::close_tabs(call.shell(), tab_id));
 }
 
-Result<Json> close_tabs_to_right(CommandCall& call) {
-  return null_answer(browser::close_tabs_right_of(call.shell(), call.text("tabId")));
+Result<Json> close_other_tabs(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::close_tabs_except(call.shell(), tab_id));
 }
 
-Result<Json> duplicate_tab(CommandCall& call) {
-  return tab_answer(browser::clone_tab(call.shell(), call.text("tabId")));
+Result<Json> close_tabs_to_right(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::close_tabs_right_of(call.shell(), tab_id));
+}
+
+Result<Json> duplicate_tab(CommandCall& call, std::string tab_id) {
+  return tab_answer(browser::clone_tab(call.shell(), tab_id));
 }
 
 Result<Json> reopen_tab(CommandCall& call) {
@@ -62,25 +66,29 @@ Result<Json> reopen_tab(CommandCall& call) {
 
 Result<Json> get_closed_tabs(CommandCall& call) { return browser::get_closed_tabs(call.state<store::Store>()); }
 
-Result<Json> navigate_tab(CommandCall& call) {
-  return null_answer(browser::navigate_tab_to(call.shell(), call.text("tabId"), call.text("url")));
+Result<Json> navigate_tab(CommandCall& call, std::string tab_id, std::string url) {
+  return null_answer(browser::navigate_tab_to(call.shell(), tab_id, url));
 }
 
-Result<Json> go_back(CommandCall& call) {
-  return null_answer(browser::go_history(call.shell(), call.text("tabId"), -1));
+Result<Json> go_back(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::go_history(call.shell(), tab_id, -1));
 }
 
-Result<Json> go_forward(CommandCall& call) {
-  return null_answer(browser::go_history(call.shell(), call.text("tabId"), 1));
+Result<Json> go_forward(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::go_history(call.shell(), tab_id, 1));
 }
 
-Result<Json> go_home(CommandCall& call) { return null_answer(browser::go_home(call.shell(), call.text("tabId"))); }
-
-Result<Json> reload_tab(CommandCall& call) {
-  return null_answer(browser::reload_tab(call.shell(), call.text("tabId")));
+Result<Json> go_home(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::go_home(call.shell(), tab_id));
 }
 
-Result<Json> stop_tab(CommandCall& call) { return null_answer(browser::stop_tab(call.shell(), call.text("tabId"))); }
+Result<Json> reload_tab(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::reload_tab(call.shell(), tab_id));
+}
+
+Result<Json> stop_tab(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::stop_tab(call.shell(), tab_id));
+}
 
 Result<Json> browser_ui_ready(CommandCall& call) {
   auto ready = browser::browser_ui_ready(call.shell(), call.window_label());
@@ -90,28 +98,27 @@ Result<Json> browser_ui_ready(CommandCall& call) {
 
 Result<Json> get_open_tabs(CommandCall& call) { return browser::get_open_tabs(call.state<browser::BrowserState>()); }
 
-Result<Json> set_tab_pinned(CommandCall& call) {
-  return null_answer(browser::apply_tab_pinned(call.shell(), call.text("tabId"), call.flag("pinned")));
+Result<Json> set_tab_pinned(CommandCall& call, std::string tab_id, bool pinned) {
+  return null_answer(browser::apply_tab_pinned(call.shell(), tab_id, pinned));
 }
 
-Result<Json> set_tab_muted(CommandCall& call) {
-  auto muted = browser::apply_tab_muted(call.shell(), call.text("tabId"), call.flag("muted"));
-  if (!muted) return error(muted.error());
-  return Json(*muted);
+Result<Json> set_tab_muted(CommandCall& call, std::string tab_id, bool muted) {
+  auto now_muted = browser::apply_tab_muted(call.shell(), tab_id, muted);
+  if (!now_muted) return error(now_muted.error());
+  return Json(*now_muted);
 }
 
-Result<Json> set_tab_group(CommandCall& call) {
-  return null_answer(browser::apply_tab_group(call.shell(), call.text("tabId"), call.optional_text("groupId"),
-                                              call.optional_text("groupName"), call.optional_text("groupColor"),
-                                              call.flag("remove")));
+Result<Json> set_tab_group(CommandCall& call, std::string tab_id, std::optional<std::string> group_id,
+                           std::optional<std::string> group_name, std::optional<std::string> group_color, bool remove) {
+  return null_answer(browser::apply_tab_group(call.shell(), tab_id, group_id, group_name, group_color, remove));
 }
 
-Result<Json> toggle_tab_group(CommandCall& call) {
-  return null_answer(browser::toggle_group_collapsed(call.shell(), call.text("tabId")));
+Result<Json> toggle_tab_group(CommandCall& call, std::string tab_id) {
+  return null_answer(browser::toggle_group_collapsed(call.shell(), tab_id));
 }
 
-Result<Json> move_tab(CommandCall& call) {
-  return null_answer(browser::move_tab_within(call.shell(), call.text("tabId"), call.index("index")));
+Result<Json> move_tab(CommandCall& call, std::string tab_id, std::size_t index) {
+  return null_answer(browser::move_tab_within(call.shell(), tab_id, index));
 }
 
 }  // namespace qv::app::handlers

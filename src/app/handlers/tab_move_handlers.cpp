@@ -12,18 +12,18 @@ Result<Json> null_answer(const Status& status) {
 
 }  // namespace
 
-Result<Json> move_tab_to_window(CommandCall& call) {
-  return null_answer(browser::transfer_tab(call.shell(), call.text("tabId"), call.text("window"), call.index("index")));
+Result<Json> move_tab_to_window(CommandCall& call, std::string tab_id, std::string window, std::size_t index) {
+  return null_answer(browser::transfer_tab(call.shell(), tab_id, window, index));
 }
 
-Result<Json> move_tab_to_new_window(CommandCall& call) {
-  auto label = browser::detach_tab(call.shell(), call.text("tabId"));
+Result<Json> move_tab_to_new_window(CommandCall& call, std::string tab_id) {
+  auto label = browser::detach_tab(call.shell(), tab_id);
   if (!label) return error(label.error());
   return Json(*label);
 }
 
-Result<Json> begin_tab_drag(CommandCall& call) {
-  browser::begin_tab_drag(call.state<browser::BrowserState>(), call.window_label(), call.text("tabId"));
+Result<Json> begin_tab_drag(CommandCall& call, std::string tab_id) {
+  browser::begin_tab_drag(call.state<browser::BrowserState>(), call.window_label(), tab_id);
   return Json(nullptr);
 }
 
@@ -43,19 +43,19 @@ Json pending_drag_on_arrival(platform::Shell& shell, const std::string& window_l
   return drag ? browser::pending_tab_drag_json(*drag) : Json(nullptr);
 }
 
-Result<Json> drop_tab_into_window(CommandCall& call) {
+Result<Json> drop_tab_into_window(CommandCall& call, std::size_t index) {
   std::optional<browser::PendingTabDrag> drag;
   if (const Json& seen = call.on_arrival(); seen.is_object()) {
     drag = browser::PendingTabDrag{seen.value("tabId", ""), seen.value("sourceWindow", ""), seen.value("title", ""),
                                    seen.value("acceptable", false)};
   }
-  auto dropped = browser::drop_tab_into_window(call.shell(), call.window_label(), call.index("index"), drag);
+  auto dropped = browser::drop_tab_into_window(call.shell(), call.window_label(), index, drag);
   if (!dropped) return error(dropped.error());
   return Json(*dropped);
 }
 
-Result<Json> show_tab_menu(CommandCall& call) {
-  return null_answer(page::show_tab_menu(call.shell(), call.window_label(), call.text("tabId")));
+Result<Json> show_tab_menu(CommandCall& call, std::string tab_id) {
+  return null_answer(page::show_tab_menu(call.shell(), call.window_label(), tab_id));
 }
 
 }  // namespace qv::app::handlers

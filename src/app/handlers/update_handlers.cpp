@@ -35,18 +35,17 @@ Result<Json> install_update(CommandCall& call) {
   return update::write_update_state(*state);
 }
 
-Result<Json> set_update_auto_check(CommandCall& call) {
+Result<Json> set_update_auto_check(CommandCall& call, bool enabled) {
   auto& store = call.state<store::Store>();
-  store::store_set_update_auto_check(store, call.flag("enabled"));
+  store::store_set_update_auto_check(store, enabled);
   store::save_settings(store);
   return current_state(call);
 }
 
-Result<Json> skip_update_version(CommandCall& call) {
-  const std::string text = call.text("version");
-  auto version = update::parse_version(text);
-  if (!version) return error(update::not_a_version_message(text));
-  store::store_set_skipped_version(call.state<store::Store>(), std::move(*version));
+Result<Json> skip_update_version(CommandCall& call, std::string version) {
+  auto parsed = update::parse_version(version);
+  if (!parsed) return error(update::not_a_version_message(version));
+  store::store_set_skipped_version(call.state<store::Store>(), std::move(*parsed));
   return current_state(call);
 }
 

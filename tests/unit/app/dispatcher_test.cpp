@@ -42,10 +42,6 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
   int sync = 0;
   for (const auto& entry : table) {
     EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
-    EXPECT_GE(entry.name.size(), 7u);
-    EXPECT_LE(entry.name.size(), 26u);
-    EXPECT_NE(entry.name.size(), 23u);
-    EXPECT_NE(entry.name.size(), 25u);
     sync += entry.mode == CommandMode::Sync;
     // Every name matches, compared as a copy so no pointer equality can help.
     std::string copy(entry.name);
@@ -55,8 +51,10 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {
+  const std::string far_too_long(4096, 'a');
   for (const char* name : {"Get_tabs", "get_tabs ", "get_tab", "", "gettabs_", "previous-run",
-                           "aaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaa", "export_bookmarks_to_filee"}) {
+                           "aaaaaaaaaaaaaaaaaaaaaaa", "aaaaaaaaaaaaaaaaaaaaaaaaa", "export_bookmarks_to_filee",
+                           "import_bookmarks_from_files", far_too_long.c_str()}) {
     EXPECT_EQ(find_command(name), nullptr) << name;
   }
 }
@@ -81,10 +79,7 @@ TEST_P(DispatcherArguments, RefusesWithTheReadersText) {
   Answer answer = call(c.command, Json::parse(c.payload));
   ASSERT_TRUE(answer.answered);
   if (c.refusal == nullptr) {
-    // Arguments pass; commands not built yet then say so.
-    if (!answer.ok) {
-      EXPECT_EQ(answer.value, "command " + std::string(c.command) + " is not available yet");
-    }
+    EXPECT_TRUE(answer.ok) << answer.value;
   } else {
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.value, c.refusal);
