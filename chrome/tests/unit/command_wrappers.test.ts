@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import * as commands from '../../src/bridge/chrome_command_bridge';
 import { install_fake_bridge, remove_fake_bridge } from './fake_bridge';
+import { native_command_table, parse_native_table, type NativeArgument } from './native_command_table';
 
 afterEach(remove_fake_bridge);
 
-// Every wrapper: the arguments it is called with and the exact object it must send. The keys are
-// the native command table's; a wrapper missing here fails the completeness check below.
+// Every wrapper: the arguments it is called with and the exact object it must send. A wrapper missing
+// here fails the completeness check below; what each sends is held against the native table.
 const WIRE: Record<string, [unknown[], Record<string, unknown>]> = {
   account_status: [[], {}],
   activate_tab: [['tab-1'], { tabId: 'tab-1' }],
@@ -117,6 +118,39 @@ const WIRE: Record<string, [unknown[], Record<string, unknown>]> = {
   zoom_window: [['reset'], { direction: 'reset' }],
 };
 
+const NATIVE = native_command_table();
+
+// What the native side reads an argument of each kind as (optional kinds also take null).
+const FITS_KIND: Record<string, (value: unknown) => boolean> = {
+  Text: (value) => typeof value === 'string',
+  OptionalText: (value) => typeof value === 'string',
+  Flag: (value) => typeof value === 'boolean',
+  U64: (value) => Number.isSafeInteger(value) && (value as number) >= 0,
+  OptionalU64: (value) => Number.isSafeInteger(value) && (value as number) >= 0,
+  Index: (value) => Number.isSafeInteger(value) && (value as number) >= 0,
+  Number: (value) => typeof value === 'number' && Number.isFinite(value),
+  Word: (value) => typeof value === 'string',
+};
+
+/** What is wrong with sending `sent` as `command`, as the native table reads it; empty when nothing. */
+function native_refusals(command: string, sent: Record<string, unknown>): string[] {
+  const native = NATIVE.get(command);
+  if (!native) return [`${command} is not a native command`];
+  const by_key = new Map<string, NativeArgument>(native.args.map((arg) => [arg.key, arg]));
+  const refusals: string[] = [];
+  for (const [key, value] of Object.entries(sent)) {
+    const arg = by_key.get(key);
+    if (!arg) refusals.push(`${key} is not an argument of ${command}`);
+    else if (!(arg.optional && value === null) && !FITS_KIND[arg.kind]!(value)) {
+      refusals.push(`${key} does not fit ${arg.kind}`);
+    }
+  }
+  for (const arg of native.args) {
+    if (!arg.optional && !(arg.key in sent)) refusals.push(`${arg.key} is missing`);
+  }
+  return refusals;
+}
+
 const wrappers = Object.entries(commands).filter(
   ([name, value]) => typeof value === 'function' && name !== 'send',
 ) as [string, (...args: unknown[]) => Promise<unknown>][];
@@ -124,6 +158,10 @@ const wrappers = Object.entries(commands).filter(
 describe('command wrappers', () => {
   it('every wrapper has its wire form listed, and every listed command has a wrapper', () => {
     expect(wrappers.map(([name]) => name).sort()).toEqual(Object.keys(WIRE).sort());
+  });
+
+  it.each(Object.entries(WIRE))('%s sends what the native table reads', (name, [, sent]) => {
+    expect(native_refusals(name, sent)).toEqual([]);
   });
 
   it.each(Object.entries(WIRE))('%s sends its name and exactly its arguments', async (name, [args, sent]) => {
@@ -144,5 +182,45 @@ describe('command wrappers', () => {
     const bridge = install_fake_bridge('main', { create_tab: null, add_bookmark: null, create_bookmark_folder: null, set_homepage: null });
     await call();
     expect(bridge.invoke.mock.calls[0]![1]).toStrictEqual(sent);
+    expect(native_refusals(bridge.invoke.mock.calls[0]![0] as string, sent)).toEqual([]);
+  });
+});
+
+describe('native table reader', () => {
+  const table = (...rows: string[]) => ['constexpr CommandEntry kCommands[] = {', ...rows, '};'].join('\n');
+
+  it('reads each row: name, mode, and arguments in order with their kinds', () => {
+    const read = parse_native_table(
+      table(
+        '    command<handlers::zoom_window>("zoom_window", Async, {{"direction", Word, kInOutResetWords}}),',
+        '    // a comment between rows',
+        '    command<handlers::create_tab>("create_tab", Async, {{"url", OptionalText}, {"predecessorVisitId", OptionalU64}}),',
+        '    command<handlers::drop_tab_into_window>("drop_tab_into_window", Async, {{"index", Index}}, handlers::pending_drag_on_arrival),',
+        '    command<handlers::get_tabs>("get_tabs", Sync, {}),',
+      ),
+    );
+    expect(Object.fromEntries(read)).toEqual({
+      zoom_window: { mode: 'Async', args: [{ key: 'direction', kind: 'Word', optional: false }] },
+      create_tab: {
+        mode: 'Async',
+        args: [
+          { key: 'url', kind: 'OptionalText', optional: true },
+          { key: 'predecessorVisitId', kind: 'OptionalU64', optional: true },
+        ],
+      },
+      drop_tab_into_window: { mode: 'Async', args: [{ key: 'index', kind: 'Index', optional: false }] },
+      get_tabs: { mode: 'Sync', args: [] },
+    });
+  });
+
+  // A row it cannot read whole must stop it: a skipped row or argument would pass unchecked.
+  it.each([
+    ['a row over two lines', table('    command<handlers::drop_tab_into_window>("drop_tab_into_window", Async, {{"index", Index}},', '                                            handlers::pending_drag_on_arrival),'), /not a command row/],
+    ['a key that is not written out', table('    command<handlers::close_tab>("close_tab", Async, {{kTabId, Text}}),'), /not an argument list/],
+    ['a name twice', table('    command<handlers::get_tabs>("get_tabs", Sync, {}),', '    command<handlers::get_tabs>("get_tabs", Sync, {}),'), /two rows for get_tabs/],
+    ['no table', 'constexpr int kOther = 1;', /no line/],
+    ['no end', table('    command<handlers::get_tabs>("get_tabs", Sync, {}),').replace('};', ''), /no end/],
+  ])('refuses %s', (_case, source, refusal) => {
+    expect(() => parse_native_table(source)).toThrow(refusal);
   });
 });
