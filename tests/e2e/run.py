@@ -1,7 +1,17 @@
-"""Runs every end-to-end test (tests/e2e/test_*.py) and ends with the line 'N passed, N failed'."""
+"""Runs every end-to-end test (tests/e2e/test_*.py) and ends with the line 'N passed, N failed'.
 
+`run.py` alone runs the test files side by side, each in a process of its own (QUORVANE_E2E_JOBS at a
+time, 3 unless set; each test class has its own X display and home), and prints each file's output
+whole when it ends. `run.py <pattern>` runs the matching files in this process, one after another.
+"""
+
+import os
+import re
+import subprocess
 import sys
+import time
 import unittest
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -22,9 +32,45 @@ def unseen_crashes():
     return count
 
 
+# The longest files start first, so the last one to end is a short one.
+LONG_FIRST = ["test_fuzz_socket.py", "test_profile_files.py", "test_soak.py", "test_downloads.py",
+              "test_page_bridge.py", "test_tab_moves.py", "test_windows.py"]
+
+SUMMARY = re.compile(r"^e2e: (\d+) passed, (\d+) failed, (\d+) skipped$", re.MULTILINE)
+
+
+def run_file(name):
+    started = time.monotonic()
+    done = subprocess.run([sys.executable, str(HERE / "run.py"), name], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True, errors="replace")
+    return name, done.returncode, done.stdout, time.monotonic() - started
+
+
+def run_files_side_by_side():
+    jobs = int(os.environ.get("QUORVANE_E2E_JOBS", "3"))
+    names = sorted(path.name for path in HERE.glob("test_*.py"))
+    names.sort(key=lambda name: LONG_FIRST.index(name) if name in LONG_FIRST else len(LONG_FIRST))
+    totals = [0, 0, 0]
+    broken = []
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        for name, code, output, seconds in pool.map(run_file, names):
+            print(f"===== {name} ({seconds:.0f} s)\n{output}", flush=True)
+            found = SUMMARY.findall(output)
+            if found:
+                for i, count in enumerate(found[-1]):
+                    totals[i] += int(count)
+            if code != 0 or not found:
+                broken.append(name)
+    print(f"files that failed: {', '.join(broken)}" if broken else "every file passed")
+    print(f"e2e: {totals[0]} passed, {totals[1]} failed, {totals[2]} skipped")
+    return 0 if not broken and totals[0] > 0 else 1
+
+
 def main():
     sys.path.insert(0, str(HERE))
-    pattern = sys.argv[1] if len(sys.argv) > 1 else "test_*.py"
+    if len(sys.argv) == 1:
+        return run_files_side_by_side()
+    pattern = sys.argv[1]
     suite = unittest.defaultTestLoader.discover(str(HERE), pattern=pattern, top_level_dir=str(HERE))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
