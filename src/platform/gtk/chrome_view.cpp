@@ -269,10 +269,9 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The chrome is a light document of flat boxes and text: painted without the engine's GL compositor
-  // its web process needs about half the memory (no GL context, no layer buffers), and it draws the
-  // same picture.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The chrome keeps the engine's GL compositor although it costs its web process about 100 MiB more:
+  // painted without it, every frame of the chrome (each typed key) is rasterised again whole on this
+  // process's main thread, which held each key in the address bar back by 100 ms and more.
 
   // Every chrome is the application's own trusted page: all of them share one web process, started by
   // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
