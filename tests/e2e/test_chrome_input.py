@@ -49,6 +49,29 @@ class ChromeInput(ActiveWindowTestCase):
         self.assertEqual([t["url"] for t in tabs if t["active"]], [one])
         self.assertEqual(browser.quit(), 0)
 
+    def test_fast_typing_in_a_new_private_window_opens_the_whole_typed_address(self):
+        # A visited page of the same site, so that rows and the ghost completion follow every key.
+        browser = self.start()
+        self.open_pages(browser, "/one.html")
+        self.display.xdotool("key", "ctrl+shift+n")
+        private = browser.wait_for(lambda: next((label for label in browser.windows() if label != "main"), None),
+                                   what="the private window")
+        browser.wait_for_chrome(private)
+        browser.wait_tabs_ready(private)
+        self.display.xdotool("key", "ctrl+l")
+        time.sleep(0.3)
+        two = self.server.url("/two.html")
+        typed = two.removeprefix("http://")
+        self.display.xdotool("type", "--delay", "15", typed)
+        self.display.xdotool("key", "Return")
+        tab = browser.wait_for(lambda: next((t for t in browser.value("get_tabs", window=private)
+                                             if t["active"] and t["title"] == "Page Two"), None),
+                               what="the typed address loaded in the private window")
+        self.assertEqual(tab["url"], two)
+        self.assertEqual([t["url"] for t in browser.value("get_tabs") if t["active"]], [self.server.url("/one.html")])
+        self.shot("private-typed-address.png")
+        self.assertEqual(browser.quit(), 0)
+
     def test_ctrl_tab_and_ctrl_shift_tab_switch_tabs_and_the_bar_follows(self):
         # Browser pages are drawn by the chrome itself, so the keyboard stays with the chrome.
         browser = self.start()
