@@ -188,6 +188,38 @@ class PageLoads(LoopbackTestCase):
         self.keep("typed-http-fallback.png")
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_download_opened_in_a_tab_is_fetched_once_over_two_restarts(self):
+        browser = self.start()
+        browser.value("set_startup", {"startup": "restore"})
+        page = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]
+        self.tab_with(browser, self.server.url("/one.html"))
+        port = self.files.server_address[1]
+        download = f"http://127.0.0.1:{port}/ok.bin"
+        _Downloads.requests = 0
+        # A tab opened for the download alone, and a page's tab sent to it: the first closes again, the
+        # second keeps its page.
+        browser.value("create_tab", {"url": download})
+        browser.value("navigate_tab", {"tabId": page, "url": download + "?again"})
+        browser.wait_for(lambda: [d["state"] for d in browser.value("get_downloads")] == ["done", "done"],
+                         timeout=30, what="both downloads done")
+        urls = browser.wait_for(lambda: (lambda urls: urls if not any("ok.bin" in u for u in urls) else None)(
+            [t["url"] for t in self.tabs(browser)]), what="no tab left on the download's address")
+        self.assertIn(self.server.url("/one.html"), urls)
+        self.assertEqual(browser.quit(), 0)
+        self.assertEqual(_Downloads.requests, 2)
+
+        for _ in range(2):
+            again = Browser(self.display, self.home)
+            self.browsers.append(again)
+            again.wait_for_chrome()
+            again.wait_tabs_ready()
+            self.tab_with(again, self.server.url("/one.html"))
+            time.sleep(2)
+            self.assertEqual(again.quit(), 0)
+        self.assertEqual(_Downloads.requests, 2, "a restart fetched a download again")
+        files = sorted(path.name for path in (self.home.root / "Downloads").iterdir())
+        self.assertEqual(files, ["ok (1).bin", "ok.bin"])
+
     @unittest.skip("not passing in the real window yet: the typed file address stays a web target")
     def test_a_typed_address_of_another_scheme_is_refused_with_a_page_that_says_so(self):
         browser = self.start()
