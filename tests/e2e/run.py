@@ -33,8 +33,9 @@ def unseen_crashes():
 
 
 # The longest files start first, so the last one to end is a short one.
-LONG_FIRST = ["test_fuzz_socket.py", "test_profile_files.py", "test_soak.py", "test_downloads.py",
-              "test_page_bridge.py", "test_tab_moves.py", "test_windows.py"]
+LONG_FIRST = ["test_profile_files.py", "test_fuzz_socket.py", "test_page_bridge.py", "test_downloads.py",
+              "test_soak.py", "test_page_actions.py", "test_second_launch.py", "test_internal_pages.py",
+              "test_find.py"]
 
 SUMMARY = re.compile(r"^e2e: (\d+) passed, (\d+) failed, (\d+) skipped$", re.MULTILINE)
 
