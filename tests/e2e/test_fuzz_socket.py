@@ -43,10 +43,11 @@ def read_command_table():
     words = {name: re.findall(r'"(\w+)"', body)
              for name, body in re.findall(r"constexpr std::string_view (\w+)\[\] = \{([^}]*)\}", source)}
     commands = {}
-    for name, mode, arguments in re.findall(r'\{"(\w+)", \d+, CommandMode::(\w+), \{\{(.*?)\}\}, \d+', source):
+    rows = re.findall(r'command<handlers::\w+>\("(\w+)", (\w+), \{(.*)\}(?:, [\w:]+)?\),$', source, re.MULTILINE)
+    for name, mode, arguments in rows:
         commands[name] = [(key, kind, words.get(word_list, []))
-                          for key, kind, word_list in re.findall(r'\{"(\w+)", ArgKind::(\w+)(?:, (\w+))?\}', arguments)]
-    if len(commands) != source.count("CommandMode::"):
+                          for key, kind, word_list in re.findall(r'\{"(\w+)", (\w+)(?:, (\w+))?\}', arguments)]
+    if not commands or len(commands) != source.count("command<handlers::"):
         raise AssertionError("the command table's layout changed; update read_command_table")
     return commands
 
