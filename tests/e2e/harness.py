@@ -1,5 +1,6 @@
 """Runs the real program under Xvfb with a fresh temporary home, and talks to its automation socket."""
 
+import contextlib
 import json
 import os
 import re
@@ -132,6 +133,23 @@ def descendants(root):
     return found
 
 
+def processes_with(variable, commands=None):
+    """The pids of the processes whose environment holds `variable` ("NAME=value") and, when
+    `commands` is given, whose command line holds one of them."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            environment = (entry / "environ").read_bytes().split(b"\0")
+            command = (entry / "cmdline").read_bytes().decode(errors="replace") if commands else ""
+        except OSError:
+            continue
+        if variable.encode() in environment and (not commands or any(c in command for c in commands)):
+            found.append(int(entry.name))
+    return found
+
+
 class Display:
     """An Xvfb display with a small window manager, so focus and maximize behave as on a desktop."""
 
@@ -182,6 +200,14 @@ class Display:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+        # The session helpers the runs started on this display (its D-Bus, the accessibility bus,
+        # the document portal with its mount in the runtime folder) end with it.
+        portal = str(self.runtime / "doc")
+        if any(line.split()[1] == portal for line in Path("/proc/mounts").read_text().splitlines()):
+            subprocess.run(["fusermount", "-u", "-z", portal], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for pid in processes_with(f"XDG_RUNTIME_DIR={self.runtime}"):
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGTERM)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
@@ -223,7 +249,19 @@ class Home:
     def read_json(self, name):
         return json.loads((self.data / name).read_text())
 
+    def engine_processes(self):
+        """The engine's processes of this home's runs: a run's web and network processes can outlive
+        it for a moment and write their caches into a home already removed. (The display's session
+        helpers also carry the home of its first run; they belong to the display.)"""
+        return processes_with(f"HOME={self.root}", ("/webkitgtk-6.0/", "xdg-dbus-proxy"))
+
     def cleanup(self):
+        deadline = time.monotonic() + 10
+        while self.engine_processes() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        for pid in self.engine_processes():
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGKILL)
         shutil.rmtree(self.root, ignore_errors=True)
 
 
