@@ -147,13 +147,6 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
     webkit_user_script_unref(script);
   }
 
-  for (const auto& source : config_.frame_style_sheets) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content_manager, sheet);
-    webkit_user_style_sheet_unref(sheet);
-  }
-
   g_signal_connect(content_manager, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
 
   WebKitSettings* settings = webkit_settings_new();
