@@ -1,7 +1,7 @@
 """Runs every end-to-end test (tests/e2e/test_*.py) and ends with the line 'N passed, N failed'.
 
 `run.py` alone runs the test files side by side, each in a process of its own (QUORVANE_E2E_JOBS at a
-time, 3 unless set; each test class has its own X display and home), and prints each file's output
+time, 2 unless set; each test class has its own X display and home), and prints each file's output
 whole when it ends. `run.py <pattern>` runs the matching files in this process, one after another.
 """
 
@@ -48,7 +48,7 @@ def run_file(name):
 
 
 def run_files_side_by_side():
-    jobs = int(os.environ.get("QUORVANE_E2E_JOBS", "3"))
+    jobs = int(os.environ.get("QUORVANE_E2E_JOBS", "2"))
     names = sorted(path.name for path in HERE.glob("test_*.py"))
     names.sort(key=lambda name: LONG_FIRST.index(name) if name in LONG_FIRST else len(LONG_FIRST))
     totals = [0, 0, 0]

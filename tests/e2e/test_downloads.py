@@ -166,6 +166,10 @@ class DownloadTestCase(ProgramTestCase):
         browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/page/" + name)})
         browser.wait_for(lambda: any(t["title"] == "Get " + name and not t["loading"] for t in browser.value("get_tabs")),
                          what=f"the page of {name}")
+        # A person clicks what they see: the page has drawn a frame and is shown.
+        browser.wait_for(lambda: browser.request("eval_tab", tab=tab_id, script=(
+            "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame("
+            "() => done(document.visibilityState))))")).get("value") == "visible", what=f"the page of {name} drawn")
         time.sleep(0.5)
         window_id = self.window_id()
         self.display.xdotool("windowactivate", "--sync", window_id)
