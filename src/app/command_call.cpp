@@ -89,12 +89,6 @@ std::string CommandCall::argument<std::string>(std::size_t position) const {
 }
 
 template <>
-std::optional<std::string> CommandCall::argument<std::optional<std::string>>(std::size_t position) const {
-  if (const Json* value = value_at(position)) return value->get<std::string>();
-  return std::nullopt;
-}
-
-template <>
 bool CommandCall::argument<bool>(std::size_t position) const {
   return value_at(position)->get<bool>();
 }
@@ -102,12 +96,6 @@ bool CommandCall::argument<bool>(std::size_t position) const {
 template <>
 std::uint64_t CommandCall::argument<std::uint64_t>(std::size_t position) const {
   return value_at(position)->get<std::uint64_t>();
-}
-
-template <>
-std::optional<std::uint64_t> CommandCall::argument<std::optional<std::uint64_t>>(std::size_t position) const {
-  if (const Json* value = value_at(position)) return value->get<std::uint64_t>();
-  return std::nullopt;
 }
 
 template <>

@@ -66,16 +66,19 @@ class CommandCall {
 template <>
 std::string CommandCall::argument<std::string>(std::size_t position) const;
 template <>
-std::optional<std::string> CommandCall::argument<std::optional<std::string>>(std::size_t position) const;
-template <>
 bool CommandCall::argument<bool>(std::size_t position) const;
 // A U64 or an Index argument.
 template <>
 std::uint64_t CommandCall::argument<std::uint64_t>(std::size_t position) const;
 template <>
-std::optional<std::uint64_t> CommandCall::argument<std::optional<std::uint64_t>>(std::size_t position) const;
-template <>
 double CommandCall::argument<double>(std::size_t position) const;
+
+// An optional argument: nothing when it is absent or null, else its value as the plain argument.
+template <class T>
+T CommandCall::argument(std::size_t position) const {
+  if (value_at(position) == nullptr) return std::nullopt;
+  return argument<typename T::value_type>(position);
+}
 
 // Checks one argument of `payload` by its kind. Answers the refusal text of the call, or nothing.
 std::optional<std::string> check_argument(std::string_view command, const ArgumentRule& rule, const Json& payload,
