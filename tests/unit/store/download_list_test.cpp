@@ -4,6 +4,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/downloads.h"
 #include "store/profile_folder.h"
+#include "support/listening_chrome.h"
 
 namespace qv::store {
 namespace {
@@ -13,6 +14,7 @@ class DownloadList : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store = load_store(folder());
+    qv::testing::open_listening_chrome(shell);
   }
   void settle() const override { store->flush_saves(); }
   void TearDown() override {
