@@ -11,24 +11,22 @@ export function use_bookmark_imports(list: BookmarkList) {
   const [found, set_found] = useState<FoundBookmarksFile[] | null>(null);
   const [looking, set_looking] = useState(false);
 
-  const import_file = () => {
-    list.importFile().then(
+  // A file chosen and read or written: what it counted, or why it failed; nothing when cancelled.
+  const with_file = (
+    run: () => Promise<number | null>,
+    notice_for: (answer: number | null) => string | null,
+    failed: string,
+  ) => {
+    run().then(
       (answer) => {
-        const text = import_notice(answer);
+        const text = notice_for(answer);
         if (text !== null) set_notice(text);
       },
-      (failure) => set_notice(`Could not import: ${failure_text(failure)}`),
+      (failure) => set_notice(`${failed}: ${failure_text(failure)}`),
     );
   };
-  const export_file = () => {
-    list.exportFile().then(
-      (answer) => {
-        const text = export_notice(answer);
-        if (text !== null) set_notice(text);
-      },
-      (failure) => set_notice(`Could not export: ${failure_text(failure)}`),
-    );
-  };
+  const import_file = () => with_file(list.importFile, import_notice, 'Could not import');
+  const export_file = () => with_file(list.exportFile, export_notice, 'Could not export');
   const look_for_browsers = async () => {
     set_notice(null);
     set_looking(true);
