@@ -97,12 +97,16 @@ class PageLoads(LoopbackTestCase):
     def window_id(self):
         return self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
 
-    def type_address(self, text):
+    def type_address(self, browser, text):
+        """Types `text` into the address field as a person does: once the field has the keyboard, and
+        Enter once the whole text shows in it."""
         window = self.window_id()
         self.display.xdotool("windowactivate", "--sync", window)
         self.display.xdotool("key", "ctrl+l")
-        time.sleep(0.3)
+        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
+                         what="the address field focused")
         self.display.xdotool("type", "--delay", "15", text)
+        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == text, what=f"{text} typed")
         self.display.xdotool("key", "Return")
 
     def assert_real_viewport(self, browser, tab_id, name, width=None):
@@ -177,7 +181,7 @@ class PageLoads(LoopbackTestCase):
         browser = self.start()
         port = self.files.server_address[1]
         for typed in (f"127.0.0.1:{port}/plain.html", f"localhost:{port}/plain.html"):
-            self.type_address(typed)
+            self.type_address(browser, typed)
             plain = f"http://{typed}"
             tab = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"] and t["url"] == plain
                                                  and t["title"] == "Plain" and not t["loading"]), None),
@@ -224,7 +228,7 @@ class PageLoads(LoopbackTestCase):
     def test_a_typed_address_of_another_scheme_is_refused_with_a_page_that_says_so(self):
         browser = self.start()
         local = "file:///usr/share/doc/base-files/README"
-        self.type_address(local)
+        self.type_address(browser, local)
         tab = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"] and t["url"] == local), None),
                                what="the refused address")
         self.assertEqual(tab["target"], {"kind": "failed", "url": local, "reason": "refused"})
