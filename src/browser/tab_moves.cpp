@@ -9,6 +9,7 @@
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
 #include "permissions/permission_requests.h"
+#include "util/log.h"
 #include "util/text.h"
 
 namespace qv::browser {
@@ -205,7 +206,8 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
   return ok_status();
 }
 
-Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) {
+Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
+                               std::optional<platform::ScreenPoint> corner) {
   auto& state = shell.state<BrowserState>();
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
@@ -221,6 +223,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
     put_back(shell, *source_label, std::move(leaving), settled);
     return error(request.error());
   }
+  request->position = corner;
   RestorableTab staged;
   staged.url = leaving.tab.url;
   staged.title = leaving.tab.title;
@@ -234,6 +237,12 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   }
   forget_moved(state, leaving);
   return opened;
+}
+
+platform::ScreenPoint window_corner_for_tab_at(platform::ScreenPoint at) {
+  // About the middle of a new window's first tab, from its top-left corner.
+  constexpr platform::ScreenPoint kFirstTab{130, 20};
+  return {std::max(at.x - kFirstTab.x, 0), std::max(at.y - kFirstTab.y, 0)};
 }
 
 Json pending_tab_drag_json(const PendingTabDrag& drag) {
@@ -283,6 +292,35 @@ void begin_tab_drag(BrowserState& state, std::string_view window_label, std::str
 void end_tab_drag(BrowserState& state, std::string_view window_label) {
   state.windows.with(
       [&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).pending_drag.reset(); });
+}
+
+void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id) {
+  platform::Window* window = shell.window(window_label);
+  auto& state = shell.state<BrowserState>();
+  bool recorded = state.windows.with(
+      [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).pending_drag == tab_id; });
+  if (window == nullptr || !recorded) return;  // an earlier drag's watch stays, as its record does
+  window->watch_button_release([&shell, &state, window_label = std::string(window_label),
+                                tab_id = std::string(tab_id)](const platform::ButtonRelease& release) {
+    if (release.over_own_window) return;
+    // Still this drag, and the tab still here: no drop took it, and the chrome began nothing newer.
+    bool lifted = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+      auto& record = window_record(windows, window_label);
+      if (record.pending_drag && *record.pending_drag != tab_id) return false;
+      bool held =
+          std::any_of(record.tabs.begin(), record.tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });
+      if (held) record.pending_drag.reset();
+      return held;
+    });
+    if (!lifted) return;
+    std::optional<platform::ScreenPoint> corner;
+    if (release.at) corner = window_corner_for_tab_at(*release.at);
+    shell.workers().post([&shell, tab_id, corner] {
+      if (auto detached = detach_tab(shell, tab_id, corner); !detached) {
+        log_line("quorvane: could not move a dragged tab to a window of its own: " + detached.error());
+      }
+    });
+  });
 }
 
 Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index) {

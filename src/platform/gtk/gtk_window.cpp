@@ -4,6 +4,7 @@
 
 #include "platform/gtk/resize_handles.h"
 #include "platform/gtk/script_evaluation.h"
+#include "platform/gtk/x11_screen.h"
 #include "util/log.h"
 
 namespace qv::platform::gtk {
@@ -94,6 +95,20 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
   gtk_window_set_default_size(window_, width, height);
   if (maximized) gtk_window_maximize(window_);
   gtk_window_set_icon_name(window_, shell.config().application_id.c_str());
+  release_watch_ = std::make_unique<ButtonReleaseWatch>(shell.application(), window_);
+  if (config.position) {
+    // GTK places no window; the system's own call does, once the window first shows.
+    pending_position_ = config.position;
+    g_signal_connect(window_, "map", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                       auto* self = static_cast<GtkBrowserWindow*>(data);
+                       auto corner = std::exchange(self->pending_position_, std::nullopt);
+                       GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+                       if (!corner || surface == nullptr) return;
+                       const int scale = gdk_surface_get_scale_factor(surface);
+                       x11_move_toplevel(surface, corner->x * scale, corner->y * scale);
+                     }),
+                     this);
+  }
 
   overlay_ = gtk_overlay_new();
   if (!config.decorations && config.resizable) {
@@ -430,6 +445,11 @@ void GtkBrowserWindow::minimize() {
 void GtkBrowserWindow::add_event_listener(EventListener listener) {
   assert_on_main_thread(shell_);
   listeners_.push_back(std::move(listener));
+}
+
+void GtkBrowserWindow::watch_button_release(std::function<void(const ButtonRelease&)> released) {
+  assert_on_main_thread(shell_);
+  release_watch_->start(std::move(released));
 }
 
 void GtkBrowserWindow::notify(const WindowEvent& event) {
