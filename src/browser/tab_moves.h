@@ -71,7 +71,8 @@ void end_tab_drag(BrowserState& state, std::string_view window_label);
 // Follows the drag of `tab_id` that the window's strip began to the button's release. Let go outside
 // every window of the program (on the desktop), the drag ends and the tab goes into a new window
 // there, while the window still holds the tab and has begun no other drag since. Let go over a window
-// of the program, the chromes settle the drag. Main thread.
+// of the program, the chromes settle the drag; over another window's strip, a drop that has not
+// reached that window's chrome a moment later is made here. Main thread.
 void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id);
 
 // "drop_tab_into_window": moves the pending drag's tab into the window at `index`. False when no drag

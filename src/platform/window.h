@@ -53,6 +53,10 @@ struct WindowEvent {
 struct ButtonRelease {
   std::optional<ScreenPoint> at;  // none when the system does not say
   bool over_own_window = false;   // over a window of this program, whatever covers it
+  // The label of the program's topmost window under the pointer (empty when none is known), and the
+  // pointer's place in it, from its top-left corner.
+  std::string window;
+  ScreenPoint in_window;
 };
 
 // One entry of a native menu: an item with its identifier and plain-text label, or a separator

@@ -31,7 +31,7 @@ ButtonReleaseWatch::~ButtonReleaseWatch() {
   if (source_ != 0) g_source_remove(source_);
 }
 
-void ButtonReleaseWatch::start(std::function<void(const ButtonRelease&)> released) {
+void ButtonReleaseWatch::start(std::function<void(const ReleaseSeen&)> released) {
   released_ = std::move(released);
   if (source_ == 0) source_ = g_timeout_add(kPollMs, &ButtonReleaseWatch::poll, this);
 }
@@ -48,15 +48,27 @@ gboolean ButtonReleaseWatch::poll(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-ButtonRelease ButtonReleaseWatch::release_at(int x, int y) const {
-  ButtonRelease release;
+ReleaseSeen ButtonReleaseWatch::release_at(int x, int y) const {
+  ReleaseSeen seen;
+  int topmost_place = -2;
   for (GList* item = gtk_application_get_windows(application_); item != nullptr; item = item->next) {
-    if (inside(GTK_WINDOW(item->data), x, y)) release.over_own_window = true;
+    auto* window = GTK_WINDOW(item->data);
+    if (!inside(window, x, y)) continue;
+    seen.release.over_own_window = true;
+    int place = x11_stacking_place(gtk_native_get_surface(GTK_NATIVE(window)));
+    if (place > topmost_place) {
+      topmost_place = place;
+      seen.topmost = window;
+    }
   }
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
   const int scale = surface != nullptr ? std::max(gdk_surface_get_scale_factor(surface), 1) : 1;
-  release.at = ScreenPoint{x / scale, y / scale};
-  return release;
+  seen.release.at = ScreenPoint{x / scale, y / scale};
+  int left = 0, top = 0;
+  if (seen.topmost != nullptr && x11_surface_origin(gtk_native_get_surface(GTK_NATIVE(seen.topmost)), &left, &top)) {
+    seen.release.in_window = ScreenPoint{(x - left) / scale, (y - top) / scale};
+  }
+  return seen;
 }
 
 }  // namespace qv::platform::gtk

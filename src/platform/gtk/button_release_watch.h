@@ -11,6 +11,13 @@
 
 namespace qv::platform::gtk {
 
+// Where the button was let go: the release as the core sees it, less the window's label, and the
+// program's topmost window under the pointer (none when there is none).
+struct ReleaseSeen {
+  ButtonRelease release;
+  GtkWindow* topmost = nullptr;
+};
+
 class ButtonReleaseWatch {
  public:
   ButtonReleaseWatch(GtkApplication* application, GtkWindow* window) : application_(application), window_(window) {}
@@ -19,16 +26,16 @@ class ButtonReleaseWatch {
   ButtonReleaseWatch& operator=(const ButtonReleaseWatch&) = delete;
 
   // Reports once, on the main thread, where the button is next let go; replaces an earlier watch.
-  void start(std::function<void(const ButtonRelease&)> released);
+  void start(std::function<void(const ReleaseSeen&)> released);
 
  private:
   static gboolean poll(gpointer data);
-  ButtonRelease release_at(int x, int y) const;  // in the display's pixels
+  ReleaseSeen release_at(int x, int y) const;  // in the display's pixels
 
   GtkApplication* application_;
   GtkWindow* window_;
   guint source_ = 0;
-  std::function<void(const ButtonRelease&)> released_;
+  std::function<void(const ReleaseSeen&)> released_;
 };
 
 }  // namespace qv::platform::gtk

@@ -449,7 +449,13 @@ void GtkBrowserWindow::add_event_listener(EventListener listener) {
 
 void GtkBrowserWindow::watch_button_release(std::function<void(const ButtonRelease&)> released) {
   assert_on_main_thread(shell_);
-  release_watch_->start(std::move(released));
+  release_watch_->start([this, released = std::move(released)](const ReleaseSeen& seen) {
+    ButtonRelease release = seen.release;
+    for (Window* window : shell_.windows()) {
+      if (static_cast<GtkBrowserWindow*>(window)->gtk_window() == seen.topmost) release.window = window->label();
+    }
+    released(release);
+  });
 }
 
 void GtkBrowserWindow::notify(const WindowEvent& event) {

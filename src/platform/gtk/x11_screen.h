@@ -19,6 +19,10 @@ bool x11_pointer(GdkDisplay* display, X11Pointer* pointer);
 // The screen place of the surface's top-left corner; false when the surface is not X11's.
 bool x11_surface_origin(GdkSurface* surface, int* x, int* y);
 
+// Where the top-level window of `surface` stands among the screen's windows, higher nearer the top;
+// -1 when unknown.
+int x11_stacking_place(GdkSurface* surface);
+
 // Asks the window manager to put the top-left corner of the toplevel `surface` at (x, y); nothing when
 // the surface is not X11's.
 void x11_move_toplevel(GdkSurface* surface, int x, int y);

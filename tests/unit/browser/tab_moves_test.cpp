@@ -375,5 +375,48 @@ TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetG
   EXPECT_EQ(window_corner_for_tab_at({900, 640}), (platform::ScreenPoint{770, 620}));
 }
 
+// The system's drag protocol loses some drops between overlapping windows, so a drop the target's chrome
+// never saw is made from the release: at the strip's place the target's chrome answers for the point.
+TEST_F(TabMoves, ADropThatNeverReachedTheOtherWindowsChromeIsMadeWhereTheTabWasLetGo) {
+  struct Case {
+    const char* name;
+    std::string over;      // the window under the pointer
+    Json strip_index;      // what that window's chrome answers for the point
+    bool taken_meanwhile;  // the engine's drop reached the chrome after all
+    bool moved_here;       // the release moved the tab into the target
+  };
+  const Case cases[] = {
+      {"over the other window's strip", "window-3", Json(0), false, true},
+      {"over the other window, off its strip", "window-3", Json(nullptr), false, false},
+      {"after the engine's drop took it", "window-3", Json(0), true, false},
+      {"over its own window", "main", Json(0), false, false},
+  };
+  auto& source = *shell.sim_window("main");
+  auto& other = *shell.sim_window(target);
+  open("https://t.example/", target);
+  int page = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dragged = open("https://a.example/" + std::to_string(++page));
+    open("https://b.example/");
+    ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", dragged.id}}).ok);
+    if (c.taken_meanwhile) {
+      ASSERT_TRUE(drop_tab_into_window(shell, target, 5).value());
+    }
+    other.set_evaluation_result(c.strip_index);
+    auto asked_before = other.operations().size();
+    source.release_button({platform::ScreenPoint{300, 20}, true, c.over, platform::ScreenPoint{300, 20}});
+    shell.settle();
+    // Only the window under the pointer is asked where on its strip the point lies.
+    EXPECT_EQ(other.operations().size() - asked_before, c.over == target ? 1u : 0u);
+    auto arrived = strip(target);
+    EXPECT_EQ(arrived.front().url == dragged.url, c.moved_here);
+    EXPECT_EQ(std::ranges::count(strip_ids(), dragged.id), c.moved_here || c.taken_meanwhile ? 0 : 1);
+    EXPECT_EQ(std::ranges::count_if(arrived, [&](const BrowserTab& tab) { return tab.url == dragged.url; }),
+              c.moved_here || c.taken_meanwhile ? 1 : 0);
+    end_tab_drag(state, "main");
+  }
+}
+
 }  // namespace
 }  // namespace qv::browser
