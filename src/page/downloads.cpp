@@ -16,9 +16,10 @@
 #include "util/text.h"
 
 namespace qv::page {
-namespace {
 
 void emit_downloads_changed(platform::Shell& shell) { shell.emit_all("downloads-changed", Json(nullptr)); }
+
+namespace {
 
 // Whether the page that started a download belongs to a window that keeps records. A download whose
 // view or window is unknown keeps none, like a private window's.

@@ -71,6 +71,9 @@ class LiveDownloads : public platform::DownloadListener {
   std::atomic<std::size_t> live_count_{0};
 };
 
+// Tells every chrome that the download list changed ("downloads-changed").
+void emit_downloads_changed(platform::Shell& shell);
+
 // The commands. "control_download" and "reveal_download" run in a task and wait for their step on the
 // main thread; the others run on the main thread.
 Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action);

@@ -149,13 +149,11 @@ Result<Json> remove_download(Store& store, std::uint64_t id) {
   return Json(removed);
 }
 
-Result<Json> clear_downloads(platform::Shell& shell, Store& store) {
+void clear_downloads(Store& store) {
   store.downloads.with([&](DownloadsFile& downloads) {
     downloads.items.clear();
     save_downloads(store, downloads);
   });
-  shell.emit_all("downloads-changed", Json(nullptr));
-  return Json(nullptr);
 }
 
 std::optional<std::string> set_download_dir(Store& store, std::optional<std::string> folder) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell.h"
 #include "store/store.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -57,7 +56,8 @@ void write_download_progress(Store& store, const std::vector<DownloadProgress>& 
 // The chrome's commands on the list.
 Result<Json> get_downloads(Store& store);
 Result<Json> remove_download(Store& store, std::uint64_t id);
-Result<Json> clear_downloads(platform::Shell& shell, Store& store);
+// Empties the list; the caller tells the chromes.
+void clear_downloads(Store& store);
 
 // The download folder setting: blank text (white space only) is stored as none; other text unchanged.
 std::optional<std::string> set_download_dir(Store& store, std::optional<std::string> folder);

@@ -356,6 +356,21 @@ class Browser:
         return self.wait_for(lambda: self.eval(self.CHROME_ON_SCREEN, window).get("value") is True,
                              timeout=timeout, what=f"the chrome of {window} on screen")
 
+    # True once the tab's page is shown and has drawn two frames since, so a click lands on what is on
+    # screen; a hidden page draws nothing, and a frame late past a second answers false to be asked again.
+    PAGE_DRAWN = """(() => {
+      if (document.visibilityState !== 'visible') return false;
+      return new Promise((done) => {
+        setTimeout(() => done(false), 1000);
+        requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+      });
+    })()"""
+
+    def wait_page_drawn(self, tab_id, timeout=30):
+        """Waits until the tab's page is on screen and has drawn since: what a person sees and clicks."""
+        return self.wait_for(lambda: self.request("eval_tab", tab=tab_id, script=self.PAGE_DRAWN).get("value") is True,
+                             timeout=timeout, what=f"the page of tab {tab_id} drawn")
+
     def wait_tabs_ready(self, window="main"):
         """Waits until the window's chrome has reported ready and the window holds its first tabs."""
         return self.wait_for(lambda: self.value("get_tabs", window=window), what=f"the first tabs of {window}")

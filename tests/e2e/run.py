@@ -38,6 +38,19 @@ LONG_FIRST = ["test_profile_files.py", "test_fuzz_socket.py", "test_page_bridge.
               "test_find.py"]
 
 SUMMARY = re.compile(r"^e2e: (\d+) passed, (\d+) failed, (\d+) skipped$", re.MULTILINE)
+FAILURE = re.compile(r"^(?:ERROR|FAIL): (\S+).*?\n-{20,}\n(.*?)(?=\n={20,}|\n-{20,})", re.MULTILINE | re.DOTALL)
+
+
+def failures(output):
+    """Each failed test of a file's output, with the last line of what it raised."""
+    found = []
+    for name, trace in FAILURE.findall(output):
+        lines = [line for line in trace.strip().splitlines() if line.strip()]
+        found.append(f"  {name}: {lines[-1].strip() if lines else '?'}")
+    for line in output.splitlines():
+        if line.startswith("CRASH"):
+            found.append(f"  {line}")
+    return found
 
 
 def run_file(name):
@@ -53,6 +66,8 @@ def run_files_side_by_side():
     names.sort(key=lambda name: LONG_FIRST.index(name) if name in LONG_FIRST else len(LONG_FIRST))
     totals = [0, 0, 0]
     broken = []
+    failed_tests = []
+    started = time.monotonic()
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         for name, code, output, seconds in pool.map(run_file, names):
             print(f"===== {name} ({seconds:.0f} s)\n{output}", flush=True)
@@ -62,6 +77,11 @@ def run_files_side_by_side():
                     totals[i] += int(count)
             if code != 0 or not found:
                 broken.append(name)
+                failed_tests += [f"{name}:"] + failures(output)
+    # Repeated at the end, where a log cut to its last lines still shows them.
+    if failed_tests:
+        print("\n".join(["what failed:"] + failed_tests))
+    print(f"e2e took {time.monotonic() - started:.0f} s with {jobs} files side by side")
     print(f"files that failed: {', '.join(broken)}" if broken else "every file passed")
     print(f"e2e: {totals[0]} passed, {totals[1]} failed, {totals[2]} skipped")
     return 0 if not broken and totals[0] > 0 else 1

@@ -161,15 +161,14 @@ class DownloadTestCase(ProgramTestCase):
 
     def click_page_link(self, browser, name):
         """Opens the page whose whole area is a link to the file `name`, and clicks it for real."""
-        tab_id = browser.value("get_tabs")[0]["id"]
+        browser.wait_for_chrome()
+        tab_id = browser.wait_tabs_ready()[0]["id"]
         browser.value("activate_tab", {"tabId": tab_id})
         browser.value("navigate_tab", {"tabId": tab_id, "url": self.url("/page/" + name)})
         browser.wait_for(lambda: any(t["title"] == "Get " + name and not t["loading"] for t in browser.value("get_tabs")),
                          what=f"the page of {name}")
         # A person clicks what they see: the page has drawn a frame and is shown.
-        browser.wait_for(lambda: browser.request("eval_tab", tab=tab_id, script=(
-            "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame("
-            "() => done(document.visibilityState))))")).get("value") == "visible", what=f"the page of {name} drawn")
+        browser.wait_page_drawn(tab_id)
         time.sleep(0.5)
         window_id = self.window_id()
         self.display.xdotool("windowactivate", "--sync", window_id)

@@ -72,14 +72,19 @@ class PageBridge(LoopbackTestCase):
     def window_id(self):
         return self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
 
-    def click_page(self, browser, tab_id, x=550, y=450, keyboard=True):
-        """A real click into the page, which (with `keyboard`) waits until the page has the keyboard."""
+    def click_page(self, browser, tab_id, x=550, y=450, keyboard=True, element=None):
+        """A real click into the page once it is drawn, which (with `keyboard`) waits until the page has the
+        keyboard, and (with `element`) until that element of the page has it."""
+        browser.wait_page_drawn(tab_id)
         window_id = self.window_id()
         self.display.xdotool("windowactivate", "--sync", window_id)
         self.display.xdotool("mousemove", "--window", window_id, str(x), str(y), "click", "1")
         if not keyboard:
             return
-        browser.wait_for(lambda: self.page(browser, tab_id, "document.hasFocus()"), what="the page focused")
+        # A page opened by a command may hold the focus before the click: only the clicked element tells
+        # that the click arrived.
+        focused = "document.hasFocus()" + (f" && document.activeElement.id === '{element}'" if element else "")
+        browser.wait_for(lambda: self.page(browser, tab_id, focused), what=f"the page focused ({element or 'body'})")
         time.sleep(0.5)  # the keyboard follows the click a moment after the page reports its focus
 
     def page(self, browser, tab_id, script):
@@ -180,6 +185,7 @@ class PageBridge(LoopbackTestCase):
             return int(8 + box[0] + 150), int(chrome_height + 8 + box[1] + (300 if below_link else 60))
 
         def focus_frame(frame):
+            browser.wait_page_drawn(tab_id)
             x, y = frame_spot(frame, below_link=True)
             self.display.xdotool("windowactivate", "--sync", self.window_id())
             self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "1")
@@ -211,6 +217,7 @@ class PageBridge(LoopbackTestCase):
 
             # The right button over the frame's link opens the browser's page menu for that link.
             x, y = frame_spot(frame, below_link=False)
+            browser.wait_page_drawn(tab_id)
             self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "3")
             menu = browser.wait_for(lambda: browser.request("menu")["value"], what=f"the page menu in the {frame} frame")
             labels = [item.get("label", "--") for item in menu["items"]]
@@ -250,8 +257,7 @@ class PageBridge(LoopbackTestCase):
     def test_ctrl_w_in_a_text_field_closes_the_tab_and_the_field_never_sees_it(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/bridge/field.html", "Field")
-        time.sleep(0.5)
-        self.click_page(browser, tab_id)
+        self.click_page(browser, tab_id, element="field")
         self.display.xdotool("type", "--delay", "30", "ab")
         browser.wait_for(lambda: self.page(browser, tab_id, "localStorage.getItem('seen')") == "ab",
                          what="the field taking ordinary keys")
@@ -344,6 +350,7 @@ class PageBridge(LoopbackTestCase):
         # With Ctrl held the engine asks for a new window, which opens as a tab as well.
         browser.value("activate_tab", {"tabId": opener})
         time.sleep(0.5)
+        browser.wait_page_drawn(opener)
         window_id = self.window_id()
         self.display.xdotool("mousemove", "--window", window_id, "550", "450")
         self.display.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")

@@ -5,38 +5,18 @@ import { use_whats_new_state } from '../account/use_whats_new_state';
 import { internal_address } from '../address/internal_address';
 import { permission_summary } from '../address/site_permission_summary';
 import { use_address_edit } from '../address/use_address_edit';
-import {
-  add_bookmark,
-  create_private_window,
-  create_tab,
-  create_window,
-  get_closed_tabs,
-  focus_page,
-  focus_tab,
-  get_open_tabs,
-  print_tab,
-  remove_bookmark,
-  reopen_tab,
-  reset_site_permissions,
-  set_find_height,
-  set_panel_width,
-  set_site_permission,
-} from '../bridge/chrome_command_bridge';
+import { create_tab, set_find_height } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
-import type { ClosedTab, FindState, OpenTabEntry, PopupRequest } from '../bridge/native_types';
 import { window_label } from '../bridge/platform';
 import { class_names } from '../components/class_names';
 import { chrome_is_collapsed } from '../layout/auto_hide';
 import { PdfBar } from '../pdf/PdfBar';
 import { PermissionPrompt } from '../permissions/PermissionPrompt';
-import { SidePanel } from '../side_panel/SidePanel';
-import { side_panel_sections } from '../side_panel/side_panel_sections';
 import { SuggestionPanel } from '../suggestions/SuggestionPanel';
 import { route_title } from '../suggestions/route_title';
 import { use_suggestions } from '../suggestions/use_suggestions';
 import { TabStrip } from '../tabs/TabStrip';
 import { use_tab_drag } from '../tabs/use_tab_drag';
-import { TabSearch } from '../tab_search/TabSearch';
 import { brand_mark_for_theme } from '../theme/brand_mark';
 import { theme_is_forced } from '../theme/theme_store';
 import { use_effective_theme } from '../theme/use_effective_theme';
@@ -47,10 +27,13 @@ import { TrafficLights } from '../toolbar/TrafficLights';
 import { WindowControls } from '../toolbar/WindowControls';
 import { FindBar } from '../find/FindBar';
 import { use_find_state } from '../find/use_find_state';
-import { ContentFrame } from './ContentFrame';
 import { BookmarkBar } from '../bookmarks/BookmarkBar';
+import type { FindState } from '../bridge/native_types';
+import { ContentStage } from './ContentStage';
 import { CrashBanner } from './CrashBanner';
-import { popup_address } from './popup_address';
+import { open_popup } from './open_popup';
+import { page_bookmark } from './page_bookmark';
+import { ShellTabSearch } from './ShellTabSearch';
 import { use_browser_keys } from './use_browser_keys';
 import { use_chrome_height_report } from './use_chrome_height_report';
 import { use_crash_notice } from './use_crash_notice';
@@ -58,6 +41,8 @@ import { use_first_paint_mark } from './use_first_paint_mark';
 import { use_permissions } from './use_permissions';
 import { use_profile_data } from './use_profile_data';
 import { use_ready_handshake } from './use_ready_handshake';
+import { use_side_panel } from './use_side_panel';
+import { use_tab_search } from './use_tab_search';
 import { use_initial_tabs, use_tab_list } from './use_tab_list';
 import { use_window_events } from './use_window_events';
 import { use_window_info } from './use_window_info';
@@ -83,14 +68,8 @@ export function BrowserShell() {
   const region = useRef<HTMLDivElement>(null);
   const [focused, set_focused] = useState(true);
   const [pointer_over_chrome, set_pointer_over_chrome] = useState(false);
-  const [side_panel_open, set_side_panel_open] = useState(false);
   const [crash_dismissed, set_crash_dismissed] = useState(false);
-  const [tab_search, set_tab_search] = useState<{ open: boolean; from_page: boolean; tabs: OpenTabEntry[]; closed: ClosedTab[] }>({
-    open: false,
-    from_page: false,
-    tabs: [],
-    closed: [],
-  });
+  const tab_search = use_tab_search();
   const [zoom_counter, set_zoom_counter] = useState(0);
   const { drag, update: update_drag } = use_tab_drag();
   const edit = use_address_edit(active_tab?.id ?? null, active_url);
@@ -115,7 +94,7 @@ export function BrowserShell() {
 
   use_window_events({
     on_tabs_changed: apply_list,
-    on_popup_requested: (payload) => open_popup(payload),
+    on_popup_requested: (payload) => open_popup(payload, active_tab?.url || null),
     // A page's shortcut: the key was pressed in the page.
     on_shortcut: (payload) => {
       if (typeof payload === 'string') run_action.current(payload, true);
@@ -139,34 +118,11 @@ export function BrowserShell() {
   // 9. Permission prompts and the active tab's site permissions.
   const permissions = use_permissions(active_id, active_url);
 
-  const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
-  const bookmark = is_web_page ? profile.bookmarks.find((entry) => entry.url === active_url) : undefined;
+  const { is_web_page, bookmark, toggle: toggle_page_bookmark } = page_bookmark(active_tab, profile.bookmarks, profile.read_bookmarks);
   const settings = profile.settings;
   const engine_label = settings?.searchEngines.find((engine) => engine.value === settings.searchEngine)?.label ?? '';
   const suggestions = use_suggestions(edit, { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title });
   const modifier_text = platform_of(info) === 'macos' ? '⌘' : 'Alt';
-
-  const toggle_page_bookmark = (folder?: number) => {
-    if (!active_tab || !is_web_page) return;
-    const change = bookmark
-      ? remove_bookmark(bookmark.id)
-      : add_bookmark(active_url, active_tab.title || active_url, folder ?? null);
-    change.then(profile.read_bookmarks, log_failure(bookmark ? 'remove_bookmark failed:' : 'add_bookmark failed:'));
-  };
-
-  const open_popup = (payload: unknown) => {
-    const request = payload as Partial<PopupRequest> | null;
-    if (!request || typeof request.url !== 'string') return;
-    const url = popup_address(request.url, active_tab?.url || null);
-    if (url === null) {
-      console.error('[POPUP] dropped a popup address that is not http or https');
-      return;
-    }
-    const predecessor = typeof request.predecessorVisitId === 'number' ? request.predecessorVisitId : undefined;
-    create_tab(url, predecessor).catch(log_failure('create_tab failed:'));
-  };
-
-  const close_tab_search = () => set_tab_search((previous) => ({ ...previous, open: false }));
 
   const action_context: BrowserActionContext = {
     tabs,
@@ -176,15 +132,7 @@ export function BrowserShell() {
     open_find: find.open_find,
     close_find: find.close_find,
     keys_in_page: false,
-    toggle_tab_search: (from_page) => {
-      if (tab_search.open) {
-        set_tab_search((previous) => ({ ...previous, open: false }));
-        return;
-      }
-      set_tab_search((previous) => ({ ...previous, open: true, from_page }));
-      get_open_tabs().then((list) => set_tab_search((previous) => ({ ...previous, tabs: list })), log_failure('get_open_tabs failed:'));
-      get_closed_tabs().then((list) => set_tab_search((previous) => ({ ...previous, closed: list })), log_failure('get_closed_tabs failed:'));
-    },
+    toggle_tab_search: tab_search.toggle,
     begin_address_edit: edit.begin_address_edit,
     open_new_tab,
     raise_zoom_counter: () => set_zoom_counter((value) => value + 1),
@@ -213,29 +161,13 @@ export function BrowserShell() {
   const minimal = info?.chrome === 'minimal';
   const is_private = info?.isPrivate === true;
 
-  const toggle_side_panel = useCallback(() => set_side_panel_open((open) => !open), []);
-  const report_panel_width = useCallback((width: number) => {
-    set_panel_width(width).catch(log_failure('set_panel_width failed:'));
-  }, []);
-  const { set_site_records } = permissions;
-  const sections = side_panel_sections({
+  const side_panel = use_side_panel({
     account,
     whats_new_unseen: whats_new.unseen,
-    site: permissions.site,
+    permissions,
     active_tab,
     open_route,
     run_action: (name) => run_action.current(name),
-    set_permission: (origin, kind, state) => {
-      set_site_permission(origin, kind, state)
-        .then((records) => set_site_records(origin, records), log_failure('set_site_permission failed:'));
-    },
-    reset_permissions: (origin) => {
-      reset_site_permissions(origin).then((records) => set_site_records(origin, records), log_failure('reset_site_permissions failed:'));
-    },
-    new_window: () => create_window().catch(log_failure('create_window failed:')),
-    new_private_window: () => create_private_window().catch(log_failure('create_private_window failed:')),
-    reopen_tab: () => reopen_tab().catch(log_failure('reopen_tab failed:')),
-    print: (tab_id) => print_tab(tab_id).catch(log_failure('print_tab failed:')),
   });
 
   return (
@@ -267,7 +199,7 @@ export function BrowserShell() {
               {(info && platform !== 'macos') || info_failed ? <WindowControls /> : null}
             </header>
             <Toolbar active_tab={active_tab} account={account} theme={theme} theme_forced={theme_is_forced()}
-              side_panel_open={side_panel_open} on_toggle_side_panel={toggle_side_panel}
+              side_panel_open={side_panel.open} on_toggle_side_panel={side_panel.toggle}
               open_route={open_route}
               download_shelf={<DownloadShelf downloads={profile.downloads} open_route={open_route} />}
               address_bar={
@@ -286,37 +218,14 @@ export function BrowserShell() {
                 new_tab: platform_of(info) === 'macos' ? event.metaKey : event.altKey,
                 tab_id: row.tabId,
               })} />
-            <TabSearch open={tab_search.open} open_tabs={tab_search.tabs} closed_tabs={tab_search.closed}
-              window_label={window_label()} on_close={close_tab_search} opened_from_page={tab_search.from_page}
-              on_focus_page={() => {
-                if (active_tab) focus_page(active_tab.id).catch(log_failure('focus_page failed:'));
-              }}
-              on_choose_open={(tab) => {
-                close_tab_search();
-                focus_tab(tab.id).catch(log_failure('focus_tab failed:'));
-              }}
-              on_reopen_closed={(closed) => {
-                close_tab_search();
-                create_tab(closed.url).catch(log_failure('create_tab failed:'));
-              }} />
+            <ShellTabSearch search={tab_search} active_tab={active_tab} />
             <PermissionPrompt prompts={permissions.prompts} on_answer={permissions.answer} />
             {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}
           </div>
         </div>
       </div>
-      <div className="stage">
-        <section className="content" aria-label="Browser content">
-          <div className="content-frame">
-            {active_tab && active_tab.target.kind !== 'web' ? (
-              <ContentFrame target={active_tab.target} tabId={active_tab.id} navigate={(text) => edit.open_address(text)}
-                openRoute={open_route} />
-            ) : null}
-          </div>
-          <div className="content-ring" aria-hidden="true" />
-        </section>
-        <SidePanel sections={sections} open={side_panel_open} on_close={() => set_side_panel_open(false)}
-          on_width={report_panel_width} />
-      </div>
+      <ContentStage active_tab={active_tab} side_panel={side_panel} navigate={(text) => edit.open_address(text)}
+        open_route={open_route} />
       <FindBar open={find.open} query={find.query} result={find.state} focusToken={find.focus_token}
         onQueryChange={find.set_query} onNext={find.next} onPrevious={find.previous} onClose={find.close_find}
         onHeightChange={report_find_height} />

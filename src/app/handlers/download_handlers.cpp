@@ -9,7 +9,9 @@ Result<Json> remove_download(CommandCall& call, std::uint64_t id) {
   return store::remove_download(call.state<store::Store>(), id);
 }
 Result<Json> clear_downloads(CommandCall& call) {
-  return store::clear_downloads(call.shell(), call.state<store::Store>());
+  store::clear_downloads(call.state<store::Store>());
+  page::emit_downloads_changed(call.shell());
+  return Json(nullptr);
 }
 Result<Json> control_download(CommandCall& call, std::uint64_t id, std::string action) {
   return page::control_download(call.shell(), id, action);

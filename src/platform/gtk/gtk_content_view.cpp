@@ -118,43 +118,83 @@ void on_page_message(WebKitUserContentManager*, JSCValue* value, gpointer data) 
   g_free(text);
 }
 
-}  // namespace
-
-GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
-                               WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
-    : shell_(shell), config_(std::move(config)), listener_(listener) {
-  // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
-  WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content_manager, "quorvanePage", "quorvane-page");
-  auto add_isolated = [content_manager](const std::vector<std::string>& sources,
-                                        WebKitUserContentInjectedFrames frames) {
-    for (const auto& source : sources) {
-      if (source.empty()) continue;
-      WebKitUserScript* script = webkit_user_script_new_for_world(source.c_str(), frames,
-                                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                                  "quorvane-page", nullptr, nullptr);
-      webkit_user_content_manager_add_script(content_manager, script);
-      webkit_user_script_unref(script);
-    }
-  };
-  add_isolated(config_.frame_scripts, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-  add_isolated(config_.page_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  for (const auto& source : config_.page_world_scripts) {
+void add_scripts(WebKitUserContentManager* content_manager, const std::vector<std::string>& sources,
+                 WebKitUserContentInjectedFrames frames, const char* world) {
+  for (const auto& source : sources) {
     if (source.empty()) continue;
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        world != nullptr
+            ? webkit_user_script_new_for_world(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                               world, nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                     nullptr);
     webkit_user_content_manager_add_script(content_manager, script);
     webkit_user_script_unref(script);
   }
+}
 
-  g_signal_connect(content_manager, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
+// Page scripts and their reports live in an isolated world: the page cannot see or post to them.
+WebKitUserContentManager* make_content_manager(const ContentViewConfig& config) {
+  WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content_manager, "quorvanePage", "quorvane-page");
+  add_scripts(content_manager, config.frame_scripts, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, "quorvane-page");
+  add_scripts(content_manager, config.page_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, "quorvane-page");
+  add_scripts(content_manager, config.page_world_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  return content_manager;
+}
 
+WebKitSettings* make_settings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
   use_test_media_devices(settings);
+  return settings;
+}
 
+void on_uri_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* content = self(data);
+  content->listener().on_address_changed(content->label(), content->current_url());
+}
+
+void on_title_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* content = self(data);
+  const char* title = webkit_web_view_get_title(content->web_view());
+  content->listener().on_title_changed(content->label(), title != nullptr ? title : "");
+}
+
+void on_favicon_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* content = self(data);
+  WebKitNetworkSession* view_session = webkit_web_view_get_network_session(content->web_view());
+  WebKitFaviconDatabase* favicons =
+      webkit_website_data_manager_get_favicon_database(webkit_network_session_get_website_data_manager(view_session));
+  std::optional<std::string> favicon;
+  if (favicons != nullptr) {
+    char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());
+    if (uri != nullptr) favicon = std::string(uri);
+    g_free(uri);
+  }
+  content->listener().on_favicon_changed(content->label(), favicon);
+}
+
+void on_audio_changed(GObject*, GParamSpec*, gpointer data) {
+  auto* content = self(data);
+  content->listener().on_audio_changed(content->label(), webkit_web_view_is_playing_audio(content->web_view()));
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* content = self(data);
+  content->listener().on_web_process_crashed(content->label());
+}
+
+}  // namespace
+
+GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
+                               WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
+    : shell_(shell), config_(std::move(config)), listener_(listener) {
+  WebKitUserContentManager* content_manager = make_content_manager(config_);
+  g_signal_connect(content_manager, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
+  WebKitSettings* settings = make_settings();
   // A related view takes its web context and network session from the view it is related to.
   view_ = related != nullptr
               ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
@@ -166,67 +206,44 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   g_object_ref_sink(view_);
   webkit_web_view_set_zoom_level(view_, config_.zoom);
   webkit_web_view_set_is_muted(view_, config_.muted);
+  connect_engine_signals();
+  build_frame();
+  hide_now();
 
+  if (!config_.url.empty()) navigate(config_.url);
+}
+
+void GtkContentView::connect_engine_signals() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create_window), this);
   // The engine lets a page open windows for a while after each press, as many as it likes; the
   // presses are numbered here so that each one opens one window at most.
   auto* presses = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
-  g_signal_connect(presses, "event",
-                   G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
-                     switch (gdk_event_get_event_type(event)) {
-                       case GDK_BUTTON_PRESS:
-                       case GDK_KEY_PRESS:
-                       case GDK_TOUCH_BEGIN: ++self(data)->input_serial_; break;
-                       default: break;
-                     }
-                     return FALSE;
-                   }),
-                   this);
+  g_signal_connect(presses, "event", G_CALLBACK(on_input_event), this);
   gtk_widget_add_controller(GTK_WIDGET(view_), presses);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
-  g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-                     auto* content = self(data);
-                     content->listener().on_address_changed(content->label(), content->current_url());
-                   }),
-                   this);
-  g_signal_connect(view_, "notify::title", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-                     auto* content = self(data);
-                     const char* title = webkit_web_view_get_title(content->web_view());
-                     content->listener().on_title_changed(content->label(), title != nullptr ? title : "");
-                   }),
-                   this);
-  g_signal_connect(view_, "notify::favicon", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-                     auto* content = self(data);
-                     WebKitNetworkSession* view_session = webkit_web_view_get_network_session(content->web_view());
-                     WebKitFaviconDatabase* favicons = webkit_website_data_manager_get_favicon_database(
-                         webkit_network_session_get_website_data_manager(view_session));
-                     std::optional<std::string> favicon;
-                     if (favicons != nullptr) {
-                       char* uri = webkit_favicon_database_get_favicon_uri(favicons, content->current_url().c_str());
-                       if (uri != nullptr) favicon = std::string(uri);
-                       g_free(uri);
-                     }
-                     content->listener().on_favicon_changed(content->label(), favicon);
-                   }),
-                   this);
-  g_signal_connect(view_, "notify::is-playing-audio", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
-                     auto* content = self(data);
-                     content->listener().on_audio_changed(content->label(),
-                                                          webkit_web_view_is_playing_audio(content->web_view()));
-                   }),
-                   this);
+  g_signal_connect(view_, "notify::uri", G_CALLBACK(on_uri_changed), this);
+  g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
+  g_signal_connect(view_, "notify::favicon", G_CALLBACK(on_favicon_changed), this);
+  g_signal_connect(view_, "notify::is-playing-audio", G_CALLBACK(on_audio_changed), this);
   connect_permission_requests(*this);
-  g_signal_connect(view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                     auto* content = self(data);
-                     content->listener().on_web_process_crashed(content->label());
-                   }),
-                   this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+}
 
+gboolean GtkContentView::on_input_event(GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+  switch (gdk_event_get_event_type(event)) {
+    case GDK_BUTTON_PRESS:
+    case GDK_KEY_PRESS:
+    case GDK_TOUCH_BEGIN: ++self(data)->input_serial_; break;
+    default: break;
+  }
+  return FALSE;
+}
+
+void GtkContentView::build_frame() {
   frame_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   g_object_ref_sink(frame_);
   gtk_widget_add_css_class(frame_, "quorvane-content");
@@ -241,9 +258,6 @@ GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, Conten
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", this);
   gtk_widget_set_layout_manager(frame_, gtk_custom_layout_new(nullptr, measure_frame, allocate_frame));
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
-  hide_now();
-
-  if (!config_.url.empty()) navigate(config_.url);
 }
 
 GtkContentView::~GtkContentView() {

@@ -81,6 +81,9 @@ class GtkContentView : public ContentView {
   std::string requested_url_;
   std::string main_load_url_;
   std::optional<std::string> main_frame_download_;
+  void connect_engine_signals();
+  void build_frame();
+  static gboolean on_input_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data);
   void show_now();
   void cancel_pending_show();
   void hide_now();

@@ -24,6 +24,7 @@ void SimContentView::reload() {
   // A reload keeps the address: no address change.
   pending_ = Pending{history_[position_], position_};
   loading_ = true;
+  ask_policy_later();
 }
 
 void SimContentView::stop() {
@@ -145,6 +146,31 @@ void SimContentView::begin_navigation(Pending pending) {
   active_url_ = pending_->url;
   // The engine shows the new address before the load starts, inside the call that asked for it.
   listener_.on_address_changed(label(), active_url_);
+  ask_policy_later();
+}
+
+void SimContentView::ask_policy_later() {
+  shell_.run_on_main([this, alive = std::weak_ptr<bool>(alive_)] {
+    if (!alive.expired()) pass_policy();
+  });
+}
+
+bool SimContentView::pass_policy() {
+  if (!pending_ || pending_->allowed) return pending_.has_value();
+  // The engine does not tell the main frame's navigations from a subframe's here.
+  NavigationRequest request{pending_->url, false, false, false};
+  if (listener_.on_navigation_requested(label(), request) == NavigationDecision::Allow) {
+    pending_->allowed = true;
+    return true;
+  }
+  pending_.reset();
+  loading_ = false;
+  std::string shown = committed_url();
+  if (active_url_ != shown) {
+    active_url_ = shown;
+    listener_.on_address_changed(label(), active_url_);
+  }
+  return false;
 }
 
 std::string SimContentView::committed_url() const { return history_.empty() ? std::string() : history_[position_]; }
@@ -155,18 +181,18 @@ NavigationDecision SimContentView::simulate_navigation_request(const NavigationR
 
 void SimContentView::simulate_load(const std::string& url, const std::string& title) {
   if (simulate_navigation_request(NavigationRequest{url, true, false, false}) == NavigationDecision::Deny) return;
-  begin_navigation(Pending{url, std::nullopt});
+  begin_navigation(Pending{url, std::nullopt, true});
   complete_navigation(title);
 }
 
 void SimContentView::simulate_load_failure(const std::string& url, LoadError error) {
   if (simulate_navigation_request(NavigationRequest{url, true, false, false}) == NavigationDecision::Deny) return;
-  begin_navigation(Pending{url, std::nullopt});
+  begin_navigation(Pending{url, std::nullopt, true});
   fail_navigation(std::move(error));
 }
 
 void SimContentView::complete_navigation(const std::string& title) {
-  if (!pending_) return;
+  if (!pass_policy()) return;
   Pending pending = std::move(*pending_);
   pending_.reset();
   listener_.on_load_started(label(), pending.url);
@@ -186,7 +212,7 @@ void SimContentView::complete_navigation(const std::string& title) {
 }
 
 void SimContentView::fail_navigation(LoadError error) {
-  if (!pending_) return;
+  if (!pass_policy()) return;
   Pending pending = std::move(*pending_);
   pending_.reset();
   listener_.on_load_started(label(), pending.url);

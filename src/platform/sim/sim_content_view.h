@@ -1,7 +1,10 @@
 // A content web view for unit tests: records what the core asks, and raises engine events on demand,
-// in the order and on the thread the real engine raises them.
+// in the order and on the thread the real engine raises them. The program's own navigations (navigate,
+// reload, back, forward) go past the listener's navigation policy as the engine's do: after the
+// address change, through the main loop, and in any case before the load starts.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,8 +126,14 @@ class SimContentView : public ContentView {
   struct Pending {
     std::string url;
     std::optional<std::size_t> history_index;  // back or forward: the entry it goes to
+    bool allowed = false;                      // the navigation policy let it through
   };
   void begin_navigation(Pending pending);
+  // Queues the policy's question for the pending navigation.
+  void ask_policy_later();
+  // Asks the policy about the pending navigation unless it was asked; a refused one is dropped and the
+  // view goes back to the page it showed. Whether a navigation is still under way.
+  bool pass_policy();
   std::string committed_url() const;
   void answer_later(std::function<void(Result<Json>)> done);
 
@@ -145,6 +154,7 @@ class SimContentView : public ContentView {
   bool inspector_open_ = false;
   std::string print_failure_;
   std::string force_dark_failure_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the main-loop jobs it queues
 };
 
 }  // namespace qv::platform::sim

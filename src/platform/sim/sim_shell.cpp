@@ -15,19 +15,27 @@ Status SimWindow::show() {
     show_failure_.clear();
     return error(message);
   }
-  visible_ = true;
-  focused_ = true;
+  operations_.push_back("show");
+  if (show_pending_) return ok_status();
+  show_pending_ = true;
+  shell_.run_on_main([this] {
+    if (show_pending_ && !closed_) shell_.present(*this);
+  });
   return ok_status();
 }
 
 void SimWindow::hide() {
   assert_on_main_thread(shell_);
+  show_pending_ = false;
   visible_ = false;
 }
 
 void SimWindow::focus() {
   assert_on_main_thread(shell_);
-  focused_ = true;
+  if (show_pending_) return;  // focused when it is shown
+  shell_.run_on_main([this] {
+    if (!closed_) shell_.present(*this);
+  });
 }
 
 void SimWindow::focus_chrome() {
@@ -99,6 +107,7 @@ void SimWindow::close() {
   simulate_event(WindowEventKind::CloseRequested);
   closed_ = true;
   visible_ = false;
+  focused_ = false;
   simulate_event(WindowEventKind::Destroyed);
   if (on_closed_) on_closed_(*this);
 }
@@ -214,8 +223,11 @@ Result<Window*> SimShell::create_window(const WindowConfig& config) {
   }
   if (sim_window(config.label) != nullptr) return error("a window with label `" + config.label + "` already exists");
   windows_.push_back(std::make_unique<SimWindow>(*this, config));
-  windows_.back()->size_ = Size{config.width, config.height};
-  return static_cast<Window*>(windows_.back().get());
+  SimWindow* window = windows_.back().get();
+  window->size_ = Size{config.width, config.height};
+  // The chrome's page loads, and then listens, once the caller has returned to the main loop.
+  run_on_main([window] { window->chrome_listens_ = !window->closed_; });
+  return static_cast<Window*>(window);
 }
 
 Result<ContentView*> SimShell::create_content_view(const ContentViewConfig& config, ContentViewListener& listener) {
@@ -362,8 +374,37 @@ void SimShell::clear_emitted_events() {
 }
 
 void SimShell::deliver_event(const EmittedEvent& event) {
+  if (is_main_thread()) {
+    deliver_to_chromes(event);
+    return;
+  }
+  run_on_main([this, event] { deliver_to_chromes(event); });
+}
+
+void SimShell::deliver_to_chromes(const EmittedEvent& event) {
+  bool received = false;
+  for (auto& window : windows_) {
+    if (window->closed_ || !window->chrome_listens_) continue;
+    if (event.target != "*" && event.target != window->label()) continue;
+    window->received_.push_back(event);
+    received = true;
+  }
+  if (!received) return;
   std::lock_guard guard(lock_);
   delivered_.push_back(event);
+}
+
+void SimShell::present(SimWindow& window) {
+  window.show_pending_ = false;
+  window.visible_ = true;
+  if (window.focused_) return;
+  for (auto& other : windows_) {
+    if (other.get() == &window || !other->focused_) continue;
+    other->focused_ = false;
+    other->simulate_event(WindowEventKind::Blurred);
+  }
+  window.focused_ = true;
+  window.simulate_event(WindowEventKind::Focused);
 }
 
 }  // namespace qv::platform::sim

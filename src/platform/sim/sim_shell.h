@@ -3,6 +3,12 @@
 // queues every main-thread job (the test runs them: run_pending_main_jobs, settle), answers
 // evaluations through those jobs, and ends the process when a main-thread-only method is called from
 // another thread. The thread that creates the shell is its main thread.
+//
+// What reaches a window's chrome comes in the real shell's order: an event emitted on the main thread
+// at once, one emitted on a worker through the main loop (so after any the main thread emits
+// meanwhile); a chrome listens only once its page has loaded, through the main loop after the window
+// is made, and what is sent to it before is lost. A window is shown, and takes the focus, through the
+// main loop too.
 #pragma once
 
 #include <condition_variable>
@@ -73,6 +79,9 @@ class SimWindow : public Window {
   // through the main loop, as the real one does).
   bool watching_button() const { return static_cast<bool>(release_watch_); }
   void release_button(ButtonRelease release);
+  bool chrome_listens() const { return chrome_listens_; }
+  // The events this window's chrome received, in the order they arrived.
+  const std::vector<EmittedEvent>& received_events() const { return received_; }
 
  private:
   friend class SimShell;
@@ -86,12 +95,15 @@ class SimWindow : public Window {
   bool maximized_ = false;
   bool fullscreen_ = false;
   bool closed_ = false;
+  bool chrome_listens_ = false;
+  bool show_pending_ = false;
   Size size_{1100, 720};
   std::string show_failure_;
   std::string fullscreen_failure_;
   Result<Json> evaluation_result_ = Json(nullptr);
   std::vector<std::string> operations_;
   std::vector<EventListener> listeners_;
+  std::vector<EmittedEvent> received_;
   std::function<void(SimWindow&)> on_closed_;
   std::function<void(const ButtonRelease&)> release_watch_;
 };
@@ -138,6 +150,8 @@ class SimShell : public Shell {
   // running main-thread jobs meanwhile (a task may be waiting for one); use after a command. Call on
   // the main thread.
   void settle();
+  // The events that reached a chrome, in the order they arrived there (once each, however many
+  // chromes got one).
   std::vector<EmittedEvent> emitted_events() const;
   void clear_emitted_events();
   bool exit_requested() const { return exit_requested_; }
@@ -177,6 +191,11 @@ class SimShell : public Shell {
   void present_file_dialog(const FileDialogRequest& request, FileDialogCallback done) override;
 
  private:
+  friend class SimWindow;
+  void deliver_to_chromes(const EmittedEvent& event);
+  // The window manager shows `window` and gives it the focus, which the others lose.
+  void present(SimWindow& window);
+
   std::thread::id main_thread_;
   mutable std::mutex lock_;
   std::deque<std::function<void()>> main_jobs_;

@@ -8,6 +8,7 @@
 #include "app/run_record.h"
 #include "browser/browser_state.h"
 #include "platform/sim/sim_shell.h"
+#include "store/downloads.h"
 #include "store/store.h"
 #include "support/command_calls.h"
 #include "support/temp_folder.h"
@@ -64,6 +65,19 @@ TEST_F(Dispatcher, UnknownNameIsRefusedWithTheNameAsSent) {
   EXPECT_TRUE(answer.answered);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.value, "Command Get_tabs not found");
+}
+
+TEST_F(Dispatcher, ClearingDownloadsEmptiesTheListAndTellsTheChromes) {
+  shell.run_pending_main_jobs();  // the chrome of "main" listens
+  store::Store& store = shell.state<store::Store>();
+  store::add_download(store, "https://a.example/f", "f", "/d/f");
+  Answer answer = call("clear_downloads");
+  EXPECT_TRUE(answer.ok);
+  EXPECT_EQ(answer.value, nullptr);
+  EXPECT_TRUE(store::snapshot_downloads(store).empty());
+  auto events = shell.emitted_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].target + " " + events[0].event, "* downloads-changed");
 }
 
 struct ArgumentCase {

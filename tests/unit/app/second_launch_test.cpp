@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/sim/sim_shell.h"
 
 namespace qv::app {
@@ -35,15 +37,16 @@ TEST(SecondLaunch, DeliversTheLinkThenShowsAndFocusesMain) {
   auto delivery = std::make_shared<LinkDelivery>();
   shell.manage(delivery);
   std::vector<std::string> seen;
-  bool visible_when_delivered = true;
+  bool shown_when_delivered = true;
   delivery->subscribe([&](const std::vector<std::string>& links) {
     seen.insert(seen.end(), links.begin(), links.end());
-    platform::Window* main_window = shell.window("main");
-    visible_when_delivered = main_window != nullptr && main_window->is_visible();
+    auto* main_window = shell.sim_window("main");
+    shown_when_delivered = main_window != nullptr && std::ranges::count(main_window->operations(), "show") > 0;
   });
   on_second_instance(shell, {"/q", "quorvane://auth/callback?code=1"}, "/");
   EXPECT_EQ(seen, std::vector<std::string>{"quorvane://auth/callback?code=1"});
-  EXPECT_FALSE(visible_when_delivered) << "the link goes before main is shown";
+  EXPECT_FALSE(shown_when_delivered) << "the link goes before main is shown";
+  shell.run_pending_main_jobs();  // the window manager shows and focuses main
   EXPECT_TRUE(shell.window("main")->is_visible());
   EXPECT_TRUE(shell.window("main")->is_focused());
 

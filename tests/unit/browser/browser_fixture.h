@@ -35,6 +35,7 @@ class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(shell.create_window(context::main_window_config()).ok());
+    shell.run_pending_main_jobs();  // the window's chrome loads and listens
     shell.manage(state_owner);
     register_main_window(state, MainWindowFolders{data_folder(), folder / "cache-home"});
   }

@@ -91,6 +91,7 @@ TEST_F(ClosedTabs, PinnedTabComesBackAmongThePinnedWithItsFavicon) {
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-1", tab.id, "tab-2", "tab-3"}));
   EXPECT_TRUE(this->tab(tab.id).pinned);
   auto events = shell.emitted_events();
+  ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().payload[1]["favicon"], "https://closed-pin.example/icon.png");
   EXPECT_TRUE(closed().empty());
 }

@@ -23,6 +23,7 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
   auto store = store::load_store(folder());
   qv::testing::QuietListener listener;
   for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
+  shell.run_pending_main_jobs();  // their chromes load and listen
   // main: tab-1 with a web view and detected fields, tab-2 discarded (no web view) with fields too;
   // window-3: tab-3 without fields.
   state->windows.with([](std::vector<BrowserWindow>& windows) {

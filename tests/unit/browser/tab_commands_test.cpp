@@ -207,6 +207,7 @@ TEST_F(TabLifecycle, FocusTabActivatesItAndBringsItsWindowForward) {
 
   ASSERT_TRUE(focus_tab(shell, first.id).ok());
   EXPECT_EQ(active_tab("window-3"), first.id);
+  shell.run_pending_main_jobs();  // the window manager brings it forward
   EXPECT_TRUE(shell.sim_window("window-3")->is_visible());
   EXPECT_TRUE(shell.sim_window("window-3")->is_focused());
 }

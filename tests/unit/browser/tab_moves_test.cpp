@@ -62,6 +62,7 @@ class TabMoves : public testing::TabsTest {
   void SetUp() override {
     TabsTest::SetUp();
     target = create_window(shell).value();  // "window-3", a normal window
+    shell.run_pending_main_jobs();          // whose chrome loads and listens
   }
   // Pins or mutes through the commands, as the chrome or the tab menu would.
   void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(shell, id, true).ok()); }

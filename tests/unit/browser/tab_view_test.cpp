@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
+#include "support/listening_chrome.h"
 
 namespace qv::browser {
 namespace {
@@ -112,6 +113,7 @@ TEST_F(BrowserTest, TabsChangedGoesToTheTabsWindowInStripOrder) {
 }
 
 TEST_F(BrowserTest, WindowWithoutRecordGetsOneAndAnEmptyStrip) {
+  qv::testing::open_listening_chrome(shell, {.label = "window-9"});
   shell.clear_emitted_events();
   emit_tabs_changed(shell, state, "window-9");
   auto events = shell.emitted_events();

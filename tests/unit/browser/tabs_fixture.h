@@ -39,6 +39,7 @@ class TabsTest : public BrowserTest {
   // Opens a native window `label` (not registered) with the size of "main".
   void add_native_window(const std::string& label) {
     ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = label}).ok());
+    shell.run_pending_main_jobs();  // its chrome loads and listens
   }
 
   std::vector<BrowserTab> strip(const std::string& window = "main") {

@@ -74,6 +74,7 @@ TEST(MainWindowRegistration, TakesNumberFromACounterAlreadyPastOne) {
 
 TEST_F(BrowserTest, NewWindowCopiesMainVisibleAndFocused) {
   ASSERT_EQ(create_window(shell).value(), "window-3");
+  shell.run_pending_main_jobs();  // shown and focused by the window manager
   auto* window = shell.sim_window("window-3");
   ASSERT_NE(window, nullptr);
   platform::WindowConfig expected = context::main_window_config();

@@ -55,6 +55,7 @@ class SignInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(shell.create_window(context::main_window_config()).ok());
+    shell.run_pending_main_jobs();  // the window's chrome loads and listens
     auto services = std::make_shared<SignInServices>();
     services->credentials = store;
     services->http = http;

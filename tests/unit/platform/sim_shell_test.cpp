@@ -15,9 +15,11 @@ class RecordingListener : public ContentViewListener {
  public:
   std::vector<std::string> lines;
 
+  std::string refused;  // the address the policy refuses
+
   NavigationDecision on_navigation_requested(const std::string&, const NavigationRequest& request) override {
     lines.push_back("request " + request.url);
-    return NavigationDecision::Allow;
+    return request.url == refused ? NavigationDecision::Deny : NavigationDecision::Allow;
   }
   void on_load_started(const std::string&, const std::string&) override { lines.push_back("started"); }
   void on_load_committed(const std::string&, const std::string& url) override { lines.push_back("committed " + url); }
@@ -88,13 +90,13 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
       {"navigate: the address inside the call",
        [](SimContentView& page) { page.navigate("https://b.example/"); },
        {"address https://b.example/"}},
-      {"navigate, then the load completes",
+      {"navigate, then the load completes: the policy first",
        [](SimContentView& page) {
          page.navigate("https://b.example/");
          page.complete_navigation("B");
        },
-       {"address https://b.example/", "started", "committed https://b.example/", "title B",
-        "finished https://b.example/"}},
+       {"address https://b.example/", "request https://b.example/", "started", "committed https://b.example/",
+        "title B", "finished https://b.example/"}},
       {"a page's own navigation",
        [](SimContentView& page) { page.simulate_load("https://b.example/"); },
        {"request https://b.example/", "address https://b.example/", "started", "committed https://b.example/",
@@ -110,8 +112,8 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
          page.complete_navigation();
        },
        {"request https://b.example/", "address https://b.example/", "started", "committed https://b.example/",
-        "finished https://b.example/", "address https://a.example/", "started", "committed https://a.example/",
-        "finished https://a.example/"}},
+        "finished https://b.example/", "address https://a.example/", "request https://a.example/", "started",
+        "committed https://a.example/", "finished https://a.example/"}},
       {"a titled page loses its title when the next load starts",
        [](SimContentView& page) {
          page.simulate_title("A");
@@ -124,14 +126,14 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
          page.reload();
          page.complete_navigation();
        },
-       {"started", "committed https://a.example/", "finished https://a.example/"}},
+       {"request https://a.example/", "started", "committed https://a.example/", "finished https://a.example/"}},
       {"stop cancels the load under way",
        [](SimContentView& page) {
          page.navigate("https://b.example/");
          page.stop();
        },
-       {"address https://b.example/", "started", "address https://a.example/", "failed https://b.example/",
-        "finished https://a.example/"}},
+       {"address https://b.example/", "request https://b.example/", "started", "address https://a.example/",
+        "failed https://b.example/", "finished https://a.example/"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +144,84 @@ TEST_F(SimShellTest, EngineEventsComeInTheEnginesOrder) {
     EXPECT_EQ(listener.lines, c.events);
     shell.destroy_content_view("tab-1");
   }
+}
+
+std::vector<std::string> event_names(const SimShell& shell) {
+  std::vector<std::string> names;
+  for (const auto& event : shell.emitted_events()) names.push_back(event.target + " " + event.event);
+  return names;
+}
+
+TEST_F(SimShellTest, AWorkersEventReachesTheChromeThroughTheMainLoop) {
+  shell.run_pending_main_jobs();  // the chrome has loaded and listens
+  std::thread([&] { shell.emit_all("tabs-changed", Json{{"from", "worker"}}); }).join();
+  shell.emit_all("tabs-changed", Json{{"from", "main"}});
+  ASSERT_EQ(shell.emitted_events().size(), 1u);
+  EXPECT_EQ(shell.emitted_events()[0].payload["from"], "main");
+  shell.run_pending_main_jobs();
+  ASSERT_EQ(shell.emitted_events().size(), 2u);
+  EXPECT_EQ(shell.emitted_events()[1].payload["from"], "worker");
+  EXPECT_EQ(shell.sim_window("main")->received_events().size(), 2u);
+}
+
+TEST_F(SimShellTest, EventsSentBeforeAChromeListensAreDropped) {
+  shell.emit_all("early", nullptr);
+  shell.emit_to("main", "early-to-main", nullptr);
+  EXPECT_FALSE(shell.sim_window("main")->chrome_listens());
+  shell.run_pending_main_jobs();
+  ASSERT_TRUE(shell.create_window(WindowConfig{.label = "second"}).ok());
+  shell.emit_all("both-loaded?", nullptr);
+  shell.emit_to("second", "second-early", nullptr);
+  shell.run_pending_main_jobs();
+  shell.emit_to("second", "second-late", nullptr);
+  shell.emit_to("gone", "to-no-window", nullptr);
+  EXPECT_EQ(event_names(shell), (std::vector<std::string>{"* both-loaded?", "second second-late"}));
+  EXPECT_EQ(shell.sim_window("main")->received_events().size(), 1u);
+  EXPECT_EQ(shell.sim_window("second")->received_events().size(), 1u);
+}
+
+TEST_F(SimShellTest, TheProgramsOwnNavigationsGoThroughTheNavigationPolicy) {
+  SimContentView& page = view("https://a.example/");
+  page.complete_navigation();
+  listener.refused = "file:///etc/hosts";
+  listener.lines.clear();
+  page.navigate("file:///etc/hosts");
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"address file:///etc/hosts"}));
+  shell.run_pending_main_jobs();
+  page.complete_navigation();  // nothing is under way any more
+  EXPECT_EQ(listener.lines, (std::vector<std::string>{"address file:///etc/hosts", "request file:///etc/hosts",
+                                                      "address https://a.example/"}));
+  EXPECT_EQ(page.current_url(), "https://a.example/");
+  EXPECT_FALSE(page.is_loading());
+}
+
+TEST_F(SimShellTest, ShowAndFocusTakeEffectThroughTheMainLoop) {
+  Window& main = *shell.window("main");
+  ASSERT_TRUE(main.show().ok());
+  EXPECT_FALSE(main.is_visible());
+  shell.run_pending_main_jobs();
+  EXPECT_TRUE(main.is_visible());
+  EXPECT_TRUE(main.is_focused());
+
+  ASSERT_TRUE(shell.create_window(WindowConfig{.label = "second"}).ok());
+  Window& second = *shell.window("second");
+  std::vector<WindowEventKind> seen;
+  main.add_event_listener([&](const WindowEvent& event) { seen.push_back(event.kind); });
+  second.focus();  // presents it
+  EXPECT_FALSE(second.is_focused());
+  shell.run_pending_main_jobs();
+  EXPECT_TRUE(second.is_visible());
+  EXPECT_TRUE(second.is_focused());
+  EXPECT_FALSE(main.is_focused());
+  EXPECT_EQ(seen, (std::vector<WindowEventKind>{WindowEventKind::Blurred}));
+
+  // A show the program takes back before it happened leaves the window hidden.
+  ASSERT_TRUE(shell.create_window(WindowConfig{.label = "third"}).ok());
+  Window& third = *shell.window("third");
+  ASSERT_TRUE(third.show().ok());
+  third.hide();
+  shell.run_pending_main_jobs();
+  EXPECT_FALSE(third.is_visible());
 }
 
 TEST_F(SimShellTest, FailedLoadLeavesThePreviousPageCurrent) {

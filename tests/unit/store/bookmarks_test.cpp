@@ -4,6 +4,7 @@
 
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
+#include "support/listening_chrome.h"
 
 namespace qv::store {
 namespace {
@@ -84,6 +85,7 @@ class Bookmarks : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store_ = load_store(folder());
+    qv::testing::open_listening_chrome(shell_);
   }
   Store& store() { return *store_; }
   void settle() const override { store_->flush_saves(); }

@@ -4,6 +4,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/downloads.h"
 #include "store/profile_folder.h"
+#include "support/listening_chrome.h"
 
 namespace qv::store {
 namespace {
@@ -13,6 +14,7 @@ class DownloadList : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store = load_store(folder());
+    qv::testing::open_listening_chrome(shell);
   }
   void settle() const override { store->flush_saves(); }
   void TearDown() override {
@@ -27,10 +29,8 @@ class DownloadList : public store_testing::ProfileFolderTest {
 TEST_F(DownloadList, ANewProfileHasNoListAndNoFileUntilTheFirstChange) {
   EXPECT_EQ(*get_downloads(*store), Json::array());
   EXPECT_FALSE(exists("downloads.json"));
-  EXPECT_EQ(*clear_downloads(shell, *store), nullptr);
+  clear_downloads(*store);
   EXPECT_EQ(read("downloads.json"), R"({"next_id":0,"items":[]})");
-  ASSERT_EQ(shell.emitted_events().size(), 1u);
-  EXPECT_EQ(shell.emitted_events()[0].event, "downloads-changed");
 }
 
 TEST_F(DownloadList, TheListKeepsTheNewest500AndIdsNeverComeBack) {
@@ -41,7 +41,7 @@ TEST_F(DownloadList, TheListKeepsTheNewest500AndIdsNeverComeBack) {
   EXPECT_EQ(records.front().id, 2u);
   EXPECT_EQ(records.back().id, 501u);
   EXPECT_EQ(records.back().startedAt, 42u);
-  clear_downloads(shell, *store);
+  clear_downloads(*store);
   EXPECT_EQ(add_download(*store, "u", "f", "/d/f"), 502u);
   EXPECT_NE(read("downloads.json").find(R"({"next_id":502,"items":[{"id":502,)"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
 #include "store/settings.h"
+#include "support/listening_chrome.h"
 #include "support/quiet_listener.h"
 
 namespace qv::store {
@@ -20,7 +21,9 @@ class SettingsCommands : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store_ = load_store(folder());
+    open_windows();
   }
+  virtual void open_windows() { qv::testing::open_listening_chrome(shell_); }
   Store& store() { return *store_; }
   void settle() const override { store_->flush_saves(); }
   SimShell& shell() { return shell_; }
@@ -148,10 +151,9 @@ TEST_F(SettingsCommands, OverlappingSavesLeaveTheNewestSettingsOnDisk) {
 
 class FirstRun : public SettingsCommands {
  protected:
-  void SetUp() override {
-    SettingsCommands::SetUp();
-    ASSERT_TRUE(shell().create_window({.label = "main", .visible = false}).ok());
-    ASSERT_TRUE(shell().create_window({.label = "setup", .visible = true, .resizable = false}).ok());
+  void open_windows() override {
+    qv::testing::open_listening_chrome(shell(), {.label = "main", .visible = false});
+    qv::testing::open_listening_chrome(shell(), {.label = "setup", .visible = true, .resizable = false});
   }
 };
 
@@ -164,6 +166,7 @@ TEST_F(FirstRun, CompletingShowsMainClosesSetupAndRecordsIt) {
   EXPECT_EQ(*bui_complete(store()), Json(true));
   EXPECT_EQ(file()["bui_complete"], true);
   EXPECT_TRUE(setup->closed());
+  shell().run_pending_main_jobs();  // the window manager shows main
   EXPECT_TRUE(shell().sim_window("main")->is_visible());
   EXPECT_TRUE(shell().sim_window("main")->is_focused());
   EXPECT_EQ(event_names(), std::vector<std::string>{"* bui-completed"});
@@ -175,6 +178,7 @@ TEST_F(FirstRun, SetupCloseHandlingRunsAfterCompletionAndEmitsAgain) {
   });
   ASSERT_TRUE(complete_bui(shell(), store(), "setup").ok());
   EXPECT_EQ(event_names(), (std::vector<std::string>{"* bui-completed", "* bui-completed"}));
+  shell().run_pending_main_jobs();
   EXPECT_TRUE(shell().sim_window("main")->is_visible());
 }
 
@@ -199,6 +203,7 @@ TEST_F(FirstRun, AFailedShowOfMainAnswersTheShellText) {
 
 TEST_F(FirstRun, CalledFromMainNeverClosesMain) {
   ASSERT_TRUE(complete_bui(shell(), store(), "main").ok());
+  shell().run_pending_main_jobs();
   auto* main = shell().sim_window("main");
   ASSERT_NE(main, nullptr);
   EXPECT_TRUE(main->is_visible());

@@ -12,6 +12,7 @@
 #include "fakes/test_certificates.h"
 #include "platform/sim/sim_shell.h"
 #include "signing_key.h"
+#include "support/listening_chrome.h"
 #include "support/temp_folder.h"
 #include "update/pending_update.h"
 #include "update/update_check.h"
@@ -95,6 +96,7 @@ class UpdateService : public ::testing::Test {
     };
     shell_.manage(access);
     shell_.manage(std::make_shared<UpdateRuntime>());
+    qv::testing::open_listening_chrome(shell_);
   }
 
   // Publishes a manifest offering `version` whose full artifact is `artifact`, signed as the service signs.
