@@ -82,6 +82,13 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
   if (auto web = web_address_of(target)) {
     auto built = build_tab_webview(shell, *window_label, *view_label, *web);
     if (!built) return error(built.error());
+    // The tab may have been closed on another worker since its record changed, before this view was
+    // built: a view of a tab that is gone would stay behind, unseen and never closed.
+    auto still_there = tab_webview_of(state, *window_label, tab_id);
+    if (*built == ViewBuild::Built && (!still_there || *still_there != *view_label)) {
+      close_content_view(shell, *view_label);
+      return error("unknown tab id");
+    }
     if (*built == ViewBuild::Existing) {
       run_on_main_and_wait(shell, [&shell, label = *view_label, url = web->href()] {
         if (platform::ContentView* view = shell.content_view(label)) view->navigate(url);
