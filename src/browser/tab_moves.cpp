@@ -1,6 +1,7 @@
 #include "browser/tab_moves.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "browser/main_thread.h"
 #include "browser/presentation.h"
@@ -9,6 +10,7 @@
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
 #include "permissions/permission_requests.h"
+#include "util/log.h"
 #include "util/text.h"
 
 namespace qv::browser {
@@ -205,7 +207,8 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
   return ok_status();
 }
 
-Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) {
+Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
+                               std::optional<platform::ScreenPoint> corner) {
   auto& state = shell.state<BrowserState>();
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
@@ -221,6 +224,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
     put_back(shell, *source_label, std::move(leaving), settled);
     return error(request.error());
   }
+  request->position = corner;
   RestorableTab staged;
   staged.url = leaving.tab.url;
   staged.title = leaving.tab.title;
@@ -234,6 +238,12 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id) 
   }
   forget_moved(state, leaving);
   return opened;
+}
+
+platform::ScreenPoint window_corner_for_tab_at(platform::ScreenPoint at) {
+  // About the middle of a new window's first tab, from its top-left corner.
+  constexpr platform::ScreenPoint kFirstTab{130, 20};
+  return {std::max(at.x - kFirstTab.x, 0), std::max(at.y - kFirstTab.y, 0)};
 }
 
 Json pending_tab_drag_json(const PendingTabDrag& drag) {
@@ -283,6 +293,81 @@ void begin_tab_drag(BrowserState& state, std::string_view window_label, std::str
 void end_tab_drag(BrowserState& state, std::string_view window_label) {
   state.windows.with(
       [&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).pending_drag.reset(); });
+}
+
+namespace {
+
+// Ends the window's drag of `tab_id` when it is still that drag and the window still holds the tab:
+// no drop took it, and the chrome began nothing newer. Answers whether it did.
+bool end_drag_still_held(BrowserState& state, std::string_view window_label, std::string_view tab_id) {
+  return state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    auto& record = window_record(windows, window_label);
+    if (record.pending_drag && *record.pending_drag != tab_id) return false;
+    bool held =
+        std::any_of(record.tabs.begin(), record.tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });
+    if (held) record.pending_drag.reset();
+    return held;
+  });
+}
+
+// Answers, in a window's chrome, the strip's drop index at the point (x, y) of the window, or null when
+// the point is not over the strip; after a moment, in which the engine's own drop, if any, arrives.
+std::string strip_index_script(platform::ScreenPoint at) {
+  return "(async (x, y) => { await new Promise((done) => setTimeout(done, 400));"
+         " const strip = document.querySelector('.tabs'); if (!strip) return null;"
+         " const box = strip.getBoundingClientRect();"
+         " if (x < box.left || x > box.right || y < box.top || y > box.bottom) return null;"
+         " return [...strip.querySelectorAll('[role=tab]')].filter((tab) => {"
+         " const r = tab.getBoundingClientRect(); return r.left + r.width / 2 < x; }).length; })(" +
+         std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
+}
+
+// Let go over another window's strip: the engine carries such a drop to that window's chrome, but not
+// always (the system's drag protocol loses some between overlapping windows). A drop it lost is made
+// here, at the strip's place under the pointer.
+void drop_where_released(platform::Shell& shell, const std::string& source_label, const std::string& tab_id,
+                         const platform::ButtonRelease& release) {
+  platform::Window* target = shell.window(release.window);
+  if (target == nullptr) return;
+  target->evaluate_in_chrome(strip_index_script(release.in_window), [&shell, source_label, tab_id,
+                                                                     target_label = release.window](
+                                                                        Result<Json> index) {
+    if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) return;
+    if (!end_drag_still_held(shell.state<BrowserState>(), source_label, tab_id)) return;
+    shell.workers().post([&shell, tab_id, target_label, at = index->get<std::size_t>()] {
+      if (auto moved = transfer_tab(shell, tab_id, target_label, at); !moved) {
+        log_line("quorvane: could not move a dragged tab to the window it was let go over: " + moved.error());
+      }
+    });
+  });
+}
+
+}  // namespace
+
+void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id) {
+  platform::Window* window = shell.window(window_label);
+  auto& state = shell.state<BrowserState>();
+  bool recorded = state.windows.with(
+      [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).pending_drag == tab_id; });
+  if (window == nullptr || !recorded) return;  // an earlier drag's watch stays, as its record does
+  window->watch_button_release([&shell, &state, window_label = std::string(window_label),
+                                tab_id = std::string(tab_id)](const platform::ButtonRelease& release) {
+    if (release.over_own_window) {
+      // Over its own window the chrome settles the drag (its strip takes a drop reliably).
+      if (!release.window.empty() && release.window != window_label) {
+        drop_where_released(shell, window_label, tab_id, release);
+      }
+      return;
+    }
+    if (!end_drag_still_held(state, window_label, tab_id)) return;
+    std::optional<platform::ScreenPoint> corner;
+    if (release.at) corner = window_corner_for_tab_at(*release.at);
+    shell.workers().post([&shell, tab_id, corner] {
+      if (auto detached = detach_tab(shell, tab_id, corner); !detached) {
+        log_line("quorvane: could not move a dragged tab to a window of its own: " + detached.error());
+      }
+    });
+  });
 }
 
 Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index) {

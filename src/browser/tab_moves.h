@@ -42,8 +42,12 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
 
 // "move_tab_to_new_window": moves the tab into a new window (see new_window_kind_for), which shows it
 // when its chrome is ready. Answers the new window's label. When the window cannot be opened, the tab
-// goes back to its place in the source strip.
-Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id);
+// goes back to its place in the source strip. `corner`: where the new window's top-left corner goes.
+Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
+                               std::optional<platform::ScreenPoint> corner = std::nullopt);
+
+// The corner of a window whose first tab lies under a pointer at `at` (never off the screen's edge).
+platform::ScreenPoint window_corner_for_tab_at(platform::ScreenPoint at);
 
 // A drag in progress as a window's chrome sees it.
 struct PendingTabDrag {
@@ -63,6 +67,13 @@ std::optional<PendingTabDrag> find_pending_drag(BrowserState& state, std::string
 void begin_tab_drag(BrowserState& state, std::string_view window_label, std::string_view tab_id);
 // "end_tab_drag": forgets the window's drag.
 void end_tab_drag(BrowserState& state, std::string_view window_label);
+
+// Follows the drag of `tab_id` that the window's strip began to the button's release. Let go outside
+// every window of the program (on the desktop), the drag ends and the tab goes into a new window
+// there, while the window still holds the tab and has begun no other drag since. Let go over a window
+// of the program, the chromes settle the drag; over another window's strip, a drop that has not
+// reached that window's chrome a moment later is made here. Main thread.
+void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id);
 
 // "drop_tab_into_window": moves the pending drag's tab into the window at `index`. False when no drag
 // is pending or it comes from this window itself; "a tab cannot move from `{source}` into `{target}`:

@@ -74,6 +74,7 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
     config.min_width = std::min(config.min_width, config.width);
     config.min_height = std::min(config.min_height, config.height);
   }
+  config.position = request.position;
 
   RegisteredWindow registration{request.session,  numbered->profile,      label,       request.opener,
                                 numbered->number, request.minimal_chrome, request.kind};

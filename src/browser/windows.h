@@ -46,6 +46,8 @@ struct OpenWindowRequest {
   // The inner size the window opens with, which may be smaller than a browser window's smallest (a
   // popup's); none: the configured size.
   std::optional<platform::Size> size;
+  // Where its top-left corner goes on the screen; none: where the window manager puts it.
+  std::optional<platform::ScreenPoint> position;
 };
 
 // Opens a browser window: resolves its profile and number ("window-{}"), stages `tabs` for its chrome,

@@ -11,6 +11,13 @@
 
 namespace qv::platform {
 
+// A point on the screen, in the desktop's logical pixels.
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
 // What the shell creates a window from: the configured window "main" and its copies.
 struct WindowConfig {
   std::string label;
@@ -24,6 +31,8 @@ struct WindowConfig {
   bool resizable = true;
   bool file_drop = false;
   bool remember_state = true;  // its size is kept for the next window of its label (never a private one's)
+  // Where the window's top-left corner goes on the screen; none: where the window manager puts it.
+  std::optional<ScreenPoint> position;
   std::string page = "index.html";
 };
 
@@ -38,6 +47,16 @@ enum class WindowEventKind { Resized, Focused, Blurred, CloseRequested, Destroye
 struct WindowEvent {
   WindowEventKind kind;
   Size size;  // for Resized: the new inner size in logical pixels
+};
+
+// Where the pointer's primary button was let go.
+struct ButtonRelease {
+  std::optional<ScreenPoint> at;  // none when the system does not say
+  bool over_own_window = false;   // over a window of this program, whatever covers it
+  // The label of the program's topmost window under the pointer (empty when none is known), and the
+  // pointer's place in it, from its top-left corner.
+  std::string window;
+  ScreenPoint in_window;
 };
 
 // One entry of a native menu: an item with its identifier and plain-text label, or a separator
@@ -81,6 +100,12 @@ class Window {
   virtual void start_dragging() = 0;
   virtual void toggle_maximize() = 0;
   virtual void minimize() = 0;
+
+  // Reports once, later, where the pointer's primary button is next let go; a later watch replaces
+  // this one. A drag that the chrome's page starts carries the tab with the button held, and the
+  // engine tells nobody where such a drag ends outside the program's windows. The default never
+  // reports.
+  virtual void watch_button_release(std::function<void(const ButtonRelease&)> released) { (void)released; }
 
   // Pops a native menu up over the window at the pointer. The chosen item's identifier later goes to
   // the shell's menu-event handler, on the main thread; a dismissed menu sends nothing.

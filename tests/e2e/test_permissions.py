@@ -7,6 +7,7 @@ import os
 import shutil
 import time
 
+import pages
 from harness import LoopbackTestCase
 from pages import PageServer
 
@@ -16,11 +17,24 @@ START_NOTIFICATION = ("(() => { window.__answer = 'waiting'; Notification.reques
 START_CAMERA = ("(() => { window.__answer = 'waiting'; navigator.mediaDevices.getUserMedia({video: true})"
                 ".then(() => { window.__answer = 'granted'; }, (e) => { window.__answer = e.name; }); return 1; })()")
 
+# A page that asks as it loads (?notify: for notifications, ?locate: for the location), and asks for
+# notifications when its whole area is clicked.
+ASKING_PAGE = """<!doctype html><title>Asking</title><body style='margin:0'>
+<button id=ask style='width:100vw;height:100vh'>ask</button><script>
+window.__answer = 'none';
+const notify = () => { window.__answer = 'waiting';
+  Notification.requestPermission().then((a) => { window.__answer = a; }, (e) => { window.__answer = 'error ' + e; }); };
+if (location.search === '?notify') notify();
+if (location.search === '?locate') navigator.geolocation.getCurrentPosition(() => {}, () => {});
+document.getElementById('ask').onclick = notify;
+</script></body>"""
+
 
 class SitePermissions(LoopbackTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
+        pages.PAGES["/permissions/asking.html"] = ASKING_PAGE
         cls.other_server = PageServer()
 
     @classmethod
@@ -152,6 +166,62 @@ class SitePermissions(LoopbackTestCase):
         self.assertEqual(browser.value("permission_sites", window=private), [origin])
         self.assertEqual(browser.quit(), 0)
         self.assertEqual(self.home.data.joinpath("permissions.json").read_bytes(), before)
+
+    def test_the_engine_asks_about_notifications_only_on_a_click_and_never_in_a_private_window(self):
+        browser = self.start()
+        asking = self.server.url("/permissions/asking.html")
+        notification_lines = lambda: [line for line in browser.stderr().splitlines()  # noqa: E731
+                                      if line.startswith("[PERMISSION] tab=") and "kind=Notifications" in line]
+
+        # Asked as the page loads, with no click: the engine refuses before the program hears of it.
+        tab_id = self.open_page(browser, asking + "?notify")
+        browser.wait_for(lambda: self.page_answer(browser, tab_id) == "denied", what="refused at once")
+        self.assertIsNone(self.strip_text(browser))
+        self.assertEqual(notification_lines(), [])
+
+        # Asked on a real click: the program is asked and the prompt shows.
+        self.click_page(browser, tab_id)
+        self.assertIn("wants to send you notifications", self.wait_strip(browser))
+        self.assertEqual(len(notification_lines()), 1)
+        self.shot("permission-notification-on-click.png")
+        self.click_button(browser, "Block")
+        browser.wait_for(lambda: self.page_answer(browser, tab_id) == "denied", what="blocked")
+        browser.wait_for(lambda: self.strip_text(browser) is None, what="the strip gone")
+
+        # The location has no such rule: asked as the page loads, it prompts.
+        self.open_page(browser, asking + "?locate")
+        self.assertIn("wants to know your location", self.wait_strip(browser))
+        self.click_button(browser, "Block")
+        browser.wait_for(lambda: self.strip_text(browser) is None, what="the location strip gone")
+
+        # A private window: refused at once, as the page loads and on a click alike.
+        private = browser.value("create_private_window")
+        browser.wait_for_chrome(private)
+        browser.wait_tabs_ready(private)
+        tab_id = self.open_page(browser, asking + "?notify", window=private)
+        browser.wait_for(lambda: self.page_answer(browser, tab_id) == "denied", what="refused at once in private")
+        self.in_page(browser, tab_id, "window.__answer = 'none'")
+        self.click_page(browser, tab_id, window=private)
+        browser.wait_for(lambda: self.page_answer(browser, tab_id) == "denied", what="refused on a click in private")
+        self.assertIsNone(self.strip_text(browser, private))
+        self.assertEqual(len(notification_lines()), 1)
+        self.assertEqual(browser.quit(), 0)
+
+    def click_page(self, browser, tab_id, window="main"):
+        """A real click in the middle of the page, once it has drawn a frame (retried until the page saw it)."""
+        browser.wait_for(lambda: browser.request("eval_tab", tab=tab_id, script=(
+            "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame("
+            "() => done(document.visibilityState))))")).get("value") == "visible", what="the page drawn")
+        window_id = self.window_id(browser, window)
+        self.display.xdotool("windowactivate", "--sync", window_id)
+        place = self.geometry(window_id)
+        for _ in range(5):
+            self.display.xdotool("mousemove", str(place["X"] + place["WIDTH"] // 2),
+                                 str(place["Y"] + place["HEIGHT"] // 2), "click", "1")
+            time.sleep(0.8)
+            if self.page_answer(browser, tab_id) != "none":
+                return
+        self.fail("the page never saw the click")
 
     def test_a_camera_request_prompts_and_navigating_away_drops_a_waiting_prompt(self):
         browser = self.start()

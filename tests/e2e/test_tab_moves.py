@@ -269,18 +269,17 @@ class TabDrags(TabWindows, LoopbackTestCase):
         return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
                     None)
 
-    @unittest.skip("not passing in the real window yet: the other window sometimes never sees the drag")
-    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_and_to_a_window_apart_or_overlapping(self):
+    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_to_a_window_apart_or_overlapping_and_to_the_desktop(self):
         browser = self.start()
         main_id = next(iter(self.x_windows()))
         before = self.x_windows()
         target = self.open_window(browser)
         target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
-        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own")}
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own", "desktop")}
         for url in urls.values():
             browser.value("create_tab", {"url": url})
         browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
-        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 4 and
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
 
         def drop_on_strip(window, x_id, index):
@@ -291,22 +290,25 @@ class TabDrags(TabWindows, LoopbackTestCase):
             a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
             return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
 
-        # (case, main's place, target's place, where the tab is let go, the window it ends in)
+        # The desktop below the source, clear of both windows; a window opened there fits the screen.
+        desktop = (600, 1000)
+        # (case, main's place, target's place, where the tab is let go, the window it ends in, its place there)
         cases = [
-            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main"),
-            ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
-            ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target),
+            ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main", 0),
+            ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target, 1),
+            ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target, 1),
+            ("desktop", (0, 0), (1150, 0), lambda: desktop, lambda: self.new_window(browser), 0),
         ]
-        for case, main_place, target_place, drop_at, ends_in in cases:
+        for case, main_place, target_place, drop_at, ends_in, place in cases:
             self.place(target_id, *target_place)
             self.place(main_id, *main_place)
             self.display.xdotool("windowactivate", "--sync", main_id)
             time.sleep(0.5)
             position = [t["url"] for t in self.tabs(browser)].index(urls[case])
+            windows_before = set(browser.windows())
             self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
-            label = ends_in()
-            # Moved within its own strip, it goes first; into the other window, between that strip's two tabs.
-            place = 0 if label == "main" else 1
+            self.known_windows = windows_before
+            label = browser.wait_for(ends_in, what=f"the window the {case} drag ends in")
             browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
                              [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1 and
                              [t["url"] for t in self.tabs(browser, label)].index(urls[case]) == place,
@@ -319,9 +321,20 @@ class TabDrags(TabWindows, LoopbackTestCase):
                                  what=f"no outline left in {window} after the {case} drag")
             # The source ends a drag that another window took a moment after the drop.
             browser.wait_for(lambda: browser.value("pending_tab_drag") is None, what=f"the {case} drag ended")
+            if case == "desktop":
+                # The new window opens where the tab was let go, with the tab under the pointer.
+                browser.wait_for_chrome(label)
+                new_id = browser.wait_for(lambda: next(iter(self.x_windows() - {main_id, target_id}), None),
+                                          what="the new window on the display")
+                browser.wait_for(lambda: len(browser.eval(TAB_BOXES, window=label)["value"]) == 1, what="its tab drawn")
+                tab = self.tab_center(browser, label, new_id, 0)
+                self.assertLess(abs(tab[0] - desktop[0]), 120, tab)
+                self.assertLess(abs(tab[1] - desktop[1]), 30, tab)
             self.shot(f"tab-drag-{case}.png")
         self.assertEqual(browser.quit(), 0)
 
+    def new_window(self, browser):
+        return next(iter(set(browser.windows()) - self.known_windows), None)
 
 if __name__ == "__main__":
     unittest.main()

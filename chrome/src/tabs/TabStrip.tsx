@@ -78,7 +78,9 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
     event.preventDefault();
     drag_over.current = false;
     const index = drag.drop_index ?? drop_index_at(strip.current, event.clientX);
-    if (drag.dragged !== null) {
+    // A tab let go on the desktop leaves for a window of its own and its drag never ends here: a
+    // dragged tab that has left the strip is no drag of this window's.
+    if (drag.dragged !== null && tabs.some((tab) => tab.id === drag.dragged)) {
       const moved = drag.dragged;
       update_drag({ dragged: null, drop_index: null, incoming: null });
       move_tab(moved, index).catch(log_failure('move_tab failed:'));

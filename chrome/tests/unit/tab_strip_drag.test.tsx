@@ -11,9 +11,9 @@ function tab(id: string, title: string): TabView {
 
 const TABS = [tab('tab-1', 'One'), tab('tab-2', 'Two')];
 
-function Strip() {
+function Strip({ tabs = TABS }: { tabs?: TabView[] }) {
   const { drag, update } = use_tab_drag();
-  return <TabStrip tabs={TABS} active_id="tab-1" window_label="main" drag={drag} update_drag={update} on_new_tab={() => {}} />;
+  return <TabStrip tabs={tabs} active_id="tab-1" window_label="main" drag={drag} update_drag={update} on_new_tab={() => {}} />;
 }
 
 const settle = () => act(() => new Promise((done) => setTimeout(done, 0)));
@@ -58,6 +58,18 @@ describe('a tab dragged out of its strip', () => {
       vi.advanceTimersByTime(1);
     });
     expect(bridge.sent()).toEqual(['begin_tab_drag', 'begin_tab_drag', 'end_tab_drag']);
+  });
+
+  it('let go on the desktop leaves the strip with no drag end, and the next drop here is another window\'s', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, drop_tab_into_window: true });
+    const { rerender } = render(<Strip />);
+    fireEvent.dragStart(screen.getAllByRole('tab')[1]!, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    await settle();
+    // The native side moved the tab to a window of its own; the engine sent this page nothing.
+    rerender(<Strip tabs={[TABS[0]!]} />);
+    fireEvent.drop(strip(), { clientX: 0, dataTransfer: { dropEffect: 'move' } });
+    await settle();
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'drop_tab_into_window', 'end_tab_drag']);
   });
 
   it('dropped back on its own strip moves within it and ends the drag at once', async () => {

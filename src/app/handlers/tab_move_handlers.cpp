@@ -24,6 +24,7 @@ Result<Json> move_tab_to_new_window(CommandCall& call, std::string tab_id) {
 
 Result<Json> begin_tab_drag(CommandCall& call, std::string tab_id) {
   browser::begin_tab_drag(call.state<browser::BrowserState>(), call.window_label(), tab_id);
+  browser::watch_tab_drag_release(call.shell(), call.window_label(), tab_id);
   return Json(nullptr);
 }
 

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/gtk/button_release_watch.h"
 #include "platform/gtk/gtk_content_view.h"
 #include "platform/shell.h"
 #include "platform/window_state.h"
@@ -61,6 +63,7 @@ class GtkBrowserWindow : public Window {
   Status choose_open_menu_item(const std::string& label) override;
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
+  void watch_button_release(std::function<void(const ButtonRelease&)> released) override;
 
   GtkWindow* gtk_window() const { return window_; }
   GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
@@ -104,6 +107,8 @@ class GtkBrowserWindow : public Window {
   guint settle_timeout_ = 0;
   guint realize_idle_ = 0;
   GtkCssProvider* backdrop_css_ = nullptr;
+  std::unique_ptr<ButtonReleaseWatch> release_watch_;
+  std::optional<ScreenPoint> pending_position_;  // where the window goes when it first shows
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

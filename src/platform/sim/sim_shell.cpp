@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "util/write_waits.h"
 
@@ -153,6 +154,16 @@ void SimWindow::evaluate_in_chrome(const std::string& script, std::function<void
   assert_on_main_thread(shell_);
   operations_.push_back("evaluate: " + script);
   shell_.run_on_main([done = std::move(done), result = evaluation_result_] { done(result); });
+}
+
+void SimWindow::watch_button_release(std::function<void(const ButtonRelease&)> released) {
+  assert_on_main_thread(shell_);
+  release_watch_ = std::move(released);
+}
+
+void SimWindow::release_button(ButtonRelease release) {
+  auto watch = std::exchange(release_watch_, nullptr);
+  if (watch) shell_.run_on_main([watch = std::move(watch), release] { watch(release); });
 }
 
 void SimWindow::simulate_resize(Size size) {

@@ -55,6 +55,7 @@ class SimWindow : public Window {
   // The answer arrives through the main loop, as the engine's does.
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
+  void watch_button_release(std::function<void(const ButtonRelease&)> released) override;
 
   // Test controls.
   const WindowConfig& config() const { return config_; }
@@ -74,6 +75,10 @@ class SimWindow : public Window {
   void choose_menu_item(const std::string& id);
   // The user dismisses the open menu without choosing.
   void dismiss_menu() { menu_open_ = false; }
+  // Whether a watch of the button's release waits; the user lets the button go (the watch reports
+  // through the main loop, as the real one does).
+  bool watching_button() const { return static_cast<bool>(release_watch_); }
+  void release_button(ButtonRelease release);
   bool chrome_listens() const { return chrome_listens_; }
   // The events this window's chrome received, in the order they arrived.
   const std::vector<EmittedEvent>& received_events() const { return received_; }
@@ -100,6 +105,7 @@ class SimWindow : public Window {
   std::vector<EventListener> listeners_;
   std::vector<EmittedEvent> received_;
   std::function<void(SimWindow&)> on_closed_;
+  std::function<void(const ButtonRelease&)> release_watch_;
 };
 
 class SimShell : public Shell {

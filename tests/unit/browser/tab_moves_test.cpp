@@ -320,5 +320,104 @@ TEST_F(TabMoves, ADropMovesTheTabEvenWhenTheSourcesDragEndRunsFirst) {
   EXPECT_EQ(strip(target).front().url, "https://a.example/");
 }
 
+// The engine tells nobody where a drag that leaves the program's windows ends, so the window that
+// began it follows the button: let go on the desktop, the tab opens in a window of its own there.
+TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetGo) {
+  struct Case {
+    const char* name;
+    platform::ButtonRelease release;
+    bool taken_by_another_window;  // a drop on another strip took the tab before the release was seen
+    bool detached;
+  };
+  const Case cases[] = {
+      {"on the desktop", {platform::ScreenPoint{900, 640}, false}, false, true},
+      {"over a window of ours", {platform::ScreenPoint{900, 640}, true}, false, false},
+      {"after another window took it", {platform::ScreenPoint{900, 640}, false}, true, false},
+      {"near the screen's corner", {platform::ScreenPoint{40, 5}, false}, false, true},
+      {"where the system cannot tell", {std::nullopt, false}, false, true},
+  };
+  auto& source = *shell.sim_window("main");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dragged = open("https://a.example/");
+    open("https://b.example/");
+    auto windows_before = shell.windows().size();
+    ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", dragged.id}}).ok);
+    // Another tab that the strip does not hold begins nothing, and leaves the watch of this drag.
+    ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", "tab-99"}}).ok);
+    ASSERT_TRUE(source.watching_button());
+    if (c.taken_by_another_window) {
+      ASSERT_TRUE(drop_tab_into_window(shell, target, 0).value());
+    }
+
+    source.release_button(c.release);
+    shell.settle();
+    bool in_source = std::ranges::count(strip_ids(), dragged.id) == 1;
+    EXPECT_EQ(in_source, !c.detached && !c.taken_by_another_window);
+    EXPECT_EQ(shell.windows().size(), windows_before + (c.detached ? 1 : 0));
+    if (c.detached) {
+      EXPECT_FALSE(find_pending_drag(state, target).has_value());
+      auto* opened = shell.sim_window(shell.windows().back()->label());
+      std::optional<platform::ScreenPoint> corner;
+      if (c.release.at) corner = window_corner_for_tab_at(*c.release.at);
+      EXPECT_EQ(opened->config().position, corner);
+      auto staged = state.staged_tabs.with([&](const std::vector<StagedTabs>& all) {
+        auto found = std::ranges::find(all, opened->label(), &StagedTabs::label);
+        return found == all.end() || found->tabs.size() != 1 ? std::string() : found->tabs[0].url;
+      });
+      EXPECT_EQ(staged, "https://a.example/");
+    } else if (!c.taken_by_another_window) {
+      // The chromes settle a drag let go over a window: its record waits for their drag end.
+      EXPECT_EQ(find_pending_drag(state, target)->tab_id, dragged.id);
+    }
+    end_tab_drag(state, "main");
+  }
+  EXPECT_EQ(window_corner_for_tab_at({40, 5}), (platform::ScreenPoint{0, 0}));
+  EXPECT_EQ(window_corner_for_tab_at({900, 640}), (platform::ScreenPoint{770, 620}));
+}
+
+// The system's drag protocol loses some drops between overlapping windows, so a drop the target's chrome
+// never saw is made from the release: at the strip's place the target's chrome answers for the point.
+TEST_F(TabMoves, ADropThatNeverReachedTheOtherWindowsChromeIsMadeWhereTheTabWasLetGo) {
+  struct Case {
+    const char* name;
+    std::string over;      // the window under the pointer
+    Json strip_index;      // what that window's chrome answers for the point
+    bool taken_meanwhile;  // the engine's drop reached the chrome after all
+    bool moved_here;       // the release moved the tab into the target
+  };
+  const Case cases[] = {
+      {"over the other window's strip", "window-3", Json(0), false, true},
+      {"over the other window, off its strip", "window-3", Json(nullptr), false, false},
+      {"after the engine's drop took it", "window-3", Json(0), true, false},
+      {"over its own window", "main", Json(0), false, false},
+  };
+  auto& source = *shell.sim_window("main");
+  auto& other = *shell.sim_window(target);
+  open("https://t.example/", target);
+  int page = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dragged = open("https://a.example/" + std::to_string(++page));
+    open("https://b.example/");
+    ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", dragged.id}}).ok);
+    if (c.taken_meanwhile) {
+      ASSERT_TRUE(drop_tab_into_window(shell, target, 5).value());
+    }
+    other.set_evaluation_result(c.strip_index);
+    auto asked_before = other.operations().size();
+    source.release_button({platform::ScreenPoint{300, 20}, true, c.over, platform::ScreenPoint{300, 20}});
+    shell.settle();
+    // Only the window under the pointer is asked where on its strip the point lies.
+    EXPECT_EQ(other.operations().size() - asked_before, c.over == target ? 1u : 0u);
+    auto arrived = strip(target);
+    EXPECT_EQ(arrived.front().url == dragged.url, c.moved_here);
+    EXPECT_EQ(std::ranges::count(strip_ids(), dragged.id), c.moved_here || c.taken_meanwhile ? 0 : 1);
+    EXPECT_EQ(std::ranges::count_if(arrived, [&](const BrowserTab& tab) { return tab.url == dragged.url; }),
+              c.moved_here || c.taken_meanwhile ? 1 : 0);
+    end_tab_drag(state, "main");
+  }
+}
+
 }  // namespace
 }  // namespace qv::browser
