@@ -19,6 +19,7 @@ from harness import REPO, Browser, Display, Home  # noqa: E402
 from find_bench import bench_find_responsive, bench_find_steps  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
 from address_bar import bench_key_echo, bench_typed_address  # noqa: E402
+from bookmark_import_bench import bench_bookmark_import  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -520,7 +521,8 @@ BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench
               "find_steps": lambda display: bench_find_steps(display, program_with_pages, MainLoopProbe),
               "find_responsive": lambda display: bench_find_responsive(display, program_with_pages, MainLoopProbe),
               "history_page": bench_history_page,
-              "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo}
+              "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo,
+              "bookmark_import": bench_bookmark_import}
 
 
 def main():

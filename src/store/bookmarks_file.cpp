@@ -1,6 +1,7 @@
 #include "store/bookmarks_file.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <unordered_set>
 
@@ -122,13 +123,18 @@ void normalize_bookmarks(BookmarksFile& bookmarks) {
   std::vector<BookmarkFolder> old_list = std::move(bookmarks.folders);
   std::vector<BookmarkFolder> result;
   std::vector<bool> placed(old_list.size(), false);
+  // Each folder's children found once, so that an import of many folders costs no time per pair of them.
+  std::map<FolderRef, std::vector<std::size_t>> children;
+  for (std::size_t i = 0; i < old_list.size(); ++i) children[old_list[i].parent].push_back(i);
   std::vector<FolderRef> stack{std::nullopt};
   while (!stack.empty()) {
     FolderRef parent = stack.back();
     stack.pop_back();
+    auto found = children.find(parent);
+    if (found == children.end()) continue;
     std::vector<std::size_t> group;
-    for (std::size_t i = 0; i < old_list.size(); ++i) {
-      if (!placed[i] && old_list[i].parent == parent) group.push_back(i);
+    for (std::size_t i : found->second) {
+      if (!placed[i]) group.push_back(i);
     }
     if (group.empty()) continue;
     std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
@@ -151,13 +157,8 @@ void normalize_bookmarks(BookmarksFile& bookmarks) {
   bookmarks.folders = std::move(result);
 
   sort_in_bookmark_order(bookmarks.items);
-  std::vector<std::pair<FolderRef, std::uint64_t>> counters;
-  for (auto& bookmark : bookmarks.items) {
-    auto counter = std::find_if(counters.begin(), counters.end(),
-                                [&](const auto& entry) { return entry.first == bookmark.folder; });
-    if (counter == counters.end()) counter = counters.insert(counters.end(), {bookmark.folder, 0});
-    bookmark.position = counter->second++;
-  }
+  std::map<FolderRef, std::uint64_t> counters;
+  for (auto& bookmark : bookmarks.items) bookmark.position = counters[bookmark.folder]++;
 }
 
 }  // namespace qv::store

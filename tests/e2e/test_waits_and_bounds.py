@@ -61,8 +61,8 @@ class WaitsAndBounds(ProgramTestCase):
         self.assertEqual(browser.quit(), 0)
 
     def test_a_300000_bookmark_import_is_taken_whole(self):
-        # The main loop's lateness meanwhile is printed, not judged: it is a speed figure, and on a busy
-        # machine it is set by the drawing and by the chrome reading the whole list again afterwards.
+        # The main loop's lateness is printed, not judged: it is a speed figure, which on a shared machine
+        # moves with its load; bench/run.py bookmark_import measures it against its target.
         path = self.home.root / "bookmarks-export.json"
         path.write_text(export_document(300_000))
         browser = self.started()
@@ -74,12 +74,18 @@ class WaitsAndBounds(ProgramTestCase):
         answer = browser.request("invoke", timeout=180, window="main", command="import_bookmarks_from_file",
                                  args={"path": str(path)})
         took = time.monotonic() - begin
-        runs = browser.request("main_loop_lateness")["value"]
         self.assertTrue(answer["ok"], answer)
         self.assertEqual(answer["value"], 300_000)
+        # The chrome reads the whole list again after the import's event; its answer is too large for the
+        # reply channel and is fetched from the application's scheme instead.
+        count = browser.eval("window.__QUORVANE__.invoke('get_bookmarks').then((list) => "
+                             "[list.length, list[0].url, list[299999].title])")
+        self.assertEqual(count["value"], [300_000, "https://site-0.example/page/0", "Page number 299999"], count)
+        runs = browser.request("main_loop_lateness")["value"]
         worst = max(late for _, late in runs)
-        print(f"\nimport of 300,000 bookmarks: {took:.1f} s; main loop lateness meanwhile: longest {worst:.1f} ms, "
-              f"median {statistics.median(late for _, late in runs):.2f} ms over {len(runs)} runs", flush=True)
+        print(f"\nimport of 300,000 bookmarks: {took:.1f} s; main loop lateness meanwhile and while the chrome "
+              f"read them: longest {worst:.1f} ms, median {statistics.median(late for _, late in runs):.2f} ms "
+              f"over {len(runs)} runs", flush=True)
         self.assertEqual(browser.quit(), 0)
         self.assertEqual(len(self.home.read_json("bookmarks.json")["items"]), 300_000)
 

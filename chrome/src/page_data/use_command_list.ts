@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { listen_event } from '../bridge/platform';
+import { newest_answers } from '../bridge/newest_answers';
 
 export interface CommandList<Item> {
   /** The last successful answer, replaced whole by each new one. */
@@ -28,17 +29,20 @@ export function use_command_list<Item>(read: () => Promise<Item[]>, event?: stri
   const [error, set_error] = useState<string | null>(null);
   const read_ref = useRef(read);
   read_ref.current = read;
+  const reads = useRef(newest_answers());
 
   const reload = useCallback(async () => {
+    const read = reads.current.start();
     set_loading(true);
     try {
       const answer = await read_ref.current();
+      if (!read.current()) return;
       set_items(Array.isArray(answer) ? answer : []);
       set_error(null);
     } catch (failure) {
-      set_error(failure_text(failure));
+      if (read.current()) set_error(failure_text(failure));
     } finally {
-      set_loading(false);
+      if (read.last()) set_loading(false);
     }
   }, []);
 

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import {
   get_bookmark_folders,
   get_bookmarks,
@@ -8,6 +8,7 @@ import {
 import { log_failure } from '../bridge/log_failure';
 import type { Bookmark, BookmarkFolder, Download, SettingsView } from '../bridge/native_types';
 import { listen_event } from '../bridge/platform';
+import { newest_answers } from '../bridge/newest_answers';
 
 /**
  * The profile data the shell shows: bookmarks and folders, downloads and settings. Each is read at
@@ -19,8 +20,14 @@ export function use_profile_data() {
   const [downloads, set_downloads] = useState<Download[]>([]);
   const [settings, set_settings] = useState<SettingsView | null>(null);
 
+  // Both readers of the bookmarks share one order, so an older list never replaces a newer one.
+  const bookmark_reads = useRef(newest_answers());
+  const folder_reads = useRef(newest_answers());
   const read_bookmarks = useCallback(() => {
-    get_bookmarks().then((list) => set_bookmarks(Array.isArray(list) ? list : []), log_failure('get_bookmarks failed:'));
+    const read = bookmark_reads.current.start();
+    get_bookmarks().then((list) => {
+      if (read.current()) set_bookmarks(Array.isArray(list) ? list : []);
+    }, log_failure('get_bookmarks failed:'));
   }, []);
 
   useEffect(() => {
@@ -28,9 +35,14 @@ export function use_profile_data() {
     const keep = <T,>(set: (value: T) => void) => (value: T) => {
       if (live) set(value);
     };
+    const in_order = <T,>(read: { current(): boolean }, set: (value: T) => void) => (value: T) => {
+      if (read.current()) set(value);
+    };
     const read_all_bookmarks = () => {
-      get_bookmarks().then(keep(set_bookmarks), log_failure('get_bookmarks failed:'));
-      get_bookmark_folders().then(keep(set_folders), log_failure('get_bookmark_folders failed:'));
+      const bookmarks_read = bookmark_reads.current.start();
+      const folders_read = folder_reads.current.start();
+      get_bookmarks().then(in_order(bookmarks_read, keep(set_bookmarks)), log_failure('get_bookmarks failed:'));
+      get_bookmark_folders().then(in_order(folders_read, keep(set_folders)), log_failure('get_bookmark_folders failed:'));
     };
     const read_downloads = () => get_downloads().then(keep(set_downloads), log_failure('get_downloads failed:'));
     const read_settings = () => get_browser_settings().then(keep(set_settings), log_failure('get_browser_settings failed:'));

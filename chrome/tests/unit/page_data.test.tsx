@@ -40,6 +40,20 @@ describe('use_command_list', () => {
     expect(result.current).toMatchObject({ items: ['c'], loading: false, error: null });
   });
 
+  it('keeps the newest read when reads answer out of order', async () => {
+    const bridge = install_fake_bridge('main');
+    const pending: ((value: string[]) => void)[] = [];
+    const read = () => new Promise<string[]>((resolve) => pending.push(resolve));
+    const { result } = renderHook(() => use_command_list(read, 'things-changed'));
+    act(() => bridge.emit('things-changed'));
+    expect(pending).toHaveLength(2);
+
+    await act(async () => pending[1]!(['newer']));
+    expect(result.current).toMatchObject({ items: ['newer'], loading: false });
+    await act(async () => pending[0]!(['older']));
+    expect(result.current).toMatchObject({ items: ['newer'], loading: false });
+  });
+
   it('stops listening when the component goes away', () => {
     const bridge = install_fake_bridge('main');
     const script = scripted_read();

@@ -14,13 +14,22 @@ constexpr const char* kBridgeScript = R"JS((() => {
   const label = __LABEL__;
   const key = __KEY__;
   const listeners = new Map();
+  const settle = (reply) => {
+    if (reply.ok) return reply.value;
+    throw reply.value;
+  };
+  // A large answer waits under the application's scheme for one fetch.
+  const fetch_answer = (address) =>
+    fetch(address, { cache: 'no-store' }).then((response) => {
+      if (!response.ok) throw 'the answer could not be read';
+      return response.json();
+    });
   const send = (name, args) =>
     window.webkit.messageHandlers.quorvane
       .postMessage(JSON.stringify({ key, name, args: args === undefined ? {} : args }))
       .then((text) => {
         const reply = JSON.parse(text);
-        if (reply.ok) return reply.value;
-        throw reply.value;
+        return typeof reply.fetch === 'string' ? fetch_answer(reply.fetch).then(settle) : settle(reply);
       });
   const operation = (name) => () => send('shell:window|' + name).then(() => undefined);
   const query = (name) => () => send('shell:window|' + name);
@@ -65,11 +74,19 @@ struct ChromeViewData {
   std::string label;
 };
 
+// {"ok": ok, "value": value} as the bridge reads it.
+std::string answer_text(bool ok, const Json& value) {
+  return std::string(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"value":)") + to_compact_text(value) + "}";
+}
+
+void reply_text(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const Json& value) {
-  Json answer = {{"ok", ok}, {"value", value}};
-  JSCValue* text = jsc_value_new_string(context, to_compact_text(answer).c_str());
-  webkit_script_message_reply_return_value(reply, text);
-  g_object_unref(text);
+  reply_text(reply, context, answer_text(ok, value));
 }
 
 void perform_window_operation(GtkBrowserWindow& window, const std::string& name) {
@@ -130,8 +147,14 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   auto answered = std::make_shared<std::atomic<bool>>(false);
   CommandReply answer = [&shell, reply, context, answered](bool ok, Json value) {
     if (answered->exchange(true)) return;  // a call is answered once
-    auto send = [reply, context, ok, value = std::move(value)] {
-      reply_with(reply, context, ok, value);
+    // The text is made on the answering thread, so a worker's large answer costs the main thread
+    // only its hand-over.
+    std::string text = answer_text(ok, value);
+    if (text.size() >= HandedAnswers::kHandOverBytes) {
+      text = to_compact_text(Json{{"fetch", shell.config().app_origin + shell.handed_answers().keep(std::move(text))}});
+    }
+    auto send = [reply, context, text = std::move(text)] {
+      reply_text(reply, context, text);
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     };
@@ -214,6 +237,33 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
   return FALSE;
 }
 
+void finish_app_request(WebKitURISchemeRequest* request, const GtkShell& shell, int status,
+                        const std::string& media_type, GBytes* bytes) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, media_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", shell.config().content_security_policy.c_str());
+  soup_message_headers_append(headers, "Content-Type", media_type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// The bytes of a kept answer without a copy: they keep the text alive until the engine has read them.
+GBytes* answer_bytes(std::shared_ptr<const std::string> text) {
+  auto* owner = new std::shared_ptr<const std::string>(std::move(text));
+  return g_bytes_new_with_free_func((*owner)->data(), (*owner)->size(),
+                                    [](gpointer data) {
+                                      delete static_cast<std::shared_ptr<const std::string>*>(data);
+                                    },
+                                    owner);
+}
+
 void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* shell = static_cast<GtkShell*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -222,22 +272,21 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   if (uri == nullptr || std::string(uri).rfind(origin_prefix, 0) != 0) {
     file = ServedFile{404, "text/plain; charset=utf-8", "not found"};
   } else {
-    file = shell->config().serve_file(std::string(uri).substr(origin_prefix.size() - 1));
+    std::string path = std::string(uri).substr(origin_prefix.size() - 1);
+    if (path.starts_with(HandedAnswers::kPathPrefix)) {
+      if (auto text = shell->handed_answers().take(path)) {
+        GBytes* bytes = answer_bytes(std::move(text));
+        finish_app_request(request, *shell, 200, "application/json; charset=utf-8", bytes);
+        g_bytes_unref(bytes);
+        return;
+      }
+      file = ServedFile{404, "text/plain; charset=utf-8", "not found"};
+    } else {
+      file = shell->config().serve_file(path);
+    }
   }
-  auto* bytes = g_bytes_new(file.body.data(), file.body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(file.body.size()));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(file.status),
-                                        file.status == 200 ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, file.media_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", shell->config().content_security_policy.c_str());
-  soup_message_headers_append(headers, "Content-Type", file.media_type.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  GBytes* bytes = g_bytes_new(file.body.data(), file.body.size());
+  finish_app_request(request, *shell, file.status, file.media_type, bytes);
   g_bytes_unref(bytes);
 }
 

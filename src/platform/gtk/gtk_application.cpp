@@ -1,6 +1,5 @@
 #include <glib-unix.h>
 #include <malloc.h>
-#include <sys/random.h>
 
 #include <algorithm>
 #include <csignal>
@@ -13,29 +12,10 @@
 #include "platform/link_scheme.h"
 #include "util/environment.h"
 #include "util/log.h"
+#include "util/random_hex.h"
 
 namespace qv::platform::gtk {
 namespace {
-
-std::string random_key() {
-  unsigned char bytes[32];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fatal("quorvane: the system random source failed");
-    }
-    filled += static_cast<std::size_t>(n);
-  }
-  static const char* digits = "0123456789abcdef";
-  std::string key;
-  for (unsigned char byte : bytes) {
-    key.push_back(digits[byte >> 4]);
-    key.push_back(digits[byte & 15]);
-  }
-  return key;
-}
 
 // The window icon is the product mark from the embedded chrome, handed to GTK's icon theme under the
 // application's identifier.
@@ -69,7 +49,7 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
     : config_(std::move(config)),
       hooks_(std::move(hooks)),
       main_thread_(std::this_thread::get_id()),
-      invoke_key_(random_key()),
+      invoke_key_(random_hex(32)),
       window_state_(config_.window_state_file) {}
 
 GtkShell::~GtkShell() {

@@ -15,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/gtk/button_release_watch.h"
 #include "platform/gtk/gtk_content_view.h"
+#include "platform/handed_answers.h"
 #include "platform/shell.h"
 #include "platform/window_state.h"
 
@@ -143,6 +144,7 @@ class GtkShell : public Shell {
   const ApplicationConfig& config() const { return config_; }
   const ApplicationHooks& hooks() const { return hooks_; }
   const std::string& invoke_key() const { return invoke_key_; }
+  HandedAnswers& handed_answers() { return handed_answers_; }
   GtkApplication* application() const { return application_; }
   WebKitWebContext* chrome_context() const { return chrome_context_; }
   WebKitNetworkSession* chrome_session() const { return chrome_session_; }
@@ -175,6 +177,7 @@ class GtkShell : public Shell {
   ApplicationHooks hooks_;
   std::thread::id main_thread_;
   std::string invoke_key_;
+  HandedAnswers handed_answers_;
   GtkApplication* application_ = nullptr;
   WebKitWebContext* chrome_context_ = nullptr;
   WebKitNetworkSession* chrome_session_ = nullptr;

@@ -48,7 +48,8 @@ TEST(CommandTable, HoldsTheProgramsCommands) {
     std::string copy(entry.name);
     EXPECT_EQ(find_command(copy), &entry) << entry.name;
   }
-  EXPECT_EQ(sync, 62);  // the bookmark files are read on workers, and a reveal waits for the file manager on one
+  // The bookmark files and lists are read on workers, and a reveal waits for the file manager on one.
+  EXPECT_EQ(sync, 60);
 }
 
 TEST(CommandTable, NearMissesAreUnknown) {

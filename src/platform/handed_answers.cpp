@@ -1,0 +1,30 @@
+#include "platform/handed_answers.h"
+
+#include "util/random_hex.h"
+
+namespace qv::platform {
+
+std::string HandedAnswers::keep(std::string text, Clock::time_point now) {
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  std::lock_guard lock(mutex_);
+  std::erase_if(kept_, [now](const auto& entry) { return now - entry.second.kept_at > kKeptFor; });
+  std::string path = std::string(kPathPrefix) + random_hex(16);
+  kept_.insert_or_assign(path, Kept{std::move(shared), now});
+  return path;
+}
+
+std::shared_ptr<const std::string> HandedAnswers::take(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  auto found = kept_.find(std::string(path));
+  if (found == kept_.end()) return nullptr;
+  auto text = std::move(found->second.text);
+  kept_.erase(found);
+  return text;
+}
+
+std::size_t HandedAnswers::kept_count() const {
+  std::lock_guard lock(mutex_);
+  return kept_.size();
+}
+
+}  // namespace qv::platform
