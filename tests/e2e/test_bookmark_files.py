@@ -172,8 +172,15 @@ class BookmarksPageDrag(BookmarkTestCase):
         for step in range(1, 13):
             self.display.xdotool("mousemove", "--window", window_id, str(x), str(int(y + (target_y - y) * step / 12)))
             time.sleep(0.05)
-        self.wait_chrome(browser, "!!document.querySelector('.store-list.is-dropping .store-row.is-drop-target')",
-                         "the drop target shown during the drag")
+        # As a hand does, the pointer stays over the row and moves a little until the row shows it takes
+        # the drop: the engine hears of the drag over a page only from the motion that follows it.
+        shown = "!!document.querySelector('.store-list.is-dropping .store-row.is-drop-target')"
+        for nudge in range(40):
+            if self.chrome(browser, shown):
+                break
+            self.display.xdotool("mousemove", "--window", window_id, str(x + (nudge % 2)), str(target_y))
+            time.sleep(0.25)
+        self.wait_chrome(browser, shown, "the drop target shown during the drag")
         self.shot("bookmarks-page-dragging.png")
         self.display.xdotool("mouseup", "1")
 
