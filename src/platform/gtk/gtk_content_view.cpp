@@ -1,7 +1,5 @@
 #include "platform/gtk/gtk_content_view.h"
 
-#include <filesystem>
-
 #include "platform/gtk/gtk_permissions.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/gtk_window_open.h"
@@ -12,17 +10,6 @@ namespace qv::platform::gtk {
 namespace {
 
 GtkContentView* self(gpointer data) { return static_cast<GtkContentView*>(data); }
-
-bool has_gpu_render_node() {
-  static const bool found = [] {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-      if (entry.path().filename().string().starts_with("renderD")) return true;
-    }
-    return false;
-  }();
-  return found;
-}
 
 // How long a view's first load waits for the window to lay the view out.
 constexpr guint kSizeWaitMs = 500;
@@ -162,12 +149,6 @@ WebKitSettings* make_settings() {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
   use_test_media_devices(settings);
-  // Without a GPU render node the engine's accelerated compositing runs on a software GL, and there a
-  // page's drawing can stop for good: a tab loaded in the background, or opened while the machine is
-  // busy, stays blank whatever is done to it later. Painted without it, every page draws.
-  if (!has_gpu_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
   return settings;
 }
 
