@@ -80,7 +80,8 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
   if (!applied.status) return applied.status;
 
   if (auto web = web_address_of(target)) {
-    auto built = build_tab_webview(shell, *window_label, *view_label, *web);
+    auto built = build_tab_webview(shell, *window_label, *view_label, *web,
+                                   applied.active ? ViewShown::Shown : ViewShown::Hidden);
     if (!built) return error(built.error());
     // The tab may have been closed on another worker since its record changed, before this view was
     // built: a view of a tab that is gone would stay behind, unseen and never closed.

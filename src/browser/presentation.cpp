@@ -83,7 +83,8 @@ Status present_window_tabs(platform::Shell& shell, std::string_view tab_id) {
     if (!has_view && plan.active_address) {
       if (!seen->window) return error("window unavailable");
       // A failed rebuild leaves the tab without a page; the window is still brought up to date.
-      has_view = build_tab_webview(shell, *window_label, *plan.active_label, *plan.active_address).ok();
+      has_view =
+          build_tab_webview(shell, *window_label, *plan.active_label, *plan.active_address, ViewShown::Shown).ok();
     }
     if (has_view) {
       show_content_view(shell, *window_label, *plan.active_label);

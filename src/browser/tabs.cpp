@@ -155,7 +155,7 @@ void mute_content_view(platform::Shell& shell, std::string_view view_label, bool
 }
 
 Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view window_label, std::string_view view_label,
-                                    const url::Url& address) {
+                                    const url::Url& address, ViewShown shown) {
   ViewSettings settings = view_settings(shell, window_label, view_label);
 
   platform::ContentViewConfig config;
@@ -171,7 +171,7 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.page_scripts = page_hooks.page_scripts(settings.private_window);
   config.page_world_scripts = page_hooks.page_world_scripts(settings.private_window);
 
-  auto built = run_on_main_and_wait(shell, [&shell, &page_hooks, config]() -> Result<ViewBuild> {
+  auto built = run_on_main_and_wait(shell, [&shell, &page_hooks, config, shown]() -> Result<ViewBuild> {
     if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
     platform::Window* window = shell.window(config.window_label);
     if (window == nullptr) return error("window unavailable");
@@ -179,6 +179,10 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
     auto created = shell.create_content_view(config, page_hooks);
     if (!created) return error(created.error());
     apply_content_bounds(**created, bounds);
+    // The engine draws nothing, for good, in a view first shown after its page started loading
+    // hidden; shown in this step, the view is on screen before the window lays it out and its load
+    // starts.
+    if (shown == ViewShown::Shown) (*created)->set_visible(true);
     return ViewBuild::Built;
   });
   if (!built) return error("window unavailable");
@@ -205,7 +209,7 @@ Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window
 
   bool has_view = false;
   if (auto web = web_address_of(*target)) {
-    auto built = build_tab_webview(shell, window_label, id, *web);
+    auto built = build_tab_webview(shell, window_label, id, *web, ViewShown::Shown);
     if (!built) {
       give_back_active_tab(shell, state, window_label, id, previous);
       return error(built.error());

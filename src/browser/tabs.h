@@ -31,11 +31,14 @@ enum class ViewBuild { Built, Existing };
 // `address` as its first page. Storage: the session's folders for a registered window with a known,
 // normal profile; ephemeral for a private window and for any window whose profile or session is
 // unknown. Zoom: the window's zoom when it is not 1.0, else the default zoom setting. A tab already in
-// the strip under that label passes on its muted flag. The view is placed on the content area and left
-// hidden: the caller shows it. When the shell already has a web view with that label, nothing is built.
+// the strip under that label passes on its muted flag. The view is placed on the content area; a view
+// built `shown` (an active tab's) is asked to show in the same step, before the window lays it out and
+// its first page starts, and any other is left hidden. The caller still shows an active tab's view (its
+// bounds, its focus). When the shell already has a web view with that label, nothing is built.
 // Failures: "window unavailable", or the shell's creation error.
+enum class ViewShown { Hidden, Shown };
 Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view window_label, std::string_view view_label,
-                                    const url::Url& address);
+                                    const url::Url& address, ViewShown shown);
 
 // Opens a tab at `address` at the end of the window's strip and makes it the active tab: the previous
 // active tab is hidden, a web address gets its own web view (shown and focused), and the window gets

@@ -155,7 +155,7 @@ TEST_F(TabsTest, FailedBuildOfTheFirstTabLeavesNoActiveTab) {
 TEST_F(TabsTest, BuildingAnExistingWebViewBuildsNothing) {
   BrowserTab tab = open("https://a.example/");
   auto address = url::parse("https://other.example/");
-  auto built = build_tab_webview(shell, "main", tab.label, *address);
+  auto built = build_tab_webview(shell, "main", tab.label, *address, ViewShown::Hidden);
   ASSERT_TRUE(built.ok());
   EXPECT_EQ(*built, ViewBuild::Existing);
   EXPECT_EQ(shell.content_view_labels(), std::vector<std::string>{tab.label});
