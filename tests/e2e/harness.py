@@ -343,28 +343,30 @@ class Browser:
     def wait_for(self, predicate, timeout=20, interval=0.1, what="condition"):
         return wait_until(predicate, what, timeout, interval)
 
-    # True once the chrome has mounted its view and the window is on screen (a window is mapped only
-    # when its chrome is ready, and a document in an unmapped window is hidden), after two frames drawn.
-    CHROME_ON_SCREEN = """(() => {
-      const root = document.querySelector('#root');
-      if (!root || root.children.length === 0 || document.visibilityState !== 'visible') return false;
-      return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));
-    })()"""
+    @staticmethod
+    def drawn_when(ready):
+        """A script true once `ready` (a script expression) holds, the document is shown and two frames
+        have been drawn since; a hidden document draws nothing, and frames late past a second answer
+        false, so the caller asks again instead of waiting on them."""
+        return f"""(() => {{
+          if (!({ready}) || document.visibilityState !== 'visible') return false;
+          return new Promise((done) => {{
+            setTimeout(() => done(false), 1000);
+            requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+          }});
+        }})()"""
+
+    # The chrome has mounted its view and the window is on screen (a window is mapped only when its
+    # chrome is ready, and a document in an unmapped window is hidden).
+    CHROME_ON_SCREEN = drawn_when.__func__("(document.querySelector('#root')?.children.length ?? 0) > 0")
 
     def wait_for_chrome(self, window="main", timeout=30):
         """Waits until the window's chrome has mounted its view and the window shows it."""
         return self.wait_for(lambda: self.eval(self.CHROME_ON_SCREEN, window).get("value") is True,
                              timeout=timeout, what=f"the chrome of {window} on screen")
 
-    # True once the tab's page is shown and has drawn two frames since, so a click lands on what is on
-    # screen; a hidden page draws nothing, and a frame late past a second answers false to be asked again.
-    PAGE_DRAWN = """(() => {
-      if (document.visibilityState !== 'visible') return false;
-      return new Promise((done) => {
-        setTimeout(() => done(false), 1000);
-        requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
-      });
-    })()"""
+    # The tab's page is shown and has drawn since, so a click lands on what is on screen.
+    PAGE_DRAWN = drawn_when.__func__("true")
 
     def wait_page_drawn(self, tab_id, timeout=30):
         """Waits until the tab's page is on screen and has drawn since: what a person sees and clicks."""
