@@ -258,9 +258,11 @@ void GtkContentView::build_frame() {
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", this);
   gtk_widget_set_layout_manager(frame_, gtk_custom_layout_new(nullptr, measure_frame, allocate_frame));
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
+  remap_redraw_ = std::make_unique<RemapRedraw>(GTK_WIDGET(view_), frame_);
 }
 
 GtkContentView::~GtkContentView() {
+  remap_redraw_.reset();
   cancel_pending_show();
   clear_size_wait();
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", nullptr);
@@ -310,15 +312,16 @@ void GtkContentView::navigate(const std::string& url) {
 }
 
 void GtkContentView::allocate_frame(GtkWidget* frame, int width, int height, int) {
+  auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
+  const int view_height = self != nullptr && self->remap_redraw_ ? self->remap_redraw_->view_height(height) : height;
   for (GtkWidget* child = gtk_widget_get_first_child(frame); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
     int minimum = 0;
     int natural = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
-    GtkAllocation area{0, 0, width, height};
+    GtkAllocation area{0, 0, width, view_height};
     gtk_widget_size_allocate(child, &area, -1);
   }
-  auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
   if (self != nullptr) self->on_sized(width, height);
 }
 
