@@ -133,6 +133,17 @@ void add_scripts(WebKitUserContentManager* content_manager, const std::vector<st
   }
 }
 
+// User-level sheets in every frame: a page's own rules of the same specificity still win over them.
+void add_style_sheets(WebKitUserContentManager* content_manager, const std::vector<std::string>& sources) {
+  for (const auto& source : sources) {
+    if (source.empty()) continue;
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_manager, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+}
+
 // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
 WebKitUserContentManager* make_content_manager(const ContentViewConfig& config) {
   WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
@@ -140,6 +151,7 @@ WebKitUserContentManager* make_content_manager(const ContentViewConfig& config) 
   add_scripts(content_manager, config.frame_scripts, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, "quorvane-page");
   add_scripts(content_manager, config.page_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, "quorvane-page");
   add_scripts(content_manager, config.page_world_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  add_style_sheets(content_manager, config.frame_style_sheets);
   return content_manager;
 }
 
