@@ -82,7 +82,7 @@ Result<Json> import_file(platform::Shell& shell, Store& store, const fs::path& p
   if (!entries) return error(entries.error());
   auto added = import_bookmark_entries(store, *entries);
   if (!added) return error(added.error());
-  emit_bookmarks_changed(shell);
+  shell.emit_all("bookmarks-changed", Json(nullptr));
   return Json(*added);
 }
 
