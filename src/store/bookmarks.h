@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "store/store.h"
-#include "util/json.h"
-#include "util/result.h"
 
 namespace qv::store {
 
