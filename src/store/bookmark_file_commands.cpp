@@ -8,9 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/file_dialog.h"
 #include "store/bookmark_import.h"
-#include "store/bookmarks.h"
 #include "store/browser_bookmarks.h"
 #include "util/text.h"
 #include "util/user_file.h"
@@ -75,18 +73,15 @@ Result<std::string> read_bookmarks_text(const fs::path& path) {
   return text;
 }
 
-Result<Json> import_file(platform::Shell& shell, Store& store, const fs::path& path) {
+Result<std::uint64_t> import_file(Store& store, const fs::path& path) {
   auto text = read_bookmarks_text(path);
   if (!text) return error(text.error());
   auto entries = parse_bookmarks_file(*text);
   if (!entries) return error(entries.error());
-  auto added = import_bookmark_entries(store, *entries);
-  if (!added) return error(added.error());
-  emit_bookmarks_changed(shell);
-  return Json(*added);
+  return import_bookmark_entries(store, *entries);
 }
 
-Result<Json> export_file(Store& store, const fs::path& path) {
+Result<std::uint64_t> export_file(Store& store, const fs::path& path) {
   std::error_code failure;
   auto target = fs::status(path, failure);
   if (fs::exists(target) && !fs::is_regular_file(target)) {
@@ -103,51 +98,26 @@ Result<Json> export_file(Store& store, const fs::path& path) {
   if (auto written = write_whole_file(path, *document); !written) {
     return error("could not write " + cut_for_quote(path.string()) + ": " + written.error());
   }
-  return Json(static_cast<std::uint64_t>(entries.size()));
-}
-
-platform::FileDialogRequest bookmarks_dialog(platform::FileDialogRequest::Mode mode) {
-  platform::FileDialogRequest request;
-  request.mode = mode;
-  request.filter_name = "Bookmarks";
-  request.extensions = {"json"};
-  if (mode == platform::FileDialogRequest::Mode::Save) request.proposed_name = "bookmarks.json";
-  return request;
+  return static_cast<std::uint64_t>(entries.size());
 }
 
 }  // namespace
 
-Result<Json> import_bookmarks_from_file(platform::Shell& shell, Store& store, std::string_view path) {
+Result<std::uint64_t> import_bookmarks_from_file(Store& store, std::string_view path) {
   fs::path file(path);
   if (auto absolute = require_absolute(file); !absolute) return error(absolute.error());
-  return import_file(shell, store, file);
+  return import_file(store, file);
 }
 
-Result<Json> export_bookmarks_to_file(Store& store, std::string_view path) {
+Result<std::uint64_t> export_bookmarks_to_file(Store& store, std::string_view path) {
   fs::path file(path);
   if (auto absolute = require_absolute(file); !absolute) return error(absolute.error());
   return export_file(store, file);
 }
 
-Result<Json> pick_bookmarks_file(platform::Shell& shell, Store& store) {
-  auto chosen = platform::wait_for_file_dialog(shell, bookmarks_dialog(platform::FileDialogRequest::Mode::Open));
-  if (!chosen) return error(chosen.error());
-  if (!*chosen) return Json(nullptr);
-  return import_bookmarks_from_file(shell, store, **chosen);
-}
-
-Result<Json> pick_bookmarks_export_path(platform::Shell& shell, Store& store) {
-  auto chosen = platform::wait_for_file_dialog(shell, bookmarks_dialog(platform::FileDialogRequest::Mode::Save));
-  if (!chosen) return error(chosen.error());
-  if (!*chosen) return Json(nullptr);
-  return export_bookmarks_to_file(store, **chosen);
-}
-
-Result<Json> find_browser_bookmarks() { return found_bookmarks_json(scan_browser_bookmarks()); }
-
-Result<Json> import_found_bookmarks(platform::Shell& shell, Store& store, std::string_view path) {
+Result<std::uint64_t> import_found_bookmarks(Store& store, std::string_view path) {
   for (const FoundBookmarksFile& found : scan_browser_bookmarks()) {
-    if (found.path == path) return import_file(shell, store, fs::path(found.path));
+    if (found.path == path) return import_file(store, fs::path(found.path));
   }
   return error("that bookmarks file was not among the ones found");
 }

@@ -203,6 +203,24 @@ void walk_chromium_bookmarks(const Json& node, std::vector<std::string>& folder_
 
 namespace {
 
+// Whether the entries' paths name more than kMaxImportFolders folders that are not among the known
+// ones. Stops counting at the first one past the bound, so that a hostile file costs no more than that.
+bool adds_too_many_folders(const std::vector<ImportEntry>& entries,
+                           const std::unordered_map<std::string, std::uint64_t>& folder_by_path) {
+  std::unordered_set<std::string> new_paths;
+  for (const ImportEntry& entry : entries) {
+    if (!entry.folder) continue;
+    std::string path;
+    for (std::string_view segment : path_segments(*entry.folder)) {
+      if (!path.empty()) path += '/';
+      path += segment;
+      if (folder_by_path.contains(path) || !new_paths.insert(path).second) continue;
+      if (new_paths.size() > kMaxImportFolders) return true;
+    }
+  }
+  return false;
+}
+
 // The entries, unless they pass the bounds of one import.
 Result<std::vector<ImportEntry>> within_bounds(std::vector<ImportEntry> entries) {
   if (entries.size() > kMaxBookmarks) {
@@ -254,7 +272,6 @@ Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<Im
       return error("importing would bring the bookmarks to " + std::to_string(after) + "; at most " +
                    std::to_string(kMaxBookmarks) + " are kept");
     }
-    const std::uint64_t now = now_ms();
     std::unordered_map<std::string, std::uint64_t> folder_by_path;
     {
       FolderPaths paths(bookmarks.folders);
@@ -262,6 +279,11 @@ Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<Im
         if (auto path = paths.path(folder.id)) folder_by_path[*path] = folder.id;
       }
     }
+    if (adds_too_many_folders(entries, folder_by_path)) {
+      return error("importing would add more than " + std::to_string(kMaxImportFolders) + " folders; at most " +
+                   std::to_string(kMaxImportFolders) + " are added at once");
+    }
+    const std::uint64_t now = now_ms();
     std::map<FolderRef, std::uint64_t> highest_folder_position;
     for (const BookmarkFolder& folder : bookmarks.folders) {
       auto [place, added] = highest_folder_position.emplace(folder.parent, folder.position);

@@ -39,12 +39,13 @@ std::vector<ImportEntry> export_bookmark_entries(Store& store);
 Result<std::string> write_import_document(const std::vector<ImportEntry>& entries);
 
 // Bounds of one import, so that a hostile or broken file cannot fill the memory or the profile: the
-// file's size, the folders a bookmark may be nested in, and the bookmarks the section may hold after
-// an import (what a very large collection needs, and a "bookmarks.json" well below the profile's file
-// limit).
+// file's size, the folders a bookmark may be nested in, the bookmarks the section may hold after an
+// import and the folders one import may add (what a very large collection needs, and a
+// "bookmarks.json" well below the profile's file limit).
 inline constexpr std::uint64_t kMaxImportFileBytes = 64 * 1024 * 1024;
 inline constexpr std::size_t kMaxFolderDepth = 64;
 inline constexpr std::size_t kMaxBookmarks = 500'000;
+inline constexpr std::size_t kMaxImportFolders = 20'000;
 
 // Reads an export document, else another browser's file ("roots" with "bookmark_bar", "other",
 // "synced"; only http and https bookmarks). Fails with "not a bookmarks file: {}" when the text is not
@@ -65,7 +66,9 @@ std::uint64_t chromium_date_to_ms(const Json* date_added);
 // of their folder before the renumbering (so they follow the folder's first bookmark). Saves
 // "bookmarks.json" only when a bookmark was added; emits nothing. Answers the number added. Refused,
 // changing nothing, when the section would hold more than kMaxBookmarks bookmarks afterwards:
-// "importing would bring the bookmarks to {}; at most 500000 are kept".
+// "importing would bring the bookmarks to {}; at most 500000 are kept", or when the paths would add
+// more than kMaxImportFolders folders: "importing would add more than 20000 folders; at most 20000 are
+// added at once".
 Result<std::uint64_t> import_bookmark_entries(Store& store, const std::vector<ImportEntry>& entries);
 
 }  // namespace qv::store

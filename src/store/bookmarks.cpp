@@ -10,16 +10,14 @@ namespace qv::store {
 namespace {
 
 // Runs `edit` under the bookmarks lock; when it changed the section, saves while still holding the lock.
-// Emits after the lock is released. Returns whether the section changed.
+// Returns whether the section changed.
 template <class Edit>
-bool edit_bookmarks(platform::Shell& shell, Store& store, Edit edit) {
-  bool changed = store.bookmarks.with([&](BookmarksFile& bookmarks) {
+bool edit_bookmarks(Store& store, Edit edit) {
+  return store.bookmarks.with([&](BookmarksFile& bookmarks) {
     if (!edit(bookmarks)) return false;
     save_bookmarks(store, bookmarks);
     return true;
   });
-  if (changed) emit_bookmarks_changed(shell);
-  return changed;
 }
 
 Bookmark* find_bookmark(BookmarksFile& bookmarks, std::uint64_t id) {
@@ -75,27 +73,20 @@ void save_bookmarks(Store& store, const BookmarksFile& bookmarks) {
   store.save_file(ProfileFile::Bookmarks, std::nullopt, [copy = bookmarks] { return bookmarks_file_text(copy); });
 }
 
-void emit_bookmarks_changed(platform::Shell& shell) { shell.emit_all("bookmarks-changed", Json(nullptr)); }
-
-Result<Json> get_bookmarks(Store& store) {
+std::vector<Bookmark> get_bookmarks(Store& store) {
   auto items = store.bookmarks.with([](BookmarksFile& bookmarks) { return bookmarks.items; });
   sort_in_bookmark_order(items);
-  Json array = Json::array();
-  for (const auto& bookmark : items) array.push_back(bookmark_json(bookmark));
-  return array;
+  return items;
 }
 
-Result<Json> get_bookmark_folders(Store& store) {
+std::vector<BookmarkFolder> get_bookmark_folders(Store& store) {
   auto folders = store.bookmarks.with([](BookmarksFile& bookmarks) { return bookmarks.folders; });
   sort_in_folder_order(folders);
-  Json array = Json::array();
-  for (const auto& folder : folders) array.push_back(folder_json(folder));
-  return array;
+  return folders;
 }
 
-Result<Json> add_bookmark(platform::Shell& shell, Store& store, std::string_view url, std::string_view title,
-                          FolderRef folder) {
-  auto answer = store.bookmarks.with([&](BookmarksFile& bookmarks) {
+Bookmark add_bookmark(Store& store, std::string_view url, std::string_view title, FolderRef folder) {
+  return store.bookmarks.with([&](BookmarksFile& bookmarks) {
     auto saved = std::find_if(bookmarks.items.begin(), bookmarks.items.end(),
                               [&](const Bookmark& bookmark) { return bookmark.url == url; });
     if (saved != bookmarks.items.end()) return *saved;
@@ -110,31 +101,29 @@ Result<Json> add_bookmark(platform::Shell& shell, Store& store, std::string_view
     save_bookmarks(store, bookmarks);
     return bookmark;
   });
-  emit_bookmarks_changed(shell);  // also for an address already saved
-  return bookmark_json(answer);
 }
 
-Result<Json> remove_bookmark(platform::Shell& shell, Store& store, std::uint64_t id) {
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+bool remove_bookmark(Store& store, std::uint64_t id) {
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     return std::erase_if(bookmarks.items, [&](const Bookmark& bookmark) { return bookmark.id == id; }) > 0;
-  }));
+  });
 }
 
-Result<Json> rename_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view title) {
+bool rename_bookmark(Store& store, std::uint64_t id, std::string_view title) {
   auto trimmed = trim_white_space(title);
-  if (trimmed.empty()) return Json(false);
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+  if (trimmed.empty()) return false;
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     Bookmark* bookmark = find_bookmark(bookmarks, id);
     if (bookmark == nullptr || bookmark->title == trimmed) return false;
     bookmark->title = std::string(trimmed);
     return true;
-  }));
+  });
 }
 
-Result<Json> set_bookmark_url(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view url) {
+bool set_bookmark_url(Store& store, std::uint64_t id, std::string_view url) {
   auto trimmed = trim_white_space(url);
-  if (trimmed.empty()) return Json(false);
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+  if (trimmed.empty()) return false;
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     bool taken = std::any_of(bookmarks.items.begin(), bookmarks.items.end(),
                              [&](const Bookmark& other) { return other.id != id && other.url == trimmed; });
     if (taken) return false;
@@ -143,11 +132,11 @@ Result<Json> set_bookmark_url(platform::Shell& shell, Store& store, std::uint64_
     bookmark->url = std::string(trimmed);
     bookmark->added_at = now_ms();
     return true;
-  }));
+  });
 }
 
-Result<Json> move_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, FolderRef folder) {
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+bool move_bookmark(Store& store, std::uint64_t id, FolderRef folder) {
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     FolderRef target = existing_or_top(bookmarks, folder);
     std::uint64_t position = next_bookmark_position(bookmarks, target);
     Bookmark* bookmark = find_bookmark(bookmarks, id);
@@ -157,11 +146,11 @@ Result<Json> move_bookmark(platform::Shell& shell, Store& store, std::uint64_t i
     sort_in_bookmark_order(bookmarks.items);
     normalize_bookmarks(bookmarks);
     return true;
-  }));
+  });
 }
 
-Result<Json> reorder_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, std::uint64_t index) {
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+bool reorder_bookmark(Store& store, std::uint64_t id, std::uint64_t index) {
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     const Bookmark* bookmark = find_bookmark(bookmarks, id);
     if (bookmark == nullptr) return false;
     FolderRef folder = bookmark->folder;
@@ -188,14 +177,14 @@ Result<Json> reorder_bookmark(platform::Shell& shell, Store& store, std::uint64_
     }
     sort_in_bookmark_order(bookmarks.items);
     return true;
-  }));
+  });
 }
 
-Result<Json> create_bookmark_folder(platform::Shell& shell, Store& store, std::string_view name, FolderRef parent) {
+BookmarkFolder create_bookmark_folder(Store& store, std::string_view name, FolderRef parent) {
   auto trimmed = trim_white_space(name);
   std::string folder_name = trimmed.empty() ? std::string(kDefaultFolderName)
                                             : take_chars(trimmed, kFolderNameMaxChars);
-  auto created = store.bookmarks.with([&](BookmarksFile& bookmarks) {
+  return store.bookmarks.with([&](BookmarksFile& bookmarks) {
     BookmarkFolder folder;
     folder.parent = existing_or_top(bookmarks, parent);
     folder.id = take_new_id(bookmarks);
@@ -206,23 +195,21 @@ Result<Json> create_bookmark_folder(platform::Shell& shell, Store& store, std::s
     save_bookmarks(store, bookmarks);
     return folder;
   });
-  emit_bookmarks_changed(shell);
-  return folder_json(created);
 }
 
-Result<Json> rename_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view name) {
+bool rename_bookmark_folder(Store& store, std::uint64_t id, std::string_view name) {
   auto trimmed = trim_white_space(name);
-  if (trimmed.empty()) return Json(false);
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+  if (trimmed.empty()) return false;
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     BookmarkFolder* folder = find_folder(bookmarks, id);
     if (folder == nullptr || folder->name == trimmed) return false;
     folder->name = std::string(trimmed);
     return true;
-  }));
+  });
 }
 
-Result<Json> delete_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id) {
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+bool delete_bookmark_folder(Store& store, std::uint64_t id) {
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     auto found = std::find_if(bookmarks.folders.begin(), bookmarks.folders.end(),
                               [&](const BookmarkFolder& folder) { return folder.id == id; });
     if (found == bookmarks.folders.end()) return false;
@@ -236,11 +223,11 @@ Result<Json> delete_bookmark_folder(platform::Shell& shell, Store& store, std::u
     }
     normalize_bookmarks(bookmarks);
     return true;
-  }));
+  });
 }
 
-Result<Json> move_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id, FolderRef parent) {
-  return Json(edit_bookmarks(shell, store, [&](BookmarksFile& bookmarks) {
+bool move_bookmark_folder(Store& store, std::uint64_t id, FolderRef parent) {
+  return edit_bookmarks(store, [&](BookmarksFile& bookmarks) {
     if (parent) {
       if (!folder_exists(bookmarks, *parent) || *parent == id) return false;
       if (!may_become_parent(bookmarks, id, *parent)) return false;
@@ -251,7 +238,7 @@ Result<Json> move_bookmark_folder(platform::Shell& shell, Store& store, std::uin
     folder->position = next_folder_position(bookmarks, parent);  // itself included: it ends last
     normalize_bookmarks(bookmarks);
     return true;
-  }));
+  });
 }
 
 }  // namespace qv::store

@@ -1,16 +1,14 @@
-// The twelve bookmark commands. Each takes only the bookmarks lock; a change, its normalisation and the
-// write of "bookmarks.json" all happen under it, and "bookmarks-changed" (payload null, to every web
-// view) is emitted after it is released. Editing commands answer true when the section changed and
-// false when nothing did, in which case nothing was written or emitted. All run on the main thread.
+// The twelve bookmark commands' work on the bookmarks section. Each takes only the bookmarks lock; a
+// change, its normalisation and the write of "bookmarks.json" all happen under it. Editing functions
+// return whether the section changed (when it did not, nothing was written); the caller tells the
+// chromes. All run on the main thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
-#include "platform/shell.h"
 #include "store/store.h"
-#include "util/json.h"
-#include "util/result.h"
 
 namespace qv::store {
 
@@ -21,41 +19,38 @@ inline constexpr std::string_view kDefaultFolderName = "New folder";
 // bookmarks lock; the store's save scheduler writes it.
 void save_bookmarks(Store& store, const BookmarksFile& bookmarks);
 
-void emit_bookmarks_changed(platform::Shell& shell);
-
 // Every bookmark in bookmark order / every folder in folder order.
-Result<Json> get_bookmarks(Store& store);
-Result<Json> get_bookmark_folders(Store& store);
+std::vector<Bookmark> get_bookmarks(Store& store);
+std::vector<BookmarkFolder> get_bookmark_folders(Store& store);
 
-// An address already saved (byte for byte, anywhere) answers that bookmark unchanged and writes nothing,
-// but still emits. Otherwise a new bookmark (new id, untrimmed url and title, now, the folder when it
-// exists else the top level, after the folder's highest position) is saved and answered.
-Result<Json> add_bookmark(platform::Shell& shell, Store& store, std::string_view url, std::string_view title,
-                          FolderRef folder);
+// An address already saved (byte for byte, anywhere) returns that bookmark unchanged and writes
+// nothing. Otherwise a new bookmark (new id, untrimmed url and title, now, the folder when it
+// exists else the top level, after the folder's highest position) is saved and returned.
+Bookmark add_bookmark(Store& store, std::string_view url, std::string_view title, FolderRef folder);
 // Removes every bookmark with the id; positions are not renumbered (a gap remains).
-Result<Json> remove_bookmark(platform::Shell& shell, Store& store, std::uint64_t id);
+bool remove_bookmark(Store& store, std::uint64_t id);
 // The title trimmed; blank, unknown id or unchanged: false.
-Result<Json> rename_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view title);
+bool rename_bookmark(Store& store, std::uint64_t id, std::string_view title);
 // The url trimmed; blank, unknown id, unchanged, or another bookmark's address: false. added_at becomes now.
-Result<Json> set_bookmark_url(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view url);
+bool set_bookmark_url(Store& store, std::uint64_t id, std::string_view url);
 // Into the folder when it exists, else the top level; already there: false. Ends last there; normalises.
-Result<Json> move_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, FolderRef folder);
+bool move_bookmark(Store& store, std::uint64_t id, FolderRef folder);
 // `index` is an insertion point among its folder's bookmarks counted with it still in place; index > n,
 // its own place or the one after it: false. The folder's bookmarks are renumbered 0, 1, ...
 //   a, b, c: reorder(a, 2) -> b, a, c;  reorder(a, 3) -> b, c, a;  reorder(c, 0) -> c, a, b
-Result<Json> reorder_bookmark(platform::Shell& shell, Store& store, std::uint64_t id, std::uint64_t index);
+bool reorder_bookmark(Store& store, std::uint64_t id, std::uint64_t index);
 
 // The name trimmed and cut to 120 characters ("New folder" when blank); the parent when it exists, else
-// the top level; after the parent's highest folder position. Always saves and emits; answers the folder.
-Result<Json> create_bookmark_folder(platform::Shell& shell, Store& store, std::string_view name, FolderRef parent);
+// the top level; after the parent's highest folder position. Always saves; returns the folder.
+BookmarkFolder create_bookmark_folder(Store& store, std::string_view name, FolderRef parent);
 // The name trimmed, not cut; blank, unknown id or unchanged: false.
-Result<Json> rename_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id, std::string_view name);
+bool rename_bookmark_folder(Store& store, std::uint64_t id, std::string_view name);
 // Removes the folder; its sub-folders and bookmarks move up to its parent, keeping their old positions
 // there until the normalisation renumbers. Unknown id: false.
-Result<Json> delete_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id);
+bool delete_bookmark_folder(Store& store, std::uint64_t id);
 // Refused (false): an unknown folder, a parent that does not exist, the folder itself or one of its
 // descendants, a parent whose own ancestry loops, or the parent it already has. Otherwise it ends last
 // among the new parent's folders; normalises.
-Result<Json> move_bookmark_folder(platform::Shell& shell, Store& store, std::uint64_t id, FolderRef parent);
+bool move_bookmark_folder(Store& store, std::uint64_t id, FolderRef parent);
 
 }  // namespace qv::store

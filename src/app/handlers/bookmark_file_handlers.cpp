@@ -1,24 +1,61 @@
 #include "app/handlers/handlers.h"
+#include "platform/file_dialog.h"
 #include "store/bookmark_file_commands.h"
+#include "store/browser_bookmarks.h"
 #include "store/store.h"
 
 namespace qv::app::handlers {
+namespace {
+
+// An import's answer: the number of bookmarks added. A successful read is told to the chromes even when
+// it added nothing.
+Result<Json> imported(CommandCall& call, const Result<std::uint64_t>& added) {
+  if (!added) return error(added.error());
+  emit_bookmarks_changed(call.shell());
+  return Json(*added);
+}
+
+Result<Json> exported(const Result<std::uint64_t>& written) {
+  if (!written) return error(written.error());
+  return Json(*written);
+}
+
+// Filter "Bookmarks", *.json; the save dialog proposes "bookmarks.json". Waited for on a worker: the path,
+// or none when the user cancelled.
+Result<std::optional<std::string>> ask_for_bookmarks_file(CommandCall& call, platform::FileDialogRequest::Mode mode) {
+  platform::FileDialogRequest request;
+  request.mode = mode;
+  request.filter_name = "Bookmarks";
+  request.extensions = {"json"};
+  if (mode == platform::FileDialogRequest::Mode::Save) request.proposed_name = "bookmarks.json";
+  return platform::wait_for_file_dialog(call.shell(), std::move(request));
+}
+
+}  // namespace
 
 Result<Json> export_bookmarks_to_file(CommandCall& call, std::string path) {
-  return store::export_bookmarks_to_file(call.state<store::Store>(), path);
+  return exported(store::export_bookmarks_to_file(call.state<store::Store>(), path));
 }
 Result<Json> import_bookmarks_from_file(CommandCall& call, std::string path) {
-  return store::import_bookmarks_from_file(call.shell(), call.state<store::Store>(), path);
+  return imported(call, store::import_bookmarks_from_file(call.state<store::Store>(), path));
 }
 Result<Json> pick_bookmarks_file(CommandCall& call) {
-  return store::pick_bookmarks_file(call.shell(), call.state<store::Store>());
+  auto chosen = ask_for_bookmarks_file(call, platform::FileDialogRequest::Mode::Open);
+  if (!chosen) return error(chosen.error());
+  if (!*chosen) return Json(nullptr);
+  return imported(call, store::import_bookmarks_from_file(call.state<store::Store>(), **chosen));
 }
 Result<Json> pick_bookmarks_export_path(CommandCall& call) {
-  return store::pick_bookmarks_export_path(call.shell(), call.state<store::Store>());
+  auto chosen = ask_for_bookmarks_file(call, platform::FileDialogRequest::Mode::Save);
+  if (!chosen) return error(chosen.error());
+  if (!*chosen) return Json(nullptr);
+  return exported(store::export_bookmarks_to_file(call.state<store::Store>(), **chosen));
 }
-Result<Json> find_browser_bookmarks(CommandCall&) { return store::find_browser_bookmarks(); }
+Result<Json> find_browser_bookmarks(CommandCall&) {
+  return store::found_bookmarks_json(store::scan_browser_bookmarks());
+}
 Result<Json> import_found_bookmarks(CommandCall& call, std::string path) {
-  return store::import_found_bookmarks(call.shell(), call.state<store::Store>(), path);
+  return imported(call, store::import_found_bookmarks(call.state<store::Store>(), path));
 }
 
 }  // namespace qv::app::handlers

@@ -90,6 +90,8 @@ Result<Json> create_bookmark_folder(CommandCall& call, std::string name, std::op
 Result<Json> rename_bookmark_folder(CommandCall& call, std::uint64_t id, std::string name);
 Result<Json> delete_bookmark_folder(CommandCall& call, std::uint64_t id);
 Result<Json> move_bookmark_folder(CommandCall& call, std::uint64_t id, std::optional<std::uint64_t> parent);
+// Tells every web view that the bookmarks changed ("bookmarks-changed", payload null).
+void emit_bookmarks_changed(platform::Shell& shell);
 
 // Updates and release notes (update_handlers.cpp).
 Result<Json> get_update_state(CommandCall& call);

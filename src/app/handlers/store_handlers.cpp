@@ -54,39 +54,67 @@ Result<Json> clear_history_since(CommandCall& call, std::uint64_t since) {
   return store::clear_history_since(call.state<store::Store>(), since);
 }
 Result<Json> clear_history(CommandCall& call) { return store::clear_history(call.state<store::Store>()); }
-Result<Json> get_bookmarks(CommandCall& call) { return store::get_bookmarks(call.state<store::Store>()); }
-Result<Json> get_bookmark_folders(CommandCall& call) { return store::get_bookmark_folders(call.state<store::Store>()); }
+void emit_bookmarks_changed(platform::Shell& shell) { shell.emit_all("bookmarks-changed", Json(nullptr)); }
+
+namespace {
+
+// An edit's answer: whether the section changed; only a change is told to the chromes.
+Json bookmarks_edited(CommandCall& call, bool changed) {
+  if (changed) emit_bookmarks_changed(call.shell());
+  return Json(changed);
+}
+
+}  // namespace
+
+Result<Json> get_bookmarks(CommandCall& call) {
+  Json array = Json::array();
+  for (const auto& bookmark : store::get_bookmarks(call.state<store::Store>())) {
+    array.push_back(store::bookmark_json(bookmark));
+  }
+  return array;
+}
+Result<Json> get_bookmark_folders(CommandCall& call) {
+  Json array = Json::array();
+  for (const auto& folder : store::get_bookmark_folders(call.state<store::Store>())) {
+    array.push_back(store::folder_json(folder));
+  }
+  return array;
+}
 Result<Json> add_bookmark(CommandCall& call, std::string url, std::string title, std::optional<std::uint64_t> folder) {
   if (auto too_long = browser::address_length_error(url)) return error(*too_long);
-  return store::add_bookmark(call.shell(), call.state<store::Store>(), url, title, folder);
+  auto bookmark = store::add_bookmark(call.state<store::Store>(), url, title, folder);
+  emit_bookmarks_changed(call.shell());  // also for an address already saved
+  return store::bookmark_json(bookmark);
 }
 Result<Json> remove_bookmark(CommandCall& call, std::uint64_t id) {
-  return store::remove_bookmark(call.shell(), call.state<store::Store>(), id);
+  return bookmarks_edited(call, store::remove_bookmark(call.state<store::Store>(), id));
 }
 Result<Json> rename_bookmark(CommandCall& call, std::uint64_t id, std::string title) {
-  return store::rename_bookmark(call.shell(), call.state<store::Store>(), id, title);
+  return bookmarks_edited(call, store::rename_bookmark(call.state<store::Store>(), id, title));
 }
 Result<Json> set_bookmark_url(CommandCall& call, std::uint64_t id, std::string url) {
   if (auto too_long = browser::address_length_error(url)) return error(*too_long);
-  return store::set_bookmark_url(call.shell(), call.state<store::Store>(), id, url);
+  return bookmarks_edited(call, store::set_bookmark_url(call.state<store::Store>(), id, url));
 }
 Result<Json> move_bookmark(CommandCall& call, std::uint64_t id, std::optional<std::uint64_t> folder) {
-  return store::move_bookmark(call.shell(), call.state<store::Store>(), id, folder);
+  return bookmarks_edited(call, store::move_bookmark(call.state<store::Store>(), id, folder));
 }
 Result<Json> reorder_bookmark(CommandCall& call, std::uint64_t id, std::size_t index) {
-  return store::reorder_bookmark(call.shell(), call.state<store::Store>(), id, index);
+  return bookmarks_edited(call, store::reorder_bookmark(call.state<store::Store>(), id, index));
 }
 Result<Json> create_bookmark_folder(CommandCall& call, std::string name, std::optional<std::uint64_t> parent) {
-  return store::create_bookmark_folder(call.shell(), call.state<store::Store>(), name, parent);
+  auto folder = store::create_bookmark_folder(call.state<store::Store>(), name, parent);
+  emit_bookmarks_changed(call.shell());
+  return store::folder_json(folder);
 }
 Result<Json> rename_bookmark_folder(CommandCall& call, std::uint64_t id, std::string name) {
-  return store::rename_bookmark_folder(call.shell(), call.state<store::Store>(), id, name);
+  return bookmarks_edited(call, store::rename_bookmark_folder(call.state<store::Store>(), id, name));
 }
 Result<Json> delete_bookmark_folder(CommandCall& call, std::uint64_t id) {
-  return store::delete_bookmark_folder(call.shell(), call.state<store::Store>(), id);
+  return bookmarks_edited(call, store::delete_bookmark_folder(call.state<store::Store>(), id));
 }
 Result<Json> move_bookmark_folder(CommandCall& call, std::uint64_t id, std::optional<std::uint64_t> parent) {
-  return store::move_bookmark_folder(call.shell(), call.state<store::Store>(), id, parent);
+  return bookmarks_edited(call, store::move_bookmark_folder(call.state<store::Store>(), id, parent));
 }
 
 }  // namespace qv::app::handlers

@@ -75,7 +75,7 @@ TEST(BrowserBookmarksScan, FindsProfilesOneAndTwoLevelsDownInTableOrder) {
 TEST(BrowserBookmarksScan, NoConfigurationFolderFindsNothing) {
   qv::testing::TempFolder home;
   ConfigHome config(home.path() / "missing");
-  EXPECT_EQ(*find_browser_bookmarks(), Json::array());
+  EXPECT_TRUE(scan_browser_bookmarks().empty());
 }
 
 class BookmarkFileCommands : public store_testing::ProfileFolderTest {

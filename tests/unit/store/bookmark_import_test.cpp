@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store/bookmarks.h"
 #include "store/profile_folder.h"
 
@@ -237,25 +239,63 @@ TEST_F(BookmarkMerge, WritesTheFileOnceSomethingWasAdded) {
   EXPECT_EQ((*saved)["folders"].size(), 1u);
 }
 
-TEST_F(BookmarkMerge, AnImportThatWouldPassTheBookmarkLimitChangesNothing) {
-  store().bookmarks.with([](BookmarksFile& bookmarks) {
+TEST_F(BookmarkMerge, AnImportPastALimitChangesNothingAndOneJustWithinIsTaken) {
+  struct Case {
+    std::string name;
+    std::function<void(BookmarksFile&)> seed;
+    std::vector<ImportEntry> within;  // taken
+    std::uint64_t added;
+    std::vector<ImportEntry> past;  // refused
+    std::string refusal;
+  };
+  auto near_bookmark_limit = [](BookmarksFile& bookmarks) {
     for (std::uint64_t id = 1; id < kMaxBookmarks; ++id) {
       bookmarks.items.push_back(Bookmark{id, "https://s" + std::to_string(id) + ".example/", "S", 1, std::nullopt, 0});
     }
     bookmarks.next_id = kMaxBookmarks;
-  });
-  // One new address fits; a second one, or the same one twice, would not.
-  std::vector<ImportEntry> two{{"https://new1.example/", "N", "Folder", 0},
-                               {"https://new2.example/", "N", "Folder", 0}};
-  auto refused = import_bookmark_entries(store(), two);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "importing would bring the bookmarks to 500001; at most 500000 are kept");
-  EXPECT_EQ(section().items.size(), kMaxBookmarks - 1);
-  EXPECT_TRUE(section().folders.empty());
-  EXPECT_EQ(import({{"https://s1.example/", "S", std::nullopt, 0},
-                    {"https://new1.example/", "N", std::nullopt, 0},
-                    {"https://new1.example/", "N", std::nullopt, 0}}),
-            1u);
+  };
+  // Sibling folders below one that is already there, which does not count; a path repeated counts once.
+  std::vector<ImportEntry> sibling_folders{{"https://k.example/", "K", "Known", 0}};
+  for (std::size_t i = 0; i < kMaxImportFolders; ++i) {
+    sibling_folders.push_back({"https://f" + std::to_string(i) + ".example/", "F", "Known/f" + std::to_string(i), 0});
+  }
+  sibling_folders.push_back({"https://again.example/", "A", "Known/f0", 0});
+  std::vector<ImportEntry> one_folder_more = sibling_folders;
+  one_folder_more.push_back({"https://more.example/", "M", "More", 0});
+  const std::vector<Case> cases = {
+      // One new address fits; a second one, or the same one twice, would not.
+      {"bookmarks",
+       near_bookmark_limit,
+       {{"https://s1.example/", "S", std::nullopt, 0},
+        {"https://new1.example/", "N", std::nullopt, 0},
+        {"https://new1.example/", "N", std::nullopt, 0}},
+       1,
+       {{"https://new1.example/", "N", "Folder", 0}, {"https://new2.example/", "N", "Folder", 0}},
+       "importing would bring the bookmarks to 500001; at most 500000 are kept"},
+      {"folders",
+       [](BookmarksFile& bookmarks) {
+         bookmarks.folders.push_back(BookmarkFolder{1, "Known", std::nullopt, 1, 0});
+         bookmarks.next_id = 1;
+       },
+       sibling_folders, kMaxImportFolders + 2, one_folder_more,
+       "importing would add more than 20000 folders; at most 20000 are added at once"},
+  };
+  for (const Case& c : cases) {
+    auto seeded = [&] {
+      store().bookmarks.with([&](BookmarksFile& bookmarks) {
+        bookmarks = BookmarksFile{};
+        c.seed(bookmarks);
+      });
+      return std::pair(section().items.size(), section().folders.size());
+    };
+    const auto before = seeded();
+    auto refused = import_bookmark_entries(store(), c.past);
+    ASSERT_FALSE(refused) << c.name;
+    EXPECT_EQ(refused.error(), c.refusal) << c.name;
+    EXPECT_EQ(std::pair(section().items.size(), section().folders.size()), before) << c.name;
+    EXPECT_EQ(import(c.within), c.added) << c.name;
+  }
+  EXPECT_EQ(section().folders.size(), kMaxImportFolders + 1);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_call.h"
+#include "app/handlers/handlers.h"
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
 #include "support/listening_chrome.h"
@@ -85,11 +87,13 @@ class Bookmarks : public store_testing::ProfileFolderTest {
   void SetUp() override {
     ProfileFolderTest::SetUp();
     store_ = load_store(folder());
+    shell_.manage(store_);
     qv::testing::open_listening_chrome(shell_);
   }
   Store& store() { return *store_; }
   void settle() const override { store_->flush_saves(); }
-  SimShell& shell() { return shell_; }
+  // The commands' bindings are called as the chrome of "main" would, with their arguments read.
+  app::CommandCall& call() { return call_; }
   void seed(std::vector<Bookmark> items, std::vector<BookmarkFolder> folders = {}, std::uint64_t next_id = 100) {
     store().bookmarks.with([&](BookmarksFile& section) {
       section = BookmarksFile{next_id, std::move(items), std::move(folders)};
@@ -111,18 +115,20 @@ class Bookmarks : public store_testing::ProfileFolderTest {
  private:
   SimShell shell_;
   std::shared_ptr<Store> store_;
+  Json no_payload_ = Json::object();
+  app::CommandCall call_{shell_, "bookmarks", {}, no_payload_, "main"};
 };
 
 TEST_F(Bookmarks, EmptySectionListsNothing) {
-  EXPECT_EQ(*get_bookmarks(store()), Json::array());
-  EXPECT_EQ(*get_bookmark_folders(store()), Json::array());
+  EXPECT_EQ(*app::handlers::get_bookmarks(call()), Json::array());
+  EXPECT_EQ(*app::handlers::get_bookmark_folders(call()), Json::array());
 }
 
 TEST_F(Bookmarks, FoldersAndBookmarksShareOneCounterFromOne) {
   set_now(500);
-  auto first = add_bookmark(shell(), store(), "https://a/", "A", std::nullopt);
-  auto made = create_bookmark_folder(shell(), store(), "F", std::nullopt);
-  auto second = add_bookmark(shell(), store(), "https://b/", "B", 2);
+  auto first = app::handlers::add_bookmark(call(), "https://a/", "A", std::nullopt);
+  auto made = app::handlers::create_bookmark_folder(call(), "F", std::nullopt);
+  auto second = app::handlers::add_bookmark(call(), "https://b/", "B", 2);
   EXPECT_EQ((*first)["id"], 1);
   EXPECT_EQ((*made)["id"], 2);
   EXPECT_EQ(to_compact_text(*second),
@@ -137,19 +143,19 @@ TEST_F(Bookmarks, FoldersAndBookmarksShareOneCounterFromOne) {
 
 TEST_F(Bookmarks, StoredNextIdBehindTheRecordsNeverYieldsADuplicate) {
   seed({bookmark_record(6, 0, 0), bookmark_record(9, 0, 1)}, {}, 5);
-  EXPECT_EQ((*add_bookmark(shell(), store(), "https://x/", "", std::nullopt))["id"], 7);
-  EXPECT_EQ((*create_bookmark_folder(shell(), store(), "F", std::nullopt))["id"], 8);
-  EXPECT_EQ((*add_bookmark(shell(), store(), "https://y/", "", std::nullopt))["id"], 10);
+  EXPECT_EQ((*app::handlers::add_bookmark(call(), "https://x/", "", std::nullopt))["id"], 7);
+  EXPECT_EQ((*app::handlers::create_bookmark_folder(call(), "F", std::nullopt))["id"], 8);
+  EXPECT_EQ((*app::handlers::add_bookmark(call(), "https://y/", "", std::nullopt))["id"], 10);
 }
 
 TEST_F(Bookmarks, AddingASavedAddressAnswersItUnchangedWritesNothingButEmits) {
   seed({bookmark_record(1, 5, 3)}, {folder_record(5, 0, 0)});
-  auto again = add_bookmark(shell(), store(), "https://1.example/", "Other title", std::nullopt);
+  auto again = app::handlers::add_bookmark(call(), "https://1.example/", "Other title", std::nullopt);
   EXPECT_EQ(*again, bookmark_json(bookmark_record(1, 5, 3)));
   EXPECT_FALSE(exists("bookmarks.json"));
   EXPECT_EQ(events(), 1u);
 
-  auto spaced = add_bookmark(shell(), store(), "https://1.example/ ", "", 42);  // not the same address
+  auto spaced = app::handlers::add_bookmark(call(), "https://1.example/ ", "", 42);  // not the same address
   EXPECT_EQ((*spaced)["id"], 101);
   EXPECT_TRUE((*spaced)["folder"].is_null());  // folder 42 does not exist
   EXPECT_EQ((*spaced)["position"], 0);
@@ -157,29 +163,30 @@ TEST_F(Bookmarks, AddingASavedAddressAnswersItUnchangedWritesNothingButEmits) {
 
 TEST_F(Bookmarks, RemoveLeavesAGapAndUnknownIdsChangeNothing) {
   seed({bookmark_record(1, 0, 0), bookmark_record(2, 0, 1), bookmark_record(3, 0, 2)});
-  EXPECT_EQ(*remove_bookmark(shell(), store(), 9), Json(false));
+  EXPECT_EQ(*app::handlers::remove_bookmark(call(), 9), Json(false));
   EXPECT_EQ(events(), 0u);
-  EXPECT_EQ(*remove_bookmark(shell(), store(), 2), Json(true));
+  EXPECT_EQ(*app::handlers::remove_bookmark(call(), 2), Json(true));
   EXPECT_EQ(placed(section().items), (std::vector<Placed>{{1, 0, 0}, {3, 0, 2}}));
   EXPECT_EQ(events(), 1u);
 
   // Reordering then renumbers the folder from zero.
-  EXPECT_EQ(*reorder_bookmark(shell(), store(), 3, 0), Json(true));
+  EXPECT_EQ(*app::handlers::reorder_bookmark(call(), 3, 0), Json(true));
   EXPECT_EQ(placed(section().items), (std::vector<Placed>{{3, 0, 0}, {1, 0, 1}}));
 }
 
 TEST_F(Bookmarks, RenameAndReaddressTrimAndRefuseNoChanges) {
   seed({bookmark_record(1, 0, 0), bookmark_record(2, 0, 1)});
-  EXPECT_EQ(*rename_bookmark(shell(), store(), 1, "  Word \xE2\x80\x83"), Json(true));
+  EXPECT_EQ(*app::handlers::rename_bookmark(call(), 1, "  Word \xE2\x80\x83"), Json(true));
   EXPECT_EQ(section().items[0].title, "Word");
-  EXPECT_EQ(*rename_bookmark(shell(), store(), 1, "Word"), Json(false));
-  EXPECT_EQ(*rename_bookmark(shell(), store(), 1, "   "), Json(false));
-  EXPECT_EQ(*rename_bookmark(shell(), store(), 7, "X"), Json(false));
+  EXPECT_EQ(*app::handlers::rename_bookmark(call(), 1, "Word"), Json(false));
+  EXPECT_EQ(*app::handlers::rename_bookmark(call(), 1, "   "), Json(false));
+  EXPECT_EQ(*app::handlers::rename_bookmark(call(), 7, "X"), Json(false));
 
   set_now(777);
-  EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, "https://2.example/"), Json(false));    // bookmark 2's address
-  EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, " https://1.example/ "), Json(false));  // unchanged once trimmed
-  EXPECT_EQ(*set_bookmark_url(shell(), store(), 1, " https://new.example/ "), Json(true));
+  EXPECT_EQ(*app::handlers::set_bookmark_url(call(), 1, "https://2.example/"), Json(false));  // bookmark 2's address
+  EXPECT_EQ(*app::handlers::set_bookmark_url(call(), 1, " https://1.example/ "),
+            Json(false));  // unchanged once trimmed
+  EXPECT_EQ(*app::handlers::set_bookmark_url(call(), 1, " https://new.example/ "), Json(true));
   EXPECT_EQ(section().items[0].url, "https://new.example/");
   EXPECT_EQ(section().items[0].added_at, 777u);
   EXPECT_EQ(section().items[1], bookmark_record(2, 0, 1));
@@ -188,13 +195,13 @@ TEST_F(Bookmarks, RenameAndReaddressTrimAndRefuseNoChanges) {
 
 TEST_F(Bookmarks, MoveGoesLastIntoAnExistingFolderOrTheTopLevel) {
   seed({bookmark_record(1, 0, 0), bookmark_record(2, 5, 0), bookmark_record(3, 5, 4)}, {folder_record(5, 0, 0)});
-  EXPECT_EQ(*move_bookmark(shell(), store(), 1, 42), Json(false));  // no folder 42: the top level, where it is
-  EXPECT_EQ(*move_bookmark(shell(), store(), 9, 5), Json(false));
+  EXPECT_EQ(*app::handlers::move_bookmark(call(), 1, 42), Json(false));  // no folder 42: the top level, where it is
+  EXPECT_EQ(*app::handlers::move_bookmark(call(), 9, 5), Json(false));
   EXPECT_EQ(events(), 0u);
-  EXPECT_EQ(*move_bookmark(shell(), store(), 1, 5), Json(true));
+  EXPECT_EQ(*app::handlers::move_bookmark(call(), 1, 5), Json(true));
   EXPECT_EQ(order_in(5), (std::vector<std::uint64_t>{2, 3, 1}));
   EXPECT_EQ(placed(section().items), (std::vector<Placed>{{2, 5, 0}, {3, 5, 1}, {1, 5, 2}}));
-  EXPECT_EQ(*move_bookmark(shell(), store(), 3, std::nullopt), Json(true));
+  EXPECT_EQ(*app::handlers::move_bookmark(call(), 3, std::nullopt), Json(true));
   EXPECT_EQ(order_in(0), (std::vector<std::uint64_t>{3}));
 }
 
@@ -212,7 +219,7 @@ TEST_F(Bookmarks, ReorderTakesAnInsertionPointCountedWithTheBookmarkInPlace) {
   for (const auto& c : cases) {
     seed({bookmark_record(1, 0, 0), bookmark_record(2, 0, 1), bookmark_record(3, 0, 2), bookmark_record(4, 9, 7)},
          {folder_record(9, 0, 0)});
-    auto answer = reorder_bookmark(shell(), store(), c.id, c.index);
+    auto answer = app::handlers::reorder_bookmark(call(), c.id, c.index);
     EXPECT_EQ(*answer, Json(!c.order.empty())) << c.id << " to " << c.index;
     if (c.order.empty()) continue;
     EXPECT_EQ(order_in(0), c.order) << c.id << " to " << c.index;
@@ -242,14 +249,14 @@ TEST_F(Bookmarks, FolderNamesAreTrimmedThenCutOnCreationOnly) {
       {std::string(130, 'a') + "\xC3\xA9", std::string(120, 'a')},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ((*create_bookmark_folder(shell(), store(), c.given, std::nullopt))["name"], c.stored) << c.given;
+    EXPECT_EQ((*app::handlers::create_bookmark_folder(call(), c.given, std::nullopt))["name"], c.stored) << c.given;
   }
-  auto id = (*create_bookmark_folder(shell(), store(), "short", 999))["id"].get<std::uint64_t>();
+  auto id = (*app::handlers::create_bookmark_folder(call(), "short", 999))["id"].get<std::uint64_t>();
   EXPECT_TRUE(section().folders.back().parent == std::nullopt);
-  EXPECT_EQ(*rename_bookmark_folder(shell(), store(), id, letters), Json(true));
+  EXPECT_EQ(*app::handlers::rename_bookmark_folder(call(), id, letters), Json(true));
   EXPECT_EQ(section().folders.back().name, letters);
-  EXPECT_EQ(*rename_bookmark_folder(shell(), store(), id, " " + letters), Json(false));
-  EXPECT_EQ(*rename_bookmark_folder(shell(), store(), id, "\t"), Json(false));
+  EXPECT_EQ(*app::handlers::rename_bookmark_folder(call(), id, " " + letters), Json(false));
+  EXPECT_EQ(*app::handlers::rename_bookmark_folder(call(), id, "\t"), Json(false));
 }
 
 TEST_F(Bookmarks, DeletingAFolderMovesItsContentsUpOneLevel) {
@@ -257,8 +264,8 @@ TEST_F(Bookmarks, DeletingAFolderMovesItsContentsUpOneLevel) {
   seed({bookmark_record(10, 2, 0), bookmark_record(11, 0, 0)},
        {folder_record(1, 0, 0, "X"), folder_record(2, 0, 1, "D"), folder_record(3, 0, 2, "Y"),
         folder_record(4, 2, 0, "E"), folder_record(5, 2, 1, "F")});
-  EXPECT_EQ(*delete_bookmark_folder(shell(), store(), 99), Json(false));
-  EXPECT_EQ(*delete_bookmark_folder(shell(), store(), 2), Json(true));
+  EXPECT_EQ(*app::handlers::delete_bookmark_folder(call(), 99), Json(false));
+  EXPECT_EQ(*app::handlers::delete_bookmark_folder(call(), 2), Json(true));
   auto folders = section().folders;
   sort_in_folder_order(folders);
   EXPECT_EQ(placed(folders), (std::vector<Placed>{{1, 0, 0}, {4, 0, 1}, {5, 0, 2}, {3, 0, 3}}));
@@ -273,23 +280,23 @@ TEST_F(Bookmarks, FolderMovesIntoItselfOrBelowAreRefused) {
       {1, 1}, {1, 2}, {1, 3}, {1, 77}, {1, std::nullopt}, {99, 4}, {2, 1},
   };
   for (const auto& [id, parent] : refused) {
-    EXPECT_EQ(*move_bookmark_folder(shell(), store(), id, parent), Json(false)) << id;
+    EXPECT_EQ(*app::handlers::move_bookmark_folder(call(), id, parent), Json(false)) << id;
   }
   EXPECT_EQ(events(), 0u);
 
-  EXPECT_EQ(*move_bookmark_folder(shell(), store(), 2, 4), Json(true));
+  EXPECT_EQ(*app::handlers::move_bookmark_folder(call(), 2, 4), Json(true));
   auto folders = section().folders;
   sort_in_folder_order(folders);
   EXPECT_EQ(placed(folders), (std::vector<Placed>{{1, 0, 0}, {4, 0, 1}, {3, 2, 0}, {2, 4, 0}}));
-  EXPECT_EQ(*move_bookmark_folder(shell(), store(), 3, std::nullopt), Json(true));
+  EXPECT_EQ(*app::handlers::move_bookmark_folder(call(), 3, std::nullopt), Json(true));
   EXPECT_EQ(events(), 2u);
 }
 
 TEST_F(Bookmarks, FolderMoveEndsEvenWhenTheLoadedParentsLoop) {
   // 10 and 11 name each other; 1 is a well-formed top-level folder.
   seed({}, {folder_record(1, 0, 0), folder_record(10, 11, 0), folder_record(11, 10, 0)});
-  EXPECT_EQ(*move_bookmark_folder(shell(), store(), 1, 10), Json(false));
-  EXPECT_EQ(*move_bookmark_folder(shell(), store(), 10, 1), Json(true));
+  EXPECT_EQ(*app::handlers::move_bookmark_folder(call(), 1, 10), Json(false));
+  EXPECT_EQ(*app::handlers::move_bookmark_folder(call(), 10, 1), Json(true));
 }
 
 }  // namespace
