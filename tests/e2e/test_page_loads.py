@@ -224,13 +224,13 @@ class PageLoads(LoopbackTestCase):
         files = sorted(path.name for path in (self.home.root / "Downloads").iterdir())
         self.assertEqual(files, ["ok (1).bin", "ok.bin"])
 
-    @unittest.skip("not passing in the real window yet: the typed file address stays a web target")
     def test_a_typed_address_of_another_scheme_is_refused_with_a_page_that_says_so(self):
         browser = self.start()
         local = "file:///usr/share/doc/base-files/README"
         self.type_address(browser, local)
-        tab = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"] and t["url"] == local), None),
-                               what="the refused address")
+        # The tab takes the address first, and is marked refused once the engine has asked about it.
+        tab = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"] and t["url"] == local and
+                                             t["target"]["kind"] != "web"), None), what="the refused address")
         self.assertEqual(tab["target"], {"kind": "failed", "url": local, "reason": "refused"})
         text = browser.wait_for(lambda: (lambda v: v if "http and https addresses only" in (v or "") else None)(
             browser.eval("document.body.innerText")["value"]), what="the refused page")
