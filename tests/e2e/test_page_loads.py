@@ -119,7 +119,6 @@ class PageLoads(LoopbackTestCase):
             self.assertEqual(seen["first"], width, f"{name}: {seen}")
         return seen["first"]
 
-    @unittest.skip("not passing in the real window yet: the popup row of the table never gets its window")
     def test_every_kind_of_tab_sees_its_real_viewport_from_the_first_script(self):
         browser = self.start()
         browser.value("set_startup", {"startup": "restore"})
@@ -137,7 +136,7 @@ class PageLoads(LoopbackTestCase):
 
         # A popup window the page opens on a click: the page sees the popup's own width.
         browser.value("activate_tab", {"tabId": first})
-        time.sleep(0.5)
+        browser.wait_page_drawn(first)
         self.display.xdotool("mousemove", "--window", window, "500", "700", "click", "1")
         popup = browser.wait_for(lambda: next((label for label in browser.windows() if label != "main"), None),
                                  what="the popup window")
@@ -147,7 +146,7 @@ class PageLoads(LoopbackTestCase):
         self.assertEqual(self.viewport(browser, popup_tab["id"])["load"], popup_width)
         self.assertEqual(self.width_now(browser, popup_tab["id"]), popup_width)
         self.keep("viewport-popup.png")
-        browser.value("close_window", window=popup)
+        browser.eval("window.__QUORVANE__.window.close()", window=popup)
 
         # A tab moved into another window as it loads.
         other = browser.value("create_window")
@@ -157,7 +156,7 @@ class PageLoads(LoopbackTestCase):
         browser.value("move_tab_to_window", {"tabId": moved, "window": other, "index": 9})
         arrived = self.tab_with(browser, self.server.url("/vp/moved.html"), window=other)
         self.assert_real_viewport(browser, arrived["id"], "moved tab", width)
-        browser.value("close_window", window=other)
+        browser.eval("window.__QUORVANE__.window.close()", window=other)
 
         for name in ("third", "fourth"):
             tab_id = browser.value("create_tab", {"url": self.server.url(f"/vp/{name}.html")})["id"]

@@ -11,8 +11,11 @@ namespace {
 
 GtkContentView* self(gpointer data) { return static_cast<GtkContentView*>(data); }
 
-// How long a view's first load waits for the window to lay the view out.
+// How long a view's first load waits for the window to lay the view out, once the window is on
+// screen; and how long in all while the window is still to come (a restored session's windows show
+// only once their chrome is ready, later on a busy machine).
 constexpr guint kSizeWaitMs = 500;
+constexpr guint kLongestSizeWaitMs = 10000;
 
 // The frame asks for no size of its own: the overlay gives it the window's area less its margins.
 void measure_frame(GtkWidget*, GtkOrientation, int, int* minimum, int* natural, int* minimum_baseline,
@@ -311,6 +314,11 @@ void GtkContentView::navigate(const std::string& url) {
           kSizeWaitMs,
           +[](gpointer data) -> gboolean {
             auto* self = static_cast<GtkContentView*>(data);
+            self->size_waited_ms_ += kSizeWaitMs;
+            // A whole wait once the window is on screen, for its first layout.
+            bool on_screen = gtk_widget_get_mapped(self->frame_);
+            bool waited_on_screen = std::exchange(self->size_wait_on_screen_, on_screen);
+            if (!waited_on_screen && self->size_waited_ms_ < kLongestSizeWaitMs) return G_SOURCE_CONTINUE;
             self->size_wait_timeout_ = 0;
             self->sized_ = true;
             self->start_pending_load();

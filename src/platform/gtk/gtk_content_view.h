@@ -89,8 +89,8 @@ class GtkContentView : public ContentView {
   void cancel_pending_show();
   void hide_now();
   // The engine's first page, and its first scripts, see the viewport the view has when its load
-  // starts: a view's first load waits until the window has laid the view out (or a short while, for a
-  // window that never lays out, such as a minimized one).
+  // starts: a view's first load waits until the window has laid the view out (or a short while once
+  // the window is on screen, for a window that never lays out, such as a minimized one).
   static void allocate_frame(GtkWidget* frame, int width, int height, int baseline);
   void on_sized(int width, int height);
   void start_pending_load();
@@ -100,6 +100,8 @@ class GtkContentView : public ContentView {
   std::string pending_url_;
   guint pending_load_source_ = 0;  // the idle that starts the pending load once the view has its size
   guint size_wait_timeout_ = 0;    // starts it anyway when no layout comes
+  guint size_waited_ms_ = 0;
+  bool size_wait_on_screen_ = false;
 
   bool wanted_visible_ = false;
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
