@@ -33,7 +33,8 @@ def page_answers(probe, begin, end):
 def bench_find_steps(display, program_with_pages, probe_class):
     """Steps through the matches of "a" on the 200,000-match page: the time of each find_next from the
     automation socket to its answer, and the page's longest answer to a script in the 0.3 s after each
-    step (its drawing included); then the engine's own find controller stepping on the same page."""
+    step (its drawing included), beside the same for a change of one paragraph's colour; then the
+    engine's own find controller stepping on the same page."""
     import pages
 
     pages.PAGES["/many-matches.html"] = many_matches_page()
@@ -46,7 +47,7 @@ def bench_find_steps(display, program_with_pages, probe_class):
             browser.value("find_status")), timeout=60, what="the search's answer")
         time.sleep(1)
         probe = probe_class(browser.socket_path, {"op": "eval_tab", "tab": tab_id, "script": "1"})
-        steps, after = [], []
+        steps, after, repaint = [], [], []
         try:
             for _ in range(STEPS):
                 begin = time.perf_counter()
@@ -54,6 +55,14 @@ def bench_find_steps(display, program_with_pages, probe_class):
                 steps.append((time.perf_counter() - begin) * 1000)
                 time.sleep(0.3)
                 after.append(max(page_answers(probe, begin, time.perf_counter())))
+            # The floor under the figure above: the engine drawing the smallest change there is, one
+            # paragraph's colour, on the same page with the same marks, and nothing else.
+            for turn in range(STEPS // 3):
+                begin = time.perf_counter()
+                browser.request("eval_tab", tab=tab_id, script="document.body.children[1].style.color = "
+                                f"'{('red', 'blue')[turn % 2]}', 1")
+                time.sleep(0.3)
+                repaint.append(max(page_answers(probe, begin, time.perf_counter())))
         finally:
             probe.close()
         browser.quit()
@@ -63,7 +72,9 @@ def bench_find_steps(display, program_with_pages, probe_class):
           f"({found['match_count']} found, ended at {state['current_match']}), {STEPS} steps: "
           f"median {statistics.median(steps):.1f} ms, max {max(steps):.1f} ms; the page's longest answer "
           f"within 0.3 s of a step: median {statistics.median(after):.1f} ms, max {max(after):.1f} ms; "
-          f"WebKit find controller search_next ({out[0]} matches): median {float(out[1]):.1f} ms")
+          f"WebKit find controller search_next ({out[0]} matches): median {float(out[1]):.1f} ms; the page's "
+          f"longest answer within 0.3 s of one paragraph's colour changing: median {statistics.median(repaint):.1f} ms, "
+          f"max {max(repaint):.1f} ms")
 
 
 def bench_find_responsive(display, program_with_pages, probe_class):

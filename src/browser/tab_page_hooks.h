@@ -20,6 +20,8 @@ class TabPageHooks : public platform::ContentViewListener {
   }
   // The scripts a tab's top documents get at creation, in injection order; an empty one is not injected.
   virtual std::vector<std::string> page_scripts(bool private_window) const = 0;
+  // Style sheets every frame's document gets at creation; none by default.
+  virtual std::vector<std::string> frame_style_sheets() const { return {}; }
   // Scripts for the page's own world, injected after those above; none by default.
   virtual std::vector<std::string> page_world_scripts(bool private_window) const {
     (void)private_window;

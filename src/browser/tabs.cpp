@@ -170,6 +170,7 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.frame_scripts = page_hooks.frame_scripts(settings.private_window);
   config.page_scripts = page_hooks.page_scripts(settings.private_window);
   config.page_world_scripts = page_hooks.page_world_scripts(settings.private_window);
+  config.frame_style_sheets = page_hooks.frame_style_sheets();
 
   auto built = run_on_main_and_wait(shell, [&shell, &page_hooks, config, shown]() -> Result<ViewBuild> {
     if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;

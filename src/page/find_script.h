@@ -18,4 +18,10 @@ std::string json_quote(std::string_view text);
 // The find script as every document gets it, its token filled in.
 const std::string& find_script_text();
 
+// How the find engine's two highlights look, in every frame's document from its creation: a style
+// element added at the first search would make the engine restyle the whole page at once.
+inline constexpr std::string_view kFindStyle =
+    "::highlight(quorvane-find-match){background-color:rgba(255,213,0,.45);}"
+    "::highlight(quorvane-find-active){background-color:#ff6d00;color:#ffffff;}";
+
 }  // namespace qv::page

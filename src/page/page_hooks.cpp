@@ -5,6 +5,7 @@
 #include "browser/session.h"
 #include "mirravel_id/pkce.h"
 #include "page/find_commands.h"
+#include "page/find_script.h"
 #include "page/forced_dark.h"
 #include "page/load_failure.h"
 #include "page/navigation_policy.h"
@@ -102,6 +103,8 @@ std::vector<std::string> PageHooks::frame_scripts(bool) const {
 }
 
 std::vector<std::string> PageHooks::page_scripts(bool) const { return page_scripts_for(); }
+
+std::vector<std::string> PageHooks::frame_style_sheets() const { return {std::string(kFindStyle)}; }
 
 std::vector<std::string> PageHooks::page_world_scripts(bool private_window) const {
   return page_world_scripts_for(private_window);

@@ -25,6 +25,7 @@ class PageHooks : public browser::TabPageHooks {
   std::vector<std::string> frame_scripts(bool private_window) const override;
   std::vector<std::string> page_scripts(bool private_window) const override;
   std::vector<std::string> page_world_scripts(bool private_window) const override;
+  std::vector<std::string> frame_style_sheets() const override;
 
   platform::NavigationDecision on_navigation_requested(const std::string& view_label,
                                                        const platform::NavigationRequest& request) override;

@@ -49,6 +49,9 @@ struct ContentViewConfig {
   // Scripts injected the same way into the page's own world, after those above: what they define the
   // page's scripts see, so they carry nothing of the browser's.
   std::vector<std::string> page_world_scripts;
+  // Style sheets every frame's document gets at the user's level from its creation: rules that are
+  // there before the first layout cost the page nothing when something starts using them.
+  std::vector<std::string> frame_style_sheets;
 };
 
 // The engine's failure of a load, as the engine reports it; the core maps it to its own words.

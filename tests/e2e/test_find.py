@@ -230,7 +230,8 @@ class Find(LoopbackTestCase):
         # once per document.)
         names = self.page(browser, tab_id, "Object.getOwnPropertyNames(window).filter(n => n.includes('quorvane'))")
         self.assertEqual(names, [])
-        self.assertEqual(self.page(browser, tab_id, "!!document.getElementById('quorvane-find-style')"), True)
+        # The marks' look comes with the document, so the page's nodes stay as they were while they show.
+        self.assertEqual(self.page(browser, tab_id, "document.documentElement.outerHTML"), body_before)
         closed = browser.value("find_close")
         self.assertEqual((closed["open"], closed["match_count"]), (False, 0))
         self.assertEqual(self.page(browser, tab_id, "CSS.highlights.size"), 0)

@@ -171,8 +171,6 @@ class PageBridge(LoopbackTestCase):
             self.assertEqual(self.shortcut_events(browser), expected, chord)
         self.assertEqual(browser.quit(), 0)
 
-    @unittest.skip("not passing in the real window yet: on a display with no GPU the page sometimes stops "
-                   "drawing once its tab is shown again, and the click into its frame is lost (README)")
     def test_browser_keys_and_the_page_menu_work_with_the_focus_in_a_frame_of_either_origin(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")

@@ -2,10 +2,11 @@
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
-from harness import Browser, LoopbackTestCase
+from harness import ActiveWindowTestCase, Browser, LoopbackTestCase, wait_until
 from pages import free_port_that_refuses
 
 
@@ -202,6 +203,47 @@ class Tabs(LoopbackTestCase):
         self.browsers.append(again)
         again.wait_for(lambda: {one, two} <= {t["url"] for t in again.value("get_tabs")}, what="restored tabs")
         self.assertEqual(again.quit(), 0)
+
+
+def share_of_colour(path, colour):
+    """The share of a screenshot's pixels that are `colour`."""
+    out = subprocess.run(["convert", str(path), "-fuzz", "2%", "-fill", "black", "+opaque", colour, "-fill", "white",
+                          "-opaque", colour, "-format", "%[fx:mean]", "info:"],
+                         check=True, capture_output=True, text=True).stdout
+    return float(out.strip())
+
+
+class TabsOnScreen(ActiveWindowTestCase):
+    BLUE = "#3b82f6"  # /one.html
+    ORANGE = "#f59e0b"  # /two.html
+
+    def wait_on_screen(self, colour, what):
+        # The page fills most of the window, which covers over a third of the screen.
+        wait_until(lambda: share_of_colour(self.shot("tabs-on-screen.png"), colour) > 0.3, what, timeout=10)
+
+    def test_each_page_is_on_screen_every_time_its_tab_comes_back(self):
+        browser = self.start()
+        first = browser.value("get_tabs")[0]["id"]
+        browser.value("navigate_tab", {"tabId": first, "url": self.server.url("/two.html")})
+        self.wait_on_screen(self.ORANGE, "the first tab's page drawn")
+        front = browser.value("create_tab", {"url": self.server.url("/one.html")})["id"]
+        self.wait_on_screen(self.BLUE, "the new tab's page drawn")
+        # A third tab whose page loads behind the others.
+        behind = browser.value("create_tab", {"url": self.server.url("/one.html?behind")})["id"]
+        browser.value("activate_tab", {"tabId": first})
+        browser.wait_for(lambda: any(t["id"] == behind and t["title"] == "Page One" and not t["loading"]
+                                     for t in browser.value("get_tabs")), what="the tab behind loaded")
+        self.wait_on_screen(self.ORANGE, "the first tab's page drawn again")
+        for tab_id, colour in [(front, self.BLUE), (first, self.ORANGE), (behind, self.BLUE), (first, self.ORANGE),
+                               (front, self.BLUE), (first, self.ORANGE), (behind, self.BLUE)]:
+            browser.value("activate_tab", {"tabId": tab_id})
+            self.wait_on_screen(colour, f"{tab_id}'s page drawn when shown again")
+        # The same with the keyboard, from inside the page.
+        self.display.xdotool("key", "ctrl+Tab")
+        self.wait_on_screen(self.ORANGE, "the first tab's page drawn after Ctrl+Tab")
+        self.display.xdotool("key", "ctrl+Tab")
+        self.wait_on_screen(self.BLUE, "the next tab's page drawn after Ctrl+Tab")
+        self.assertEqual(browser.quit(), 0)
 
 
 if __name__ == "__main__":

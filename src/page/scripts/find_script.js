@@ -5,7 +5,12 @@
 //
 // The index (the document's rendered text flattened into one string, with the text node of every
 // offset) is built on demand and only marked stale by mutations. Matches are drawn through the page's
-// custom highlight registry, so the page's own nodes are never changed.
+// custom highlight registry, so the page's own nodes are never changed; how the two highlights look
+// comes with every document from its creation.
+//
+// A search works in slices of a few milliseconds and answers through a promise, so the page's own
+// scripts and input run between the slices; a newer search or a clear ends it at its next slice, and
+// steps wait for it.
 (function () {
   'use strict';
 
@@ -15,10 +20,8 @@
   var MAX_MATCHES = 5000;
   var HL_MATCH = 'quorvane-find-match';
   var HL_ACTIVE = 'quorvane-find-active';
-  var STYLE_ID = 'quorvane-find-style';
-  var STYLE_TEXT =
-    '::highlight(' + HL_MATCH + '){background-color:rgba(255,213,0,.45);}' +
-    '::highlight(' + HL_ACTIVE + '){background-color:#ff6d00;color:#ffffff;}';
+  // How long a search works before it lets the page run.
+  var SLICE_MS = 8;
   // Elements whose content is never page text.
   var SKIP = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'TEXTAREA', 'SELECT', 'OPTION', 'TITLE', 'HEAD',
     'META', 'LINK', 'SVG', 'CANVAS']);
@@ -32,9 +35,11 @@
   // The index.
   var text = '';
   var parts = [];   // {node, start} per indexed text node, in document order
-  var frames = [];  // frame elements found while indexing, still to be read
   var folded = null; // the index's text folded for searches that ignore case, made on first need
   var dirty = true;
+  // The search under way: its number (a newer search or a clear makes it stale) and its promise.
+  var generation = 0;
+  var running = null;
   // The last search.
   var ranges = [];
   var active = -1;
@@ -42,35 +47,11 @@
   var caseSensitive = false;
   // Drawing.
   var painters = new Map();      // document -> its Painter
-  var styleEl = null;            // the style element of the engine's own document
-  var ourStyles = new WeakSet(); // every style element the engine made, to recognise its own mutations
-  var madeStyles = [];           // the ones still to take out of their documents on "clear"
   var watchedFrames = new WeakSet();
   var observer = null;
 
-  function isOwnChange(record) {
-    var added = record.addedNodes;
-    var removed = record.removedNodes;
-    if (added.length === 0 && removed.length === 0) {
-      return !!record.target && record.target.id === STYLE_ID;
-    }
-    for (var i = 0; i < added.length; i++) {
-      if (!ourStyles.has(added[i])) return false;
-    }
-    for (var j = 0; j < removed.length; j++) {
-      if (!ourStyles.has(removed[j])) return false;
-    }
-    return true;
-  }
-
-  function onMutations(records) {
-    if (styleEl && !styleEl.isConnected) styleEl = null;
-    for (var i = 0; i < records.length; i++) {
-      if (!isOwnChange(records[i])) {
-        dirty = true;
-        return;
-      }
-    }
+  function onMutations() {
+    dirty = true;
   }
 
   function watch() {
@@ -81,7 +62,6 @@
 
   function boot() {
     watch();
-    styleEl = document.getElementById(STYLE_ID);
     // What the parser added before the observer existed is read again by the next search.
     dirty = true;
   }
@@ -132,22 +112,63 @@
     return style.visibility === 'visible' ? SHOWN : HIDDEN;
   }
 
-  // Appends the rendered text of one document to the index.
-  function collect(doc, chunks, length) {
+  // Lets the page run between slices of a search. Each slice ends after SLICE_MS; `pause` waits for
+  // the next task and answers whether the search is still the latest.
+  var channel = null;
+  var waiting = [];
+
+  function nextTask(callback) {
+    if (typeof MessageChannel !== 'function') {
+      setTimeout(callback, 0);
+      return;
+    }
+    if (!channel) {
+      channel = new MessageChannel();
+      channel.port1.onmessage = function () {
+        var next = waiting.shift();
+        if (next) next();
+      };
+    }
+    waiting.push(callback);
+    channel.port2.postMessage(0);
+  }
+
+  function Slicer(mine) {
+    this.mine = mine;
+    this.end = performance.now() + SLICE_MS;
+  }
+
+  Slicer.prototype.due = function () {
+    return performance.now() >= this.end;
+  };
+
+  Slicer.prototype.pause = function () {
+    var self = this;
+    return new Promise(nextTask).then(function () {
+      self.end = performance.now() + SLICE_MS;
+      return self.mine === generation;
+    });
+  };
+
+  // Appends the rendered text of one document to `index`; false when the search became stale on the
+  // way.
+  async function collect(doc, index, slicer) {
     var root = doc.body || doc.documentElement;
-    if (!root) return length;
+    if (!root) return true;
     var view = doc.defaultView;
     var stack = [root];
     var shown = [true];  // per stack entry: whether the text of its parent is visible
+    var visited = 0;
     while (stack.length > 0) {
+      if ((++visited & 63) === 0 && slicer.due() && !(await slicer.pause())) return false;
       var node = stack.pop();
       var visible = shown.pop();
       if (node.nodeType === 3) {
         var value = node.nodeValue;
         if (value && visible) {
-          parts.push({ node: node, start: length });
-          chunks.push(value);
-          length += value.length;
+          index.parts.push({ node: node, start: index.length });
+          index.chunks.push(value);
+          index.length += value.length;
         }
         continue;
       }
@@ -159,13 +180,13 @@
       // A closed details element draws its summary alone (some engines keep a box for the rest).
       var summary = tag === 'DETAILS' && !node.open ? node.querySelector(':scope > summary') : undefined;
       if (tag === 'IFRAME') {
-        frames.push(node);
+        index.frames.push(node);
         watchFrame(node);
         continue;
       }
       if (BLOCK.has(tag)) {
-        chunks.push('\n');
-        length += 1;
+        index.chunks.push('\n');
+        index.length += 1;
       }
       for (var child = node.lastChild; child; child = child.previousSibling) {
         if (summary !== undefined && child !== summary) continue;
@@ -173,27 +194,35 @@
         shown.push(state === SHOWN);
       }
     }
-    return length;
+    return true;
   }
 
-  function rebuild() {
-    parts = [];
-    frames = [];
-    var chunks = [];
-    var length = collect(document, chunks, 0);
+  // Builds the index again; false when the search became stale on the way (the index stays stale).
+  async function rebuild(slicer) {
+    // A change from here on marks the new index stale again.
+    dirty = false;
+    var index = { chunks: [], parts: [], frames: [], length: 0 };
+    if (!(await collect(document, index, slicer))) {
+      dirty = true;
+      return false;
+    }
     // Frames found on the way are appended, so frames inside frames are read in the same pass.
-    for (var i = 0; i < frames.length; i++) {
+    for (var i = 0; i < index.frames.length; i++) {
       var doc = null;
       try {
-        doc = frames[i].contentDocument;
+        doc = index.frames[i].contentDocument;
       } catch (e) {
         doc = null;
       }
-      if (doc) length = collect(doc, chunks, length);
+      if (doc && !(await collect(doc, index, slicer))) {
+        dirty = true;
+        return false;
+      }
     }
-    text = chunks.join('');
+    parts = index.parts;
+    text = index.chunks.join('');
     folded = null;
-    dirty = false;
+    return true;
   }
 
   // Where each unit of a folded text came from. Folding changes the length only at the few code
@@ -323,39 +352,25 @@
     painters.clear();
   }
 
-  function ensureStyle(doc) {
-    var place = doc.head || doc.documentElement;
-    if (!place) return;
-    var element = doc.getElementById(STYLE_ID);
-    if (!element) {
-      element = doc.createElement('style');
-      element.id = STYLE_ID;
-      element.textContent = STYLE_TEXT;
-      ourStyles.add(element);
-      madeStyles.push(element);
-      place.appendChild(element);
-    }
-    if (doc === document) styleEl = element;
-  }
-
-  // Registers the marks of a new search, one painter per document that holds matches.
-  function paint() {
+  // Registers the marks of a new search, one painter per document that holds matches; false when
+  // the search became stale on the way.
+  async function paint(found, slicer) {
     clearPaint();
-    for (var i = 0; i < ranges.length; i++) {
-      var doc = ownerOf(ranges[i]);
+    for (var i = 0; i < found.length; i++) {
+      if ((i & 63) === 63 && slicer.due() && !(await slicer.pause())) return false;
+      var doc = ownerOf(found[i]);
       var painter = painters.get(doc);
       if (painter === undefined) {
         var view = doc.defaultView;
         painter = canHighlight(view) ? new Painter(doc, view) : null;
-        if (painter) ensureStyle(doc);
         painters.set(doc, painter);
       }
-      if (painter) painter.add(ranges[i]);
+      if (painter) painter.add(found[i]);
     }
     painters.forEach(function (each) {
       if (each) each.schedule();
     });
-    showActive();
+    return true;
   }
 
   // Moves the current match's mark to `ranges[active]`.
@@ -380,19 +395,29 @@
     };
   }
 
-  function search(nextQuery, nextCaseSensitive) {
+  function unsupported() {
+    return { supported: false, match_count: 0, current_match: 0 };
+  }
+
+  // What a search made stale answers: the outcome of whatever replaced it.
+  function latest() {
+    return running || report();
+  }
+
+  async function search(nextQuery, nextCaseSensitive, mine) {
     query = typeof nextQuery === 'string' ? nextQuery : '';
     caseSensitive = nextCaseSensitive === true;
-    ranges = [];
-    active = -1;
     if (query === '') {
+      ranges = [];
+      active = -1;
       clearPaint();
       return report();
     }
     // A search while the document still loads starts the observer early, so that what the parser
     // adds afterwards marks the index stale.
     watch();
-    if (dirty) rebuild();
+    var slicer = new Slicer(mine);
+    if (dirty && !(await rebuild(slicer))) return latest();
     var haystack = text;
     var needle = query;
     var map = null;
@@ -402,22 +427,45 @@
       map = folded.map;
       needle = fold(query).text;
     }
-    if (needle === '') {
-      clearPaint();
-      return report();
-    }
+    var found = [];
     var position = 0;
-    while (ranges.length < MAX_MATCHES) {
-      var found = haystack.indexOf(needle, position);
-      if (found < 0) break;
-      var range = toRange(found, found + needle.length, map);
-      if (range) ranges.push(range);
-      position = found + needle.length;
+    while (needle !== '' && found.length < MAX_MATCHES) {
+      if ((found.length & 63) === 63 && slicer.due() && !(await slicer.pause())) return latest();
+      var at = haystack.indexOf(needle, position);
+      if (at < 0) break;
+      var range = toRange(at, at + needle.length, map);
+      if (range) found.push(range);
+      position = at + needle.length;
     }
+    if (!(await paint(found, slicer))) return latest();
+    ranges = found;
     active = ranges.length > 0 ? 0 : -1;
-    paint();
+    showActive();
     reveal();
     return report();
+  }
+
+  // Starts a search; an older one still under way stops at its next slice.
+  function start(nextQuery, nextCaseSensitive) {
+    var mine = ++generation;
+    var outcome = search(nextQuery, nextCaseSensitive, mine).catch(unsupported).then(function (answer) {
+      if (running === outcome) running = null;
+      return answer;
+    });
+    running = outcome;
+    return outcome;
+  }
+
+  // Runs `action` once the search under way, if any, has ended.
+  function afterSearch(action) {
+    if (!running) return action();
+    return running.then(function () {
+      try {
+        return action();
+      } catch (e) {
+        return unsupported();
+      }
+    });
   }
 
   function step(delta) {
@@ -429,16 +477,12 @@
   }
 
   function clear() {
+    generation++;
+    running = null;
     ranges = [];
     active = -1;
     query = '';
     clearPaint();
-    for (var i = 0; i < madeStyles.length; i++) {
-      var element = madeStyles[i];
-      if (element.parentNode) element.parentNode.removeChild(element);
-    }
-    madeStyles = [];
-    styleEl = null;
     return report();
   }
 
@@ -447,21 +491,25 @@
       if (!command || typeof command.op !== 'string') return report();
       switch (command.op) {
         case 'search':
-          return search(command.query, command.caseSensitive);
+          return start(command.query, command.caseSensitive);
         case 'next':
-          return step(1);
+          return afterSearch(function () {
+            return step(1);
+          });
         case 'previous':
-          return step(-1);
+          return afterSearch(function () {
+            return step(-1);
+          });
         case 'refresh':
           dirty = true;
-          return search(query, caseSensitive);
+          return start(query, caseSensitive);
         case 'clear':
           return clear();
         default:
-          return report();
+          return afterSearch(report);
       }
     } catch (e) {
-      return { supported: false, match_count: 0, current_match: 0 };
+      return unsupported();
     }
   }
 

@@ -133,6 +133,17 @@ void add_scripts(WebKitUserContentManager* content_manager, const std::vector<st
   }
 }
 
+// User-level sheets in every frame: a page's own rules of the same specificity still win over them.
+void add_style_sheets(WebKitUserContentManager* content_manager, const std::vector<std::string>& sources) {
+  for (const auto& source : sources) {
+    if (source.empty()) continue;
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content_manager, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+}
+
 // Page scripts and their reports live in an isolated world: the page cannot see or post to them.
 WebKitUserContentManager* make_content_manager(const ContentViewConfig& config) {
   WebKitUserContentManager* content_manager = webkit_user_content_manager_new();
@@ -140,6 +151,7 @@ WebKitUserContentManager* make_content_manager(const ContentViewConfig& config) 
   add_scripts(content_manager, config.frame_scripts, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, "quorvane-page");
   add_scripts(content_manager, config.page_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, "quorvane-page");
   add_scripts(content_manager, config.page_world_scripts, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  add_style_sheets(content_manager, config.frame_style_sheets);
   return content_manager;
 }
 
@@ -258,9 +270,11 @@ void GtkContentView::build_frame() {
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", this);
   gtk_widget_set_layout_manager(frame_, gtk_custom_layout_new(nullptr, measure_frame, allocate_frame));
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
+  remap_redraw_ = std::make_unique<RemapRedraw>(GTK_WIDGET(view_), frame_);
 }
 
 GtkContentView::~GtkContentView() {
+  remap_redraw_.reset();
   cancel_pending_show();
   clear_size_wait();
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", nullptr);
@@ -310,15 +324,16 @@ void GtkContentView::navigate(const std::string& url) {
 }
 
 void GtkContentView::allocate_frame(GtkWidget* frame, int width, int height, int) {
+  auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
+  const int view_height = self != nullptr && self->remap_redraw_ ? self->remap_redraw_->view_height(height) : height;
   for (GtkWidget* child = gtk_widget_get_first_child(frame); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
     int minimum = 0;
     int natural = 0;
     gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
-    GtkAllocation area{0, 0, width, height};
+    GtkAllocation area{0, 0, width, view_height};
     gtk_widget_size_allocate(child, &area, -1);
   }
-  auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
   if (self != nullptr) self->on_sized(width, height);
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/content_view.h"
+#include "platform/gtk/remap_redraw.h"
 
 namespace qv::platform::gtk {
 
@@ -104,6 +105,7 @@ class GtkContentView : public ContentView {
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
   GtkWidget* show_tick_parent_ = nullptr;
   bool focus_on_show_ = false;
+  std::unique_ptr<RemapRedraw> remap_redraw_;
   std::uint64_t input_serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

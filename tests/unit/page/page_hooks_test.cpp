@@ -11,6 +11,8 @@
 #include "browser/tabs_fixture.h"
 #include "browser/windows.h"
 #include "mirravel_id/sign_in_settings.h"
+#include "page/find_script.h"
+#include "page/page_scripts.h"
 #include "store/history.h"
 
 namespace qv::page {
@@ -151,6 +153,18 @@ TEST_F(PageHooksTest, TitleUpdatesTheNewestVisitOfTheAddressOnly) {
   EXPECT_EQ(entries[0].title, "Old");
   EXPECT_EQ(entries[2].url, "https://a.example/");
   EXPECT_EQ(entries[2].title, "New");
+}
+
+// The find marks' look must be in every document before its first layout, in private windows too;
+// a view built without it shows matches with no mark at all.
+TEST_F(PageHooksTest, EveryTabsViewIsBuiltWithTheFindScriptAndItsMarksStyle) {
+  auto window = browser::create_private_window(shell);
+  ASSERT_TRUE(window.ok()) << window.error();
+  for (const std::string& window_label : {std::string("main"), *window}) {
+    const auto& config = view(open("https://a.example/", window_label)).config();
+    EXPECT_EQ(config.frame_style_sheets, std::vector<std::string>{std::string(kFindStyle)}) << window_label;
+    EXPECT_EQ(config.page_scripts, page_scripts_for()) << window_label;
+  }
 }
 
 TEST_F(PageHooksTest, PrivateWindowKeepsTitlesAndLoadsOutOfTheHistory) {

@@ -1,0 +1,59 @@
+#include "platform/gtk/remap_redraw.h"
+
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+namespace qv::platform::gtk {
+namespace {
+
+// The engine draws through the GPU when the display has a render node, and in memory otherwise;
+// only the second way loses a view that comes back on screen.
+bool draws_without_gpu() {
+  static const bool without = [] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+      if (std::string_view(entry.path().filename().c_str()).starts_with("renderD")) return false;
+    }
+    return true;
+  }();
+  return without;
+}
+
+}  // namespace
+
+RemapRedraw::RemapRedraw(GtkWidget* view, GtkWidget* frame)
+    : view_(GTK_WIDGET(g_object_ref(view))), frame_(GTK_WIDGET(g_object_ref(frame))) {
+  if (draws_without_gpu()) g_signal_connect(view_, "map", G_CALLBACK(on_map), this);
+}
+
+RemapRedraw::~RemapRedraw() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  if (end_tick_ != 0) gtk_widget_remove_tick_callback(frame_, end_tick_);
+  g_object_unref(view_);
+  g_object_unref(frame_);
+}
+
+void RemapRedraw::on_map(GtkWidget*, gpointer data) {
+  auto* self = static_cast<RemapRedraw*>(data);
+  if (!std::exchange(self->mapped_before_, true)) return;
+  self->nudge_wanted_ = true;
+  gtk_widget_queue_allocate(self->frame_);
+}
+
+int RemapRedraw::view_height(int frame_height) {
+  if (!nudge_wanted_ || frame_height <= 1) return frame_height;
+  // The whole height comes back at the next frame, once the engine has had this one.
+  if (end_tick_ == 0) end_tick_ = gtk_widget_add_tick_callback(frame_, end_nudge, this, nullptr);
+  return frame_height - 1;
+}
+
+gboolean RemapRedraw::end_nudge(GtkWidget* frame, GdkFrameClock*, gpointer data) {
+  auto* self = static_cast<RemapRedraw*>(data);
+  self->end_tick_ = 0;
+  self->nudge_wanted_ = false;
+  gtk_widget_queue_allocate(frame);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace qv::platform::gtk

@@ -1,0 +1,34 @@
+// On a display without a GPU render node the engine draws a web view only until the view is first
+// taken off screen: put back (its tab shown again, or moved to another window), the page goes on
+// running and painting, but the view stays empty for good. A change of the view's size gives the
+// engine a fresh surface to draw into; so each time such a view comes back on screen it is laid out
+// one pixel shorter for one frame.
+#pragma once
+
+#include <gtk/gtk.h>
+
+namespace qv::platform::gtk {
+
+class RemapRedraw {
+ public:
+  // `frame` lays `view` out and asks `view_height` for the height to give it.
+  RemapRedraw(GtkWidget* view, GtkWidget* frame);
+  ~RemapRedraw();
+  RemapRedraw(const RemapRedraw&) = delete;
+  RemapRedraw& operator=(const RemapRedraw&) = delete;
+
+  // The height to give the view in the layout under way, for a frame `frame_height` high.
+  int view_height(int frame_height);
+
+ private:
+  static void on_map(GtkWidget* view, gpointer data);
+  static gboolean end_nudge(GtkWidget* frame, GdkFrameClock* clock, gpointer data);
+
+  GtkWidget* view_;
+  GtkWidget* frame_;
+  bool mapped_before_ = false;
+  bool nudge_wanted_ = false;
+  guint end_tick_ = 0;
+};
+
+}  // namespace qv::platform::gtk
