@@ -295,6 +295,13 @@ void end_tab_drag(BrowserState& state, std::string_view window_label) {
       [&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).pending_drag.reset(); });
 }
 
+void end_tab_drag(platform::Shell& shell, std::string_view window_label) {
+  end_tab_drag(shell.state<BrowserState>(), window_label);
+  platform::Window* window = shell.window(window_label);
+  // A drop ends a drag only at the release; the engine ends one the person cancels at once.
+  if (window != nullptr && window->primary_button_held()) window->stop_button_release_watch();
+}
+
 namespace {
 
 // Ends the window's drag of `tab_id` when it is still that drag and the window still holds the tab:
@@ -352,6 +359,14 @@ void watch_tab_drag_release(platform::Shell& shell, std::string_view window_labe
   if (window == nullptr || !recorded) return;  // an earlier drag's watch stays, as its record does
   window->watch_button_release([&shell, &state, window_label = std::string(window_label),
                                 tab_id = std::string(tab_id)](const platform::ButtonRelease& release) {
+    if (release.cancelled) {
+      // Called off: no window's drop may take the tab now, and the release that follows carries none.
+      state.windows.with([&](std::vector<BrowserWindow>& windows) {
+        auto& record = window_record(windows, window_label);
+        if (record.pending_drag == tab_id) record.pending_drag.reset();
+      });
+      return;
+    }
     if (release.over_own_window) {
       // Over its own window the chrome settles the drag (its strip takes a drop reliably).
       if (!release.window.empty() && release.window != window_label) {

@@ -67,12 +67,17 @@ std::optional<PendingTabDrag> find_pending_drag(BrowserState& state, std::string
 void begin_tab_drag(BrowserState& state, std::string_view window_label, std::string_view tab_id);
 // "end_tab_drag": forgets the window's drag.
 void end_tab_drag(BrowserState& state, std::string_view window_label);
+// "end_tab_drag" as the window's chrome sends it: forgets the window's drag, and a drag that ends while
+// the button is still held was cancelled (Escape), so the release that follows carries no tab and its
+// watch goes. Main thread.
+void end_tab_drag(platform::Shell& shell, std::string_view window_label);
 
 // Follows the drag of `tab_id` that the window's strip began to the button's release. Let go outside
 // every window of the program (on the desktop), the drag ends and the tab goes into a new window
 // there, while the window still holds the tab and has begun no other drag since. Let go over a window
 // of the program, the chromes settle the drag; over another window's strip, a drop that has not
-// reached that window's chrome a moment later is made here. Main thread.
+// reached that window's chrome a moment later is made here. Escape pressed before the release calls the
+// drag off: it ends, and the tab stays. Main thread.
 void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id);
 
 // "drop_tab_into_window": moves the pending drag's tab into the window at `index`. False when no drag

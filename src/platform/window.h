@@ -57,6 +57,9 @@ struct ButtonRelease {
   // pointer's place in it, from its top-left corner.
   std::string window;
   ScreenPoint in_window;
+  // The person pressed Escape with the button still held: the drag was called off, and nothing else
+  // is known. Reported at once, not at the release.
+  bool cancelled = false;
 };
 
 // One entry of a native menu: an item with its identifier and plain-text label, or a separator
@@ -101,11 +104,14 @@ class Window {
   virtual void toggle_maximize() = 0;
   virtual void minimize() = 0;
 
-  // Reports once, later, where the pointer's primary button is next let go; a later watch replaces
-  // this one. A drag that the chrome's page starts carries the tab with the button held, and the
-  // engine tells nobody where such a drag ends outside the program's windows. The default never
-  // reports.
+  // Reports once, later, where the pointer's primary button is next let go, or that Escape was pressed
+  // before; a later watch replaces this one. A drag that the chrome's page starts carries the tab with the button held,
+  // and the engine tells nobody where such a drag ends outside the program's windows. The default never reports.
   virtual void watch_button_release(std::function<void(const ButtonRelease&)> released) { (void)released; }
+  // Ends the watch without a report.
+  virtual void stop_button_release_watch() {}
+  // Whether the pointer's primary button is held now; false when the system does not say.
+  virtual bool primary_button_held() const { return false; }
 
   // Pops a native menu up over the window at the pointer. The chosen item's identifier later goes to
   // the shell's menu-event handler, on the main thread; a dismissed menu sends nothing.

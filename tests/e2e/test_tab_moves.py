@@ -248,8 +248,9 @@ class TabDrags(TabWindows, LoopbackTestCase):
         box = browser.eval(TAB_BOXES, window=window)["value"][index]
         return left + int(box[0] + box[2] / 2), top + int(box[1] + box[3] / 2)
 
-    def drag(self, browser, start, end):
-        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there."""
+    def drag(self, browser, start, end, cancel=False):
+        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there; with
+        `cancel`, presses Escape there first, as a person who changed their mind does."""
         self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
         self.display.xdotool("mousedown", "1")
         for step in range(1, 6):
@@ -263,6 +264,12 @@ class TabDrags(TabWindows, LoopbackTestCase):
         for step in range(20):
             self.display.xdotool("mousemove", str(end[0] + step % 3), str(end[1]))
             time.sleep(0.1)
+        if cancel:
+            # Held as long as a person holds a key: the program reads it from the system a few times a second.
+            self.display.xdotool("keydown", "Escape")
+            time.sleep(0.15)
+            self.display.xdotool("keyup", "Escape")
+            time.sleep(0.5)
         self.display.xdotool("mouseup", "1")
 
     def window_of(self, browser, url):
@@ -275,11 +282,11 @@ class TabDrags(TabWindows, LoopbackTestCase):
         before = self.x_windows()
         target = self.open_window(browser)
         target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
-        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own", "desktop")}
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own", "escape", "desktop")}
         for url in urls.values():
             browser.value("create_tab", {"url": url})
         browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
-        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 6 and
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
 
         def drop_on_strip(window, x_id, index):
@@ -292,11 +299,13 @@ class TabDrags(TabWindows, LoopbackTestCase):
 
         # The desktop below the source, clear of both windows; a window opened there fits the screen.
         desktop = (600, 1000)
-        # (case, main's place, target's place, where the tab is let go, the window it ends in, its place there)
+        # (case, main's place, target's place, where the tab is let go, the window it ends in, its place there:
+        # None where it was)
         cases = [
             ("own", (400, 300), (0, 0), lambda: drop_on_strip("main", main_id, 0), lambda: "main", 0),
             ("apart", (0, 0), (1150, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target, 1),
             ("over", (400, 300), (0, 0), lambda: drop_on_strip(target, target_id, 1), lambda: target, 1),
+            ("escape", (0, 0), (1150, 0), lambda: desktop, lambda: "main", None),
             ("desktop", (0, 0), (1150, 0), lambda: desktop, lambda: self.new_window(browser), 0),
         ]
         for case, main_place, target_place, drop_at, ends_in, place in cases:
@@ -306,8 +315,13 @@ class TabDrags(TabWindows, LoopbackTestCase):
             time.sleep(0.5)
             position = [t["url"] for t in self.tabs(browser)].index(urls[case])
             windows_before = set(browser.windows())
-            self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at())
+            self.drag(browser, self.tab_center(browser, "main", main_id, position), drop_at(), cancel=case == "escape")
             self.known_windows = windows_before
+            if place is None:
+                # Nothing marks a drag that changed nothing: a tab wrongly sent away has had its time.
+                time.sleep(1.5)
+                self.assertEqual(set(browser.windows()), windows_before)
+                place = position
             label = browser.wait_for(ends_in, what=f"the window the {case} drag ends in")
             browser.wait_for(lambda: self.window_of(browser, urls[case]) == label and
                              [t["url"] for t in self.tabs(browser, label)].count(urls[case]) == 1 and

@@ -29,7 +29,7 @@ Result<Json> begin_tab_drag(CommandCall& call, std::string tab_id) {
 }
 
 Result<Json> end_tab_drag(CommandCall& call) {
-  browser::end_tab_drag(call.state<browser::BrowserState>(), call.window_label());
+  browser::end_tab_drag(call.shell(), call.window_label());
   return Json(nullptr);
 }
 

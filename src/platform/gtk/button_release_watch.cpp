@@ -36,15 +36,28 @@ void ButtonReleaseWatch::start(std::function<void(const ReleaseSeen&)> released)
   if (source_ == 0) source_ = g_timeout_add(kPollMs, &ButtonReleaseWatch::poll, this);
 }
 
+void ButtonReleaseWatch::stop() {
+  if (source_ != 0) g_source_remove(std::exchange(source_, 0));
+  released_ = nullptr;
+}
+
 // Only X11 lets a program read the pointer outside its windows; elsewhere the watch ends unreported.
 gboolean ButtonReleaseWatch::poll(gpointer data) {
   auto* self = static_cast<ButtonReleaseWatch*>(data);
   X11Pointer pointer;
   bool known = x11_pointer(gtk_widget_get_display(GTK_WIDGET(self->window_)), &pointer);
-  if (known && pointer.primary_held) return G_SOURCE_CONTINUE;
+  if (known && pointer.primary_held && !pointer.escape_held) return G_SOURCE_CONTINUE;
   self->source_ = 0;
   auto released = std::exchange(self->released_, nullptr);
-  if (known && released) released(self->release_at(pointer.x, pointer.y));
+  if (!known || !released) return G_SOURCE_REMOVE;
+  if (pointer.primary_held) {
+    // The system's drag does not always hear the key, and the person means it however it is read.
+    ReleaseSeen cancel;
+    cancel.release.cancelled = true;
+    released(cancel);
+  } else {
+    released(self->release_at(pointer.x, pointer.y));
+  }
   return G_SOURCE_REMOVE;
 }
 

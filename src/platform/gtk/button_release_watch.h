@@ -1,6 +1,7 @@
 // Follows the pointer's primary button from one window until it is let go. A drag that a web page
 // starts holds the button until its end, and the engine says nothing of an end outside the program's
-// windows; so the button is read from the system a few times a second.
+// windows; so the button is read from the system a few times a second. So is Escape, which calls the
+// drag off and which the system's drag does not always hear.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -25,8 +26,11 @@ class ButtonReleaseWatch {
   ButtonReleaseWatch(const ButtonReleaseWatch&) = delete;
   ButtonReleaseWatch& operator=(const ButtonReleaseWatch&) = delete;
 
-  // Reports once, on the main thread, where the button is next let go; replaces an earlier watch.
+  // Reports once, on the main thread, where the button is next let go, or that Escape was pressed
+  // first; replaces an earlier watch.
   void start(std::function<void(const ReleaseSeen&)> released);
+  // Ends the watch without a report.
+  void stop();
 
  private:
   static gboolean poll(gpointer data);

@@ -65,6 +65,8 @@ class GtkBrowserWindow : public Window {
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
   void watch_button_release(std::function<void(const ButtonRelease&)> released) override;
+  void stop_button_release_watch() override;
+  bool primary_button_held() const override;
 
   GtkWindow* gtk_window() const { return window_; }
   GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }

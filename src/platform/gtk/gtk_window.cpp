@@ -458,6 +458,16 @@ void GtkBrowserWindow::watch_button_release(std::function<void(const ButtonRelea
   });
 }
 
+void GtkBrowserWindow::stop_button_release_watch() {
+  assert_on_main_thread(shell_);
+  release_watch_->stop();
+}
+
+bool GtkBrowserWindow::primary_button_held() const {
+  X11Pointer pointer;
+  return x11_pointer(gtk_widget_get_display(GTK_WIDGET(window_)), &pointer) && pointer.primary_held;
+}
+
 void GtkBrowserWindow::notify(const WindowEvent& event) {
   auto listeners = listeners_;
   for (auto& listener : listeners) listener(event);

@@ -1,6 +1,7 @@
 #include "platform/gtk/x11_screen.h"
 
 #ifdef GDK_WINDOWING_X11
+#include <X11/keysym.h>
 #include <gdk/x11/gdkx.h>
 #endif
 
@@ -19,6 +20,10 @@ bool x11_pointer(GdkDisplay* display, X11Pointer* pointer) {
     return false;
   }
   pointer->primary_held = (mask & Button1Mask) != 0;
+  char keys[32] = {};
+  XQueryKeymap(xdisplay, keys);
+  const KeyCode escape = XKeysymToKeycode(xdisplay, XK_Escape);
+  pointer->escape_held = escape != 0 && (keys[escape / 8] & (1 << (escape % 8))) != 0;
   return true;
 }
 

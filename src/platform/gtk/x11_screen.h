@@ -11,6 +11,7 @@ struct X11Pointer {
   int x = 0;
   int y = 0;
   bool primary_held = false;  // the primary button is down
+  bool escape_held = false;   // so is the Escape key
 };
 
 // False when the display is not X11's.

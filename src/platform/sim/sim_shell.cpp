@@ -161,7 +161,13 @@ void SimWindow::watch_button_release(std::function<void(const ButtonRelease&)> r
   release_watch_ = std::move(released);
 }
 
+void SimWindow::stop_button_release_watch() {
+  assert_on_main_thread(shell_);
+  release_watch_ = nullptr;
+}
+
 void SimWindow::release_button(ButtonRelease release) {
+  button_held_ = false;
   auto watch = std::exchange(release_watch_, nullptr);
   if (watch) shell_.run_on_main([watch = std::move(watch), release] { watch(release); });
 }

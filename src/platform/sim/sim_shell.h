@@ -56,6 +56,8 @@ class SimWindow : public Window {
   void evaluate_in_chrome(const std::string& script, std::function<void(Result<Json>)> done) override;
   void add_event_listener(EventListener listener) override;
   void watch_button_release(std::function<void(const ButtonRelease&)> released) override;
+  void stop_button_release_watch() override;
+  bool primary_button_held() const override { return button_held_; }
 
   // Test controls.
   const WindowConfig& config() const { return config_; }
@@ -78,6 +80,7 @@ class SimWindow : public Window {
   // Whether a watch of the button's release waits; the user lets the button go (the watch reports
   // through the main loop, as the real one does).
   bool watching_button() const { return static_cast<bool>(release_watch_); }
+  void press_button() { button_held_ = true; }  // held until release_button
   void release_button(ButtonRelease release);
   bool chrome_listens() const { return chrome_listens_; }
   // The events this window's chrome received, in the order they arrived.
@@ -97,6 +100,7 @@ class SimWindow : public Window {
   bool closed_ = false;
   bool chrome_listens_ = false;
   bool show_pending_ = false;
+  bool button_held_ = false;
   Size size_{1100, 720};
   std::string show_failure_;
   std::string fullscreen_failure_;

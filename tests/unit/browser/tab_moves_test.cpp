@@ -376,6 +376,52 @@ TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetG
   EXPECT_EQ(window_corner_for_tab_at({900, 640}), (platform::ScreenPoint{770, 620}));
 }
 
+// A drag the person calls off with Escape leaves the tab where it was, wherever it is let go: the watch
+// may see the key itself, or the engine may end the drag at once, with the button still held (a drop
+// ends one only at the release).
+TEST_F(TabMoves, ADragCalledOffBeforeTheButtonIsLetGoLeavesTheTabWhereItWas) {
+  enum class Heard { ByTheWatch, ChromeEndWhileHeld, ChromeEndAfterRelease };
+  struct Case {
+    const char* name;
+    Heard heard;
+    bool detached;
+  };
+  const Case cases[] = {
+      {"Escape seen by the watch", Heard::ByTheWatch, false},
+      {"the chrome ends the drag while the button is held", Heard::ChromeEndWhileHeld, false},
+      {"let go on the desktop, the chrome's drag end heard first", Heard::ChromeEndAfterRelease, true},
+  };
+  auto& source = *shell.sim_window("main");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dragged = open("https://a.example/");
+    open("https://b.example/");
+    auto order = strip_ids();
+    auto windows_before = shell.windows().size();
+    ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", dragged.id}}).ok);
+    if (c.heard == Heard::ByTheWatch) {
+      platform::ButtonRelease escape;
+      escape.cancelled = true;
+      source.release_button(escape);
+      shell.settle();
+      // No window's drop takes a drag called off.
+      EXPECT_FALSE(drop_tab_into_window(shell, target, 0).value());
+    } else {
+      // Else the button was let go, and the watch has not looked since.
+      if (c.heard == Heard::ChromeEndWhileHeld) source.press_button();
+      ASSERT_TRUE(qv::testing::call_command(shell, "end_tab_drag").ok);
+    }
+    EXPECT_FALSE(find_pending_drag(state, target).has_value());
+    EXPECT_EQ(source.watching_button(), c.detached);
+    source.release_button({platform::ScreenPoint{900, 640}, false});
+    shell.settle();
+    EXPECT_EQ(shell.windows().size(), windows_before + (c.detached ? 1 : 0));
+    if (!c.detached) {
+      EXPECT_EQ(strip_ids(), order);
+    }
+  }
+}
+
 // The system's drag protocol loses some drops between overlapping windows, so a drop the target's chrome
 // never saw is made from the release: at the strip's place the target's chrome answers for the point.
 TEST_F(TabMoves, ADropThatNeverReachedTheOtherWindowsChromeIsMadeWhereTheTabWasLetGo) {
