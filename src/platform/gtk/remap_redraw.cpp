@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <string_view>
-#include <utility>
-
 namespace qv::platform::gtk {
 namespace {
 
@@ -36,7 +34,8 @@ RemapRedraw::~RemapRedraw() {
 
 void RemapRedraw::on_map(GtkWidget*, gpointer data) {
   auto* self = static_cast<RemapRedraw*>(data);
-  if (!std::exchange(self->mapped_before_, true)) return;
+  // A view first laid out as it maps gets its size then; one laid out before has to be nudged.
+  if (gtk_widget_get_width(self->view_) <= 0 || gtk_widget_get_height(self->view_) <= 0) return;
   self->nudge_wanted_ = true;
   gtk_widget_queue_allocate(self->frame_);
 }

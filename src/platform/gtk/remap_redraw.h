@@ -1,8 +1,9 @@
-// On a display without a GPU render node the engine draws a web view only until the view is first
-// taken off screen: put back (its tab shown again, or moved to another window), the page goes on
-// running and painting, but the view stays empty for good. A change of the view's size gives the
-// engine a fresh surface to draw into; so each time such a view comes back on screen it is laid out
-// one pixel shorter for one frame.
+// On a display without a GPU render node the engine draws a web view only if the view's size comes
+// with or after its mapping: a view laid out while off screen (a tab that loaded in the background)
+// or taken off screen and put back (its tab shown again, or moved to another window) stays empty for
+// good, though its page goes on running and painting. A change of the view's size gives the engine a
+// fresh surface to draw into; so each time such a view comes on screen it is laid out one pixel
+// shorter for one frame.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -26,7 +27,6 @@ class RemapRedraw {
 
   GtkWidget* view_;
   GtkWidget* frame_;
-  bool mapped_before_ = false;
   bool nudge_wanted_ = false;
   guint end_tick_ = 0;
 };
