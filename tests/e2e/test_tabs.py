@@ -64,8 +64,9 @@ class Tabs(LoopbackTestCase):
         browser.wait_for(lambda: len(browser.value("get_tabs")) == 2, what="a second tab from Ctrl+T")
         one = self.server.url("/one.html")
         self.display.xdotool("key", "ctrl+l")
-        browser.wait_for(lambda: browser.eval("document.activeElement && document.activeElement.tagName")["value"] ==
-                         "INPUT", what="the address bar focused")
+        # The New Tab page's search field is a field too: wait for the address field itself.
+        browser.wait_for(lambda: browser.eval("document.activeElement?.getAttribute('aria-label')")["value"] ==
+                         "Address", what="the address bar focused")
         self.display.xdotool("type", "--delay", "15", one)
         browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == one, what="the address typed")
         self.display.xdotool("key", "Return")
