@@ -1,5 +1,7 @@
 #include "platform/gtk/remap_redraw.h"
 
+#include <utility>
+
 #include <filesystem>
 #include <string_view>
 namespace qv::platform::gtk {
@@ -34,13 +36,15 @@ RemapRedraw::~RemapRedraw() {
 
 void RemapRedraw::on_map(GtkWidget*, gpointer data) {
   auto* self = static_cast<RemapRedraw*>(data);
-  // A view first laid out as it maps gets its size then; one laid out before has to be nudged.
-  if (gtk_widget_get_width(self->view_) <= 0 || gtk_widget_get_height(self->view_) <= 0) return;
+  // A view first laid out as it maps gets its size then; one laid out off screen, or shown before,
+  // has to be nudged.
+  if (!std::exchange(self->mapped_before_, true) && !self->sized_off_screen_) return;
   self->nudge_wanted_ = true;
   gtk_widget_queue_allocate(self->frame_);
 }
 
 int RemapRedraw::view_height(int frame_height) {
+  if (frame_height > 0 && !gtk_widget_get_mapped(view_)) sized_off_screen_ = true;
   if (!nudge_wanted_ || frame_height <= 1) return frame_height;
   // The whole height comes back at the next frame, once the engine has had this one.
   if (end_tick_ == 0) end_tick_ = gtk_widget_add_tick_callback(frame_, end_nudge, this, nullptr);

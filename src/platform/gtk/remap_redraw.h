@@ -27,6 +27,8 @@ class RemapRedraw {
 
   GtkWidget* view_;
   GtkWidget* frame_;
+  bool mapped_before_ = false;
+  bool sized_off_screen_ = false;
   bool nudge_wanted_ = false;
   guint end_tick_ = 0;
 };
