@@ -1,9 +1,9 @@
 #include "platform/gtk/remap_redraw.h"
 
-#include <utility>
-
 #include <filesystem>
 #include <string_view>
+#include <utility>
+
 namespace qv::platform::gtk {
 namespace {
 
