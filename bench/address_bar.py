@@ -7,10 +7,12 @@ stamped on the wall clock as it is sent; the pages and the chrome stamp what the
 import ctypes
 import http.server
 import json
+import os
 import statistics
 import subprocess
 import threading
 import time
+from pathlib import Path
 from urllib.parse import parse_qs, urlparse
 
 from harness import REPO, Browser, Home, wait_until
@@ -221,3 +223,98 @@ def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.
     print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs: slowest key per run "
           f"{', '.join(f'{w:.1f}' for w in worst)} ms; last key {', '.join(f'{v:.1f}' for v in last)} ms")
     print(json.dumps({"slowest_key_ms": worst, "last_key_ms": last}))
+
+
+# A 4-pixel square in a corner of the chrome changes colour at every animation frame.
+TICK = """(() => {
+  const square = document.createElement('div');
+  square.style.cssText = 'position:fixed;left:2px;bottom:2px;width:4px;height:4px;z-index:99999';
+  document.body.append(square);
+  window.__ticks = 0;
+  window.__ticking = true;
+  const step = () => {
+    square.style.background = window.__ticks++ % 2 ? 'red' : 'blue';
+    if (window.__ticking) requestAnimationFrame(step);
+  };
+  requestAnimationFrame(step);
+  return true;
+})()"""
+
+
+def _cpu_ms(pid, thread_prefixes=None):
+    """CPU time (user and system) of a process, or of its threads whose names start so, in ms."""
+    total = 0
+    for stat in Path(f"/proc/{pid}/task").glob("*/stat"):
+        try:
+            text = stat.read_text()
+        except OSError:
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text[text.rindex(")") + 2:].split()
+        if thread_prefixes is None or name.startswith(thread_prefixes):
+            total += int(fields[11]) + int(fields[12])
+    return total * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def _web_processes(parent):
+    found = subprocess.run(["pgrep", "-P", str(parent), "-f", "WebKitWebProcess"], capture_output=True, text=True)
+    sandboxed = subprocess.run(["pgrep", "-f", "WebKitWebProcess"], capture_output=True, text=True)
+    return sorted(set(found.stdout.split()) | set(sandboxed.stdout.split()))
+
+
+def bench_chrome_frame_cost(display, seconds=3, runs=3):
+    """What one frame of the chrome costs: the New Tab page with the focus out of every field, a tiny
+    square changing colour at every frame; the frames drawn, and the CPU time of the chrome's drawing
+    threads (the engine's compositor and the GL rasteriser's) and of the program's process."""
+    home = Home()
+    browser = Browser(display, home)
+    drawing = ("llvmpipe", "ThreadedComposi", "eadedCompositor", "Skia")
+    try:
+        browser.wait_for_chrome()
+        browser.wait_tabs_ready()
+        time.sleep(1)
+        browser.eval("document.activeElement && document.activeElement.blur(), true")
+        for run in range(runs):
+            processes = _web_processes(browser.process.pid)
+            drawing_before = {pid: _cpu_ms(pid, drawing) for pid in processes}
+            program_before = _cpu_ms(browser.process.pid)
+            browser.eval(TICK)
+            time.sleep(seconds)
+            frames = browser.eval("window.__ticking = false, window.__ticks")["value"]
+            drawing_ms = max(_cpu_ms(pid, drawing) - before for pid, before in drawing_before.items())
+            program_ms = _cpu_ms(browser.process.pid) - program_before
+            print(f"chrome frame cost, run {run + 1}: {frames / seconds:.0f} frames/s; the chrome's drawing threads "
+                  f"{drawing_ms / max(frames, 1):.0f} ms of CPU a frame; the program's process "
+                  f"{program_ms / max(frames, 1):.0f} ms a frame")
+            time.sleep(0.5)
+        browser.quit()
+    finally:
+        browser.ensure_stopped()
+        home.cleanup()
+
+    # The same square in the bare window: one web view, as large as the chrome's, in a plain window. Its
+    # page reports its frame count to a loopback server.
+    server = paint_server()
+    page = ("data:text/html,<body><script>" + TICK.replace("return true;", "") +
+            f";setInterval(()=>fetch('http://127.0.0.1:{server.server_address[1]}/painted?n=ticks&t='+window.__ticks),100)"
+            "</script></body>")
+    bare_home = Home()
+    bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), page], env=bare_home.env(display),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_until(lambda: _PaintServer.painted.get("ticks"), "the bare window's frames", 20)
+        time.sleep(1)
+        processes = _web_processes(bare.pid)
+        drawing_before = {pid: _cpu_ms(pid, drawing) for pid in processes}
+        program_before, ticks_before = _cpu_ms(bare.pid), _PaintServer.painted["ticks"]
+        time.sleep(seconds)
+        frames = _PaintServer.painted["ticks"] - ticks_before
+        drawing_ms = max(_cpu_ms(pid, drawing) - before for pid, before in drawing_before.items())
+        program_ms = _cpu_ms(bare.pid) - program_before
+        print(f"chrome frame cost, bare window: {frames / seconds:.0f} frames/s; its drawing threads "
+              f"{drawing_ms / max(frames, 1):.0f} ms of CPU a frame; its process {program_ms / max(frames, 1):.0f} ms a frame")
+    finally:
+        bare.kill()
+        bare.wait(10)
+        bare_home.cleanup()
+        server.shutdown()

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/software_drawing.h"
 #include "util/log.h"
 
 namespace qv::platform::gtk {
@@ -309,6 +310,17 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_user_content_manager_add_script(content, bridge);
   webkit_user_script_unref(bridge);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvane", nullptr);
+  if (draws_without_gpu()) {
+    // Drawn in memory, a backdrop blur is computed again over its whole area at every frame of the
+    // chrome: ten times the cost of the rest of the frame, so each typed key waited for the one before.
+    // Behind the chrome's blurred bars lies only its own plain background, so they look the same.
+    WebKitUserStyleSheet* flat =
+        webkit_user_style_sheet_new("* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }",
+                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
+                                    nullptr);
+    webkit_user_content_manager_add_style_sheet(content, flat);
+    webkit_user_style_sheet_unref(flat);
+  }
   auto* view_data = new ChromeViewData{&shell, window.label()};
   g_signal_connect_data(
       content, "script-message-with-reply-received::quorvane", G_CALLBACK(on_invoke), view_data,

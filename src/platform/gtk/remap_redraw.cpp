@@ -1,26 +1,10 @@
 #include "platform/gtk/remap_redraw.h"
 
-#include <filesystem>
-#include <string_view>
 #include <utility>
 
+#include "platform/gtk/software_drawing.h"
+
 namespace qv::platform::gtk {
-namespace {
-
-// The engine draws through the GPU when the display has a render node, and in memory otherwise;
-// only the second way loses a view that comes back on screen.
-bool draws_without_gpu() {
-  static const bool without = [] {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-      if (std::string_view(entry.path().filename().c_str()).starts_with("renderD")) return false;
-    }
-    return true;
-  }();
-  return without;
-}
-
-}  // namespace
 
 RemapRedraw::RemapRedraw(GtkWidget* view, GtkWidget* frame)
     : view_(GTK_WIDGET(g_object_ref(view))), frame_(GTK_WIDGET(g_object_ref(frame))) {
