@@ -13,7 +13,6 @@
 #include "app/second_launch.h"
 #include "app/setup.h"
 #include "browser/browser_state.h"
-#include "browser/open_tabs_autofill.h"
 #include "browser/permission_tabs.h"
 #include "context/app_context.h"
 #include "context/assets.h"
@@ -106,7 +105,6 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     shell.manage(std::make_shared<browser::BrowserState>());
-    browser::place_open_tabs_autofill(shell);
     browser::place_permission_tabs(shell);
     shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     page::install_menu_event_handler(shell);

@@ -1,5 +1,7 @@
 #include "app/setup.h"
 
+#include <memory>
+
 #include "app/first_run_window.h"
 #include "app/run_record.h"
 #include "app/second_launch.h"
@@ -118,19 +120,20 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   const std::filesystem::path& data_folder = paths.data_folder;
-  shell.manage(store::load_store(data_folder));
+  std::shared_ptr<store::Store> store = store::load_store(data_folder);
+  shell.manage(store);
   page::install_live_downloads(shell);
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);
-  complete_pending_update(shell.state<store::Store>(), data_folder, paths.executable);
+  complete_pending_update(*store, data_folder, paths.executable);
 
   shell.manage(std::make_shared<RunStateHandle>());
   shell.state<RunStateHandle>().fill(previous);
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            cut_for_quote(previous.version.value_or("unknown")) + ")");
   shell.manage(std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version}));
-  shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(shell.state<store::Store>())));
+  shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(*store)));
   shell.manage(std::make_shared<update::UpdateRuntime>());
 
   place_site_permissions(shell, data_folder);
@@ -138,10 +141,10 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");
   if (main_window == nullptr) fatal("main window must exist");
-  if (store::store_bui_complete(shell.state<store::Store>())) {
+  if (store::store_bui_complete(*store)) {
     if (auto shown = main_window->show(); !shown) return shown;
   } else {
-    if (auto built = build_first_run_window(shell); !built) return built;
+    if (auto built = build_first_run_window(shell, *store); !built) return built;
   }
 
   browser::register_main_window(shell, data_folder);

@@ -1,18 +1,14 @@
 #include "browser/open_tabs_autofill.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "browser/browser_state.h"
 #include "browser/tab_view.h"
-#include "store/open_tabs_autofill.h"
 
 namespace qv::browser {
 
-void apply_autofill_to_open_tabs(platform::Shell& shell, bool enabled) {
-  auto& state = shell.state<BrowserState>();
+void apply_autofill_to_open_tabs(platform::Shell& shell, BrowserState& state, bool enabled) {
   std::vector<std::string> tab_labels;
   state.windows.with([&](std::vector<BrowserWindow>& windows) {
     for (const auto& window : windows) {
@@ -39,10 +35,6 @@ void apply_autofill_to_open_tabs(platform::Shell& shell, bool enabled) {
     });
     if (emptied_in) emit_tabs_changed(shell, state, *emptied_in);
   }
-}
-
-void place_open_tabs_autofill(platform::Shell& shell) {
-  shell.manage(std::make_shared<store::OpenTabsAutofill>(store::OpenTabsAutofill{apply_autofill_to_open_tabs}));
 }
 
 }  // namespace qv::browser

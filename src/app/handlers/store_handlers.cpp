@@ -1,5 +1,8 @@
+#include "app/first_run_window.h"
 #include "app/handlers/handlers.h"
 #include "browser/address.h"
+#include "browser/browser_state.h"
+#include "browser/open_tabs_autofill.h"
 #include "store/bookmarks.h"
 #include "store/history.h"
 #include "store/settings_commands.h"
@@ -7,41 +10,77 @@
 
 namespace qv::app::handlers {
 
+namespace {
+
+// A setter's answer once the value is stored: the chromes are told (also when the value did not change,
+// "settings-changed" with payload null) and the answer is the new view.
+Json settings_set(CommandCall& call, store::Store& store) {
+  call.shell().emit_all("settings-changed", Json(nullptr));
+  return store::settings_view(store);
+}
+
+// The same for a setter that may refuse its value: a refusal is answered alone, with nothing told.
+Result<Json> settings_set(CommandCall& call, store::Store& store, Status set) {
+  if (!set) return error(set.error());
+  return settings_set(call, store);
+}
+
+}  // namespace
+
 Result<Json> get_browser_settings(CommandCall& call) { return store::get_browser_settings(call.state<store::Store>()); }
 Result<Json> bui_complete(CommandCall& call) { return store::bui_complete(call.state<store::Store>()); }
 Result<Json> complete_bui(CommandCall& call) {
-  return store::complete_bui(call.shell(), call.state<store::Store>(), call.window_label());
+  return app::complete_bui(call.shell(), call.state<store::Store>(), call.window_label());
 }
 Result<Json> set_search_engine(CommandCall& call, std::string engine) {
-  return store::set_search_engine(call.shell(), call.state<store::Store>(), engine);
+  auto& store = call.state<store::Store>();
+  return settings_set(call, store, store::set_search_engine(store, engine));
 }
 Result<Json> set_startup(CommandCall& call, std::string startup) {
-  return store::set_startup(call.shell(), call.state<store::Store>(), startup);
+  auto& store = call.state<store::Store>();
+  return settings_set(call, store, store::set_startup(store, startup));
 }
 Result<Json> set_chrome_behaviour(CommandCall& call, std::string behaviour) {
-  return store::set_chrome_behaviour(call.shell(), call.state<store::Store>(), behaviour);
+  auto& store = call.state<store::Store>();
+  return settings_set(call, store, store::set_chrome_behaviour(store, behaviour));
 }
 Result<Json> set_homepage(CommandCall& call, std::optional<std::string> homepage) {
   if (auto too_long = homepage ? browser::address_length_error(*homepage) : std::nullopt) return error(*too_long);
-  return store::set_homepage(call.shell(), call.state<store::Store>(), homepage);
+  auto& store = call.state<store::Store>();
+  store::set_homepage(store, homepage);
+  return settings_set(call, store);
 }
 Result<Json> set_default_zoom(CommandCall& call, double zoom) {
-  return store::set_default_zoom(call.shell(), call.state<store::Store>(), zoom);
+  auto& store = call.state<store::Store>();
+  store::set_default_zoom(store, zoom);
+  return settings_set(call, store);
 }
 Result<Json> set_new_tab_recents(CommandCall& call, bool show) {
-  return store::set_new_tab_recents(call.shell(), call.state<store::Store>(), show);
+  auto& store = call.state<store::Store>();
+  store::set_new_tab_recents(store, show);
+  return settings_set(call, store);
 }
 Result<Json> set_show_bookmarks_bar(CommandCall& call, bool show) {
-  return store::set_show_bookmarks_bar(call.shell(), call.state<store::Store>(), show);
+  auto& store = call.state<store::Store>();
+  store::set_show_bookmarks_bar(store, show);
+  return settings_set(call, store);
 }
 Result<Json> set_memory_saver(CommandCall& call, bool enabled) {
-  return store::set_memory_saver(call.shell(), call.state<store::Store>(), enabled);
+  auto& store = call.state<store::Store>();
+  store::set_memory_saver(store, enabled);
+  return settings_set(call, store);
 }
 Result<Json> set_energy_saver(CommandCall& call, bool enabled) {
-  return store::set_energy_saver(call.shell(), call.state<store::Store>(), enabled);
+  auto& store = call.state<store::Store>();
+  store::set_energy_saver(store, enabled);
+  return settings_set(call, store);
 }
 Result<Json> set_autofill(CommandCall& call, bool enabled) {
-  return store::set_autofill(call.shell(), call.state<store::Store>(), enabled);
+  auto& store = call.state<store::Store>();
+  store::set_autofill(store, enabled);
+  // The open tabs hear of it before the chromes do.
+  browser::apply_autofill_to_open_tabs(call.shell(), call.state<browser::BrowserState>(), enabled);
+  return settings_set(call, store);
 }
 Result<Json> get_history(CommandCall& call) { return store::get_history(call.state<store::Store>()); }
 Result<Json> recent_pages(CommandCall& call, std::size_t limit) {

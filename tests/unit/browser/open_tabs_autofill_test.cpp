@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 
 #include "browser/browser_state.h"
 #include "platform/sim/sim_shell.h"
-#include "store/profile_folder.h"
-#include "store/settings_commands.h"
 #include "support/quiet_listener.h"
 
 namespace qv::browser {
 namespace {
 
-class AutofillReach : public store::store_testing::ProfileFolderTest {};
-
-TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnounced) {
+TEST(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnounced) {
   platform::sim::SimShell shell;
   auto state = std::make_shared<BrowserState>();
-  shell.manage(state);
-  place_open_tabs_autofill(shell);
-  auto store = store::load_store(folder());
   qv::testing::QuietListener listener;
   for (const char* window : {"main", "window-3"}) ASSERT_TRUE(shell.create_window({.label = window}).ok());
   shell.run_pending_main_jobs();  // their chromes load and listen
@@ -36,7 +30,7 @@ TEST_F(AutofillReach, EveryTabWithAWebViewGetsTheScriptAndClearedFieldsAreAnnoun
     ASSERT_TRUE(shell.create_content_view({.label = tab, .window_label = window}, listener).ok());
   }
 
-  ASSERT_TRUE(store::set_autofill(shell, *store, false).ok());
+  apply_autofill_to_open_tabs(shell, *state, false);
 
   const std::string sent =
       "evaluate in page scripts window.__quorvaneSetAutofill && window.__quorvaneSetAutofill(false)";

@@ -88,7 +88,7 @@ TEST_F(MenuEvents, LinkAndSelectionItemsOpenTabsInTheContextWindow) {
   auto tab = open("https://page.test/");
   choose(PageContextRequest{"main", tab.id, "https://link.test/x", std::nullopt}, "ctx-open-link-tab");
   choose(PageContextRequest{"main", tab.id, std::nullopt, "a b&c"}, "ctx-search");
-  ASSERT_TRUE(store::set_search_engine(shell, store(), "duckDuckGo").ok());
+  ASSERT_TRUE(store::set_search_engine(store(), "duckDuckGo").ok());
   choose(PageContextRequest{"main", tab.id, std::nullopt, "a b&c"}, "ctx-search");
   choose(PageContextRequest{"main", tab.id, std::nullopt, " example.com/p "}, "ctx-open-selection");
   // A selection that names an internal page opens nothing.
