@@ -122,7 +122,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   const std::filesystem::path& data_folder = paths.data_folder;
   std::shared_ptr<store::Store> store = store::load_store(data_folder);
   shell.manage(store);
-  page::install_live_downloads(shell);
+  page::install_live_downloads(shell, *store, shell.state<browser::BrowserState>());
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);

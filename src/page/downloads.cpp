@@ -21,16 +21,6 @@ void emit_downloads_changed(platform::Shell& shell) { shell.emit_all("downloads-
 
 namespace {
 
-// Whether the page that started a download belongs to a window that keeps records. A download whose
-// view or window is unknown keeps none, like a private window's.
-bool keeps_records(platform::Shell& shell, const std::string& view_label) {
-  if (view_label.empty()) return false;
-  auto* state = shell.try_state<browser::BrowserState>();
-  if (state == nullptr) return false;
-  auto window = browser::window_of_tab(*state, view_label);
-  return window.ok() && browser::tab_keeps_records(*state, *window);
-}
-
 // Removes a download's file and the engine's part beside it; a file that is gone already, or cannot be
 // removed, is left.
 void remove_download_files_now(const std::filesystem::path& path) {
@@ -70,6 +60,14 @@ std::optional<std::string> download_failure_text(platform::DownloadErrorKind kin
   return std::nullopt;
 }
 
+// Whether the page that started a download belongs to a window that keeps records. A download whose
+// view or window is unknown keeps none, like a private window's.
+bool LiveDownloads::keeps_records(const std::string& view_label) const {
+  if (view_label.empty()) return false;
+  auto window = browser::window_of_tab(browser_, view_label);
+  return window.ok() && browser::tab_keeps_records(browser_, *window);
+}
+
 bool LiveDownloads::path_in_use(const std::filesystem::path& path) const {
   for (const auto& [handle, live] : live_) {
     if (live.path == path) return true;
@@ -81,17 +79,16 @@ bool LiveDownloads::path_in_use(const std::filesystem::path& path) const {
 
 std::optional<std::filesystem::path> LiveDownloads::on_download_destination(const platform::DownloadRequest& request) {
   assert_on_main_thread(shell_);
-  auto& store = shell_.state<store::Store>();
-  bool recorded = keeps_records(shell_, request.view_label);
+  bool recorded = keeps_records(request.view_label);
   std::string name = safe_download_name(request.suggested_name);
   std::string url = is_valid_utf8(request.url) ? request.url : std::string("(address not shown)");
 
-  auto folder = download_folder({store::store_download_dir(store), shell_.system_download_folder(), home_folder()});
+  auto folder = download_folder({store::store_download_dir(store_), shell_.system_download_folder(), home_folder()});
   if (!folder) {
     log_line("[DOWNLOAD] no folder to save to: " + folder.error());
     if (recorded) {
-      auto id = store::add_download(store, url, name, "");
-      store::mark_download_failed(store, id, download_failure_text(platform::DownloadErrorKind::Destination));
+      auto id = store::add_download(store_, url, name, "");
+      store::mark_download_failed(store_, id, download_failure_text(platform::DownloadErrorKind::Destination));
       emit_downloads_changed(shell_);
     }
     return std::nullopt;
@@ -102,7 +99,7 @@ std::optional<std::filesystem::path> LiveDownloads::on_download_destination(cons
   Live live;
   live.path = path;
   live.last_sample_at = std::chrono::steady_clock::now();
-  if (recorded) live.id = store::add_download(store, url, path.filename().string(), path.string());
+  if (recorded) live.id = store::add_download(store_, url, path.filename().string(), path.string());
   live_[request.handle] = std::move(live);
   live_count_ = live_.size();
   return path;
@@ -121,17 +118,16 @@ void LiveDownloads::on_download_finished(platform::DownloadHandle handle, platfo
     remove_download_files(shell_, live.path);
     if (!live.id) return;
     // The record keeps how far it got, also when it ended before a progress tick saw it.
-    auto& store = shell_.state<store::Store>();
-    store::write_download_progress(store,
+    store::write_download_progress(store_,
                                    {store::DownloadProgress{*live.id, bytes.received, bytes.total, std::nullopt}});
-    store::mark_download_failed(store, *live.id, download_failure_text(platform::DownloadErrorKind::Network));
+    store::mark_download_failed(store_, *live.id, download_failure_text(platform::DownloadErrorKind::Network));
     emit_downloads_changed(shell_);
     return;
   }
   // A download that ends whole is done, also when its window has closed meanwhile. A private
   // window's download has no record and tells no one.
   if (!live.id) return;
-  store::mark_download_done(shell_.state<store::Store>(), *live.id, bytes.received, bytes.total);
+  store::mark_download_done(store_, *live.id, bytes.received, bytes.total);
   emit_downloads_changed(shell_);
 }
 
@@ -150,7 +146,7 @@ void LiveDownloads::on_download_failed(platform::DownloadHandle handle, const pl
     if (failure.kind != platform::DownloadErrorKind::Cancelled) {
       log_line("[DOWNLOAD] failed: " + cut_for_quote(failure.message));
     }
-    store::mark_download_failed(shell_.state<store::Store>(), *live.id, download_failure_text(failure.kind));
+    store::mark_download_failed(store_, *live.id, download_failure_text(failure.kind));
   }
   emit_downloads_changed(shell_);
 }
@@ -180,7 +176,7 @@ void LiveDownloads::poll(std::chrono::steady_clock::time_point now) {
     }
     figures.push_back(progress);
   }
-  store::write_download_progress(shell_.state<store::Store>(), figures);
+  store::write_download_progress(store_, figures);
   // Private windows' downloads alone have nothing to show.
   bool recorded =
       std::any_of(live_.begin(), live_.end(), [](const auto& entry) { return entry.second.id.has_value(); });
@@ -193,7 +189,6 @@ Result<std::optional<std::filesystem::path>> LiveDownloads::control(std::uint64_
   for (auto it = live_.begin(); it != live_.end(); ++it) {
     if (it->second.id == id && !it->second.cancelled) found = it;
   }
-  auto& store = shell_.state<store::Store>();
   if (action == "pause" || action == "resume") {
     if (found == live_.end()) return error(std::string(kNoLongerRunning));
     return error(std::string(action == "pause" ? kPauseUnsupported : kResumeUnsupported));
@@ -206,15 +201,15 @@ Result<std::optional<std::filesystem::path>> LiveDownloads::control(std::uint64_
     partial = found->second.path;
     shell_.cancel_download(found->first);
   }
-  store::set_download_state(store, id, store::DownloadState::Cancelled);
+  store::set_download_state(store_, id, store::DownloadState::Cancelled);
   return partial;
 }
 
-Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action) {
-  if (!find_record(shell.state<store::Store>(), id)) return error(std::string(kUnknownDownload));
-  auto stepped = browser::run_on_main_and_wait(shell, [&shell, id, action] {
-    return shell.state<LiveDownloads>().control(id, action);
-  });
+Result<Json> control_download(LiveDownloads& downloads, std::uint64_t id, const std::string& action) {
+  if (!find_record(downloads.store(), id)) return error(std::string(kUnknownDownload));
+  platform::Shell& shell = downloads.shell();
+  auto stepped =
+      browser::run_on_main_and_wait(shell, [&downloads, id, action] { return downloads.control(id, action); });
   if (!stepped) return error("the program is closing");
   if (!*stepped) return error(stepped->error());
   if (auto partial = **stepped) remove_download_files_now(*partial);
@@ -222,8 +217,8 @@ Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const st
   return Json(nullptr);
 }
 
-Result<Json> open_download(platform::Shell& shell, std::uint64_t id) {
-  auto record = find_record(shell.state<store::Store>(), id);
+Result<Json> open_download(platform::Shell& shell, store::Store& store, std::uint64_t id) {
+  auto record = find_record(store, id);
   if (!record) return error(std::string(kUnknownDownloadId));
   if (record->state != store::DownloadState::Done) return error(std::string(kNotFinished));
   std::error_code failure;
@@ -232,8 +227,8 @@ Result<Json> open_download(platform::Shell& shell, std::uint64_t id) {
   return Json(nullptr);
 }
 
-Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
-  auto record = find_record(shell.state<store::Store>(), id);
+Result<Json> reveal_download(platform::Shell& shell, store::Store& store, std::uint64_t id) {
+  auto record = find_record(store, id);
   if (!record) return error(std::string(kUnknownDownloadId));
   // The answer waits for the file manager's, so a reveal that shows nothing can say so.
   auto promise = std::make_shared<std::promise<Status>>();
@@ -249,10 +244,9 @@ Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id) {
   return Json(nullptr);
 }
 
-Result<Json> pick_download_dir(platform::Shell& shell) {
+Result<Json> pick_download_dir(platform::Shell& shell, store::Store& store) {
   platform::FileDialogRequest request;
   request.mode = platform::FileDialogRequest::Mode::Folder;
-  auto& store = shell.state<store::Store>();
   // The picker starts in the folder chosen before, if any.
   request.folder = store::store_download_dir(store).value_or("");
   auto picked = platform::wait_for_file_dialog(shell, std::move(request));
@@ -261,8 +255,7 @@ Result<Json> pick_download_dir(platform::Shell& shell) {
   return json_or_null(store::store_download_dir(store));
 }
 
-void clear_interrupted_leftovers(platform::Shell& shell) {
-  auto& store = shell.state<store::Store>();
+void clear_interrupted_leftovers(platform::Shell& shell, store::Store& store) {
   bool changed = false;
   for (const auto& record : store::interrupted_downloads_with_paths(store)) {
     std::filesystem::path path(record.path);
@@ -284,12 +277,12 @@ void clear_interrupted_leftovers(platform::Shell& shell) {
   if (changed) emit_downloads_changed(shell);
 }
 
-void install_live_downloads(platform::Shell& shell) {
-  auto live = std::make_shared<LiveDownloads>(shell);
+void install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser) {
+  auto live = std::make_shared<LiveDownloads>(shell, store, browser);
   shell.manage(live);
   shell.set_download_listener(live.get());
   add_download_tick_target(live);
-  shell.workers().post([&shell] { clear_interrupted_leftovers(shell); });
+  shell.workers().post([&shell, &store] { clear_interrupted_leftovers(shell, store); });
 }
 
 }  // namespace qv::page

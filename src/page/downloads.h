@@ -15,7 +15,9 @@
 #include <set>
 #include <string>
 
+#include "browser/browser_state.h"
 #include "platform/shell.h"
+#include "store/store.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -35,7 +37,10 @@ std::optional<std::string> download_failure_text(platform::DownloadErrorKind kin
 
 class LiveDownloads : public platform::DownloadListener {
  public:
-  explicit LiveDownloads(platform::Shell& shell) : shell_(shell) {}
+  // The records go into `store`; `browser` says which window a download's page is in (a private
+  // window's downloads keep no record).
+  LiveDownloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser)
+      : shell_(shell), store_(store), browser_(browser) {}
 
   std::optional<std::filesystem::path> on_download_destination(const platform::DownloadRequest& request) override;
   void on_download_finished(platform::DownloadHandle handle, platform::DownloadBytes bytes) override;
@@ -53,6 +58,7 @@ class LiveDownloads : public platform::DownloadListener {
   // Whether any download is live: the ticker polls only then. Any thread.
   bool has_live() const { return live_count_.load() > 0; }
   platform::Shell& shell() { return shell_; }
+  store::Store& store() { return store_; }
 
  private:
   struct Live {
@@ -65,8 +71,11 @@ class LiveDownloads : public platform::DownloadListener {
 
   void forget(platform::DownloadHandle handle);
   bool path_in_use(const std::filesystem::path& path) const;
+  bool keeps_records(const std::string& view_label) const;
 
   platform::Shell& shell_;
+  store::Store& store_;
+  browser::BrowserState& browser_;
   std::map<platform::DownloadHandle, Live> live_;
   std::atomic<std::size_t> live_count_{0};
 };
@@ -74,22 +83,22 @@ class LiveDownloads : public platform::DownloadListener {
 // Tells every chrome that the download list changed ("downloads-changed").
 void emit_downloads_changed(platform::Shell& shell);
 
-// The commands. "control_download" and "reveal_download" run in a task and wait for their step on the
-// main thread; the others run on the main thread.
-Result<Json> control_download(platform::Shell& shell, std::uint64_t id, const std::string& action);
-Result<Json> open_download(platform::Shell& shell, std::uint64_t id);
-Result<Json> reveal_download(platform::Shell& shell, std::uint64_t id);
+// The commands, on the records of `store`. "control_download" and "reveal_download" run in a task and
+// wait for their step on the main thread; the others run on the main thread.
+Result<Json> control_download(LiveDownloads& downloads, std::uint64_t id, const std::string& action);
+Result<Json> open_download(platform::Shell& shell, store::Store& store, std::uint64_t id);
+Result<Json> reveal_download(platform::Shell& shell, store::Store& store, std::uint64_t id);
 // Runs in a task: opens the folder picker and waits for it. A chosen folder is
 // stored and answered; a dismissed picker answers the folder set before (or null).
-Result<Json> pick_download_dir(platform::Shell& shell);
+Result<Json> pick_download_dir(platform::Shell& shell, store::Store& store);
 
 // Clears away what downloads cut short by an earlier run's end left on disk: the engine's part and
 // the empty file that held the name. A file with content at the name is kept. A record whose file is
 // then gone keeps no path. Touches files: never on the main thread.
-void clear_interrupted_leftovers(platform::Shell& shell);
+void clear_interrupted_leftovers(platform::Shell& shell, store::Store& store);
 
-// Places the live downloads in the shell's managed state, installs them as its download listener and
-// lets the progress ticker reach them.
-void install_live_downloads(platform::Shell& shell);
+// Places the live downloads of `store` and `browser` in the shell's managed state, installs them as its
+// download listener and lets the progress ticker reach them.
+void install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser);
 
 }  // namespace qv::page

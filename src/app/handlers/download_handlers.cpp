@@ -14,12 +14,18 @@ Result<Json> clear_downloads(CommandCall& call) {
   return Json(nullptr);
 }
 Result<Json> control_download(CommandCall& call, std::uint64_t id, std::string action) {
-  return page::control_download(call.shell(), id, action);
+  return page::control_download(call.state<page::LiveDownloads>(), id, action);
 }
-Result<Json> open_download(CommandCall& call, std::uint64_t id) { return page::open_download(call.shell(), id); }
-Result<Json> reveal_download(CommandCall& call, std::uint64_t id) { return page::reveal_download(call.shell(), id); }
+Result<Json> open_download(CommandCall& call, std::uint64_t id) {
+  return page::open_download(call.shell(), call.state<store::Store>(), id);
+}
+Result<Json> reveal_download(CommandCall& call, std::uint64_t id) {
+  return page::reveal_download(call.shell(), call.state<store::Store>(), id);
+}
 Result<Json> get_download_dir(CommandCall& call) { return store::get_download_dir(call.state<store::Store>()); }
-Result<Json> pick_download_dir(CommandCall& call) { return page::pick_download_dir(call.shell()); }
+Result<Json> pick_download_dir(CommandCall& call) {
+  return page::pick_download_dir(call.shell(), call.state<store::Store>());
+}
 Result<Json> clear_download_dir(CommandCall& call) { return store::clear_download_dir(call.state<store::Store>()); }
 
 }  // namespace qv::app::handlers

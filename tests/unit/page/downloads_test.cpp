@@ -23,7 +23,7 @@ class DownloadsTest : public browser::testing::BrowserTest {
   void SetUp() override {
     BrowserTest::SetUp();
     shell.manage(store::load_store(data_folder()));
-    live = std::make_shared<LiveDownloads>(shell);
+    live = std::make_shared<LiveDownloads>(shell, store(), state);
     shell.manage(live);
     shell.set_download_listener(live.get());
     shell.set_system_download_folder(folder / "Downloads");
@@ -193,7 +193,7 @@ TEST_F(DownloadsTest, WhatAnEarlierRunsCutOffTransfersLeftIsClearedAtStart) {
   store().downloads.with([](store::DownloadsFile& downloads) { store::mark_interrupted_downloads(downloads); });
   shell.clear_emitted_events();
 
-  clear_interrupted_leftovers(shell);
+  clear_interrupted_leftovers(shell, store());
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     auto path = downloads_folder() / cases[i].name;
@@ -215,7 +215,7 @@ TEST_F(DownloadsTest, WhatAnEarlierRunsCutOffTransfersLeftIsClearedAtStart) {
 
   // Nothing is left to clear at the next start.
   shell.clear_emitted_events();
-  clear_interrupted_leftovers(shell);
+  clear_interrupted_leftovers(shell, store());
   EXPECT_TRUE(shell.emitted_events().empty());
   EXPECT_EQ(qv::testing::read_text(downloads_folder() / "whole-before-the-end.bin"), "content");
 }
