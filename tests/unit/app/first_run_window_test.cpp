@@ -2,43 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/sim/sim_shell.h"
-#include "store/profile_folder.h"
 #include "store/settings.h"
 #include "store/settings_commands.h"
-#include "support/listening_chrome.h"
+#include "store/settings_fixture.h"
 
 namespace qv::app {
 namespace {
 
-using platform::sim::SimShell;
-
 // A first start: "main" made but hidden, and the first-run window "setup" showing.
-class FirstRun : public store::store_testing::ProfileFolderTest {
+class FirstRun : public store::store_testing::SettingsTest {
  protected:
-  void SetUp() override {
-    ProfileFolderTest::SetUp();
-    store_ = store::load_store(folder());
-    qv::testing::open_listening_chrome(shell_, {.label = "main", .visible = false});
-    qv::testing::open_listening_chrome(shell_, {.label = "setup", .visible = true, .resizable = false});
+  void open_windows() override {
+    qv::testing::open_listening_chrome(shell(), {.label = "main", .visible = false});
+    qv::testing::open_listening_chrome(shell(), {.label = "setup", .visible = true, .resizable = false});
   }
-  store::Store& store() { return *store_; }
-  void settle() const override { store_->flush_saves(); }
-  SimShell& shell() { return shell_; }
-  std::vector<std::string> event_names() const {
-    std::vector<std::string> names;
-    for (const auto& event : shell_.emitted_events()) names.push_back(event.target + " " + event.event);
-    return names;
-  }
-  Json file() const { return *parse_json_strict(read("settings.json")); }
-
- private:
-  SimShell shell_;
-  std::shared_ptr<store::Store> store_;
 };
 
 TEST_F(FirstRun, CompletingShowsMainClosesSetupAndRecordsIt) {

@@ -8,44 +8,27 @@
 #include "app/command_call.h"
 #include "app/handlers/handlers.h"
 #include "browser/browser_state.h"
-#include "platform/sim/sim_shell.h"
-#include "store/profile_folder.h"
 #include "store/settings.h"
-#include "support/listening_chrome.h"
+#include "store/settings_fixture.h"
 #include "support/quiet_listener.h"
 
 namespace qv::store {
 namespace {
 
-using platform::sim::SimShell;
 namespace handlers = app::handlers;
 
-class SettingsCommands : public store_testing::ProfileFolderTest {
+class SettingsCommands : public store_testing::SettingsTest {
  protected:
   void SetUp() override {
-    ProfileFolderTest::SetUp();
-    store_ = load_store(folder());
-    shell_.manage(store_);
-    shell_.manage(std::make_shared<browser::BrowserState>());
-    qv::testing::open_listening_chrome(shell_);
+    SettingsTest::SetUp();
+    shell().manage(std::make_shared<browser::BrowserState>());
   }
-  Store& store() { return *store_; }
   // The commands' bindings are called as the chrome of "main" would, with their arguments read.
   app::CommandCall& call() { return call_; }
-  void settle() const override { store_->flush_saves(); }
-  SimShell& shell() { return shell_; }
-  std::vector<std::string> event_names() const {
-    std::vector<std::string> names;
-    for (const auto& event : shell_.emitted_events()) names.push_back(event.target + " " + event.event);
-    return names;
-  }
-  Json file() const { return *parse_json_strict(read("settings.json")); }
 
  private:
-  SimShell shell_;
-  std::shared_ptr<Store> store_;
   Json no_payload_ = Json::object();
-  app::CommandCall call_{shell_, "settings", {}, no_payload_, "main"};
+  app::CommandCall call_{shell(), "settings", {}, no_payload_, "main"};
 };
 
 TEST_F(SettingsCommands, FreshProfileAnswersTheDefaultView) {
