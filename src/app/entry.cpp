@@ -105,7 +105,6 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
   hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
     shell.manage(std::make_shared<browser::BrowserState>());
-    browser::place_permission_tabs(shell);
     shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     page::install_menu_event_handler(shell);
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);

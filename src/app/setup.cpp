@@ -7,6 +7,7 @@
 #include "app/second_launch.h"
 #include "app/update_binding.h"
 #include "browser/browser_state.h"
+#include "browser/permission_tabs.h"
 #include "browser/restore.h"
 #include "browser/windows.h"
 #include "context/data_folder.h"
@@ -15,9 +16,7 @@
 #include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
 #include "page/downloads.h"
-#include "permissions/engine_requests.h"
-#include "permissions/permission_broker.h"
-#include "permissions/site_permissions.h"
+#include "permissions/permission_context.h"
 #include "platform/link_scheme.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -63,13 +62,6 @@ void register_scheme(const SetupPaths& paths) {
   if (auto registered = platform::register_link_scheme(registration); !registered) {
     log_line("[MIRRAVEL-ID] could not register app callback scheme: " + registered.error());
   }
-}
-
-void place_site_permissions(platform::Shell& shell, const std::filesystem::path& data_folder) {
-  shell.manage(permissions::load_site_permissions(data_folder));
-  shell.manage(std::make_shared<permissions::PrivateSitePermissions>());
-  shell.manage(std::make_shared<permissions::PermissionBroker>());
-  shell.manage(std::make_shared<permissions::PendingEngineRequests>());
 }
 
 // Fixed facts of this build, with this platform's honest values.
@@ -120,9 +112,10 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   const std::filesystem::path& data_folder = paths.data_folder;
+  auto& browser_state = shell.state<browser::BrowserState>();
   std::shared_ptr<store::Store> store = store::load_store(data_folder);
   shell.manage(store);
-  page::install_live_downloads(shell, *store, shell.state<browser::BrowserState>());
+  page::install_live_downloads(shell, *store, browser_state);
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);
@@ -136,7 +129,8 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(*store)));
   shell.manage(std::make_shared<update::UpdateRuntime>());
 
-  place_site_permissions(shell, data_folder);
+  permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
+                                      browser::place_permission_tabs(shell, browser_state));
 
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");

@@ -1,7 +1,6 @@
 #include "browser/permission_tabs.h"
 
-#include "browser/browser_state.h"
-#include "permissions/permission_tabs.h"
+#include <memory>
 
 namespace qv::browser {
 namespace {
@@ -49,8 +48,10 @@ class BrowserPermissionTabs : public permissions::PermissionTabs {
 
 }  // namespace
 
-void place_permission_tabs(platform::Shell& shell) {
-  shell.manage<permissions::PermissionTabs>(std::make_shared<BrowserPermissionTabs>(shell.state<BrowserState>()));
+permissions::PermissionTabs& place_permission_tabs(platform::Shell& shell, BrowserState& state) {
+  auto tabs = std::make_shared<BrowserPermissionTabs>(state);
+  shell.manage<permissions::PermissionTabs>(tabs);
+  return *tabs;
 }
 
 }  // namespace qv::browser

@@ -258,11 +258,12 @@ void PageHooks::on_web_process_crashed(const std::string& view_label) {
 
 void PageHooks::on_permission_requested(const std::string& view_label,
                                         std::shared_ptr<platform::PermissionRequest> request) {
-  permissions::on_permission_requested(shell_, view_label, std::move(request));
+  permissions::on_permission_requested(shell_, shell_.state<permissions::PermissionContext>(), view_label,
+                                       std::move(request));
 }
 
 bool PageHooks::autoplay_allowed(const std::string& view_label, const std::string& url) {
-  return permissions::autoplay_allowed(shell_, view_label, url);
+  return permissions::autoplay_allowed(shell_.state<permissions::PermissionContext>(), view_label, url);
 }
 
 }  // namespace qv::page

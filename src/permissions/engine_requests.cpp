@@ -33,13 +33,13 @@ std::size_t PendingEngineRequests::open_count(platform::Shell& shell) const {
   return count;
 }
 
-void post_completion(platform::Shell& shell, std::uint64_t prompt_id, bool deny) {
-  shell.run_on_main(
-      [&shell, prompt_id, deny] { shell.state<PendingEngineRequests>().complete(shell, prompt_id, deny); });
+void post_completion(platform::Shell& shell, PendingEngineRequests& requests, std::uint64_t prompt_id, bool deny) {
+  shell.run_on_main([&shell, &requests, prompt_id, deny] { requests.complete(shell, prompt_id, deny); });
 }
 
-void reset_engine_permission(platform::Shell& shell, const SiteOrigin& origin, PermissionKind kind) {
-  std::vector<std::string> tabs = shell.state<PermissionTabs>().tab_ids();
+void reset_engine_permission(platform::Shell& shell, PermissionTabs& tab_view, const SiteOrigin& origin,
+                             PermissionKind kind) {
+  std::vector<std::string> tabs = tab_view.tab_ids();
   if (tabs.empty()) return;
   shell.run_on_main(
       [&shell, tabs = std::move(tabs), origin = origin.text(), kind = std::string(permission_kind_name(kind))] {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "permissions/permission_kinds.h"
+#include "permissions/permission_tabs.h"
 #include "permissions/site_origin.h"
 #include "platform/permission_request.h"
 #include "platform/shell.h"
@@ -26,11 +27,12 @@ class PendingEngineRequests {
   std::map<std::uint64_t, std::vector<std::shared_ptr<platform::PermissionRequest>>> open_;
 };
 
-// Posts the completion of the prompt's engine requests to the main thread; from any thread.
-void post_completion(platform::Shell& shell, std::uint64_t prompt_id, bool deny);
+// Posts the completion of the prompt's requests in `requests` to the main thread; from any thread.
+void post_completion(platform::Shell& shell, PendingEngineRequests& requests, std::uint64_t prompt_id, bool deny);
 
-// Has every tab's live content web view forget what the engine remembers of the origin's `kind`, so the
-// engine asks again. From any thread; does not wait for the views.
-void reset_engine_permission(platform::Shell& shell, const SiteOrigin& origin, PermissionKind kind);
+// Has every tab's live content web view (of `tabs`) forget what the engine remembers of the origin's
+// `kind`, so the engine asks again. From any thread; does not wait for the views.
+void reset_engine_permission(platform::Shell& shell, PermissionTabs& tabs, const SiteOrigin& origin,
+                             PermissionKind kind);
 
 }  // namespace qv::permissions

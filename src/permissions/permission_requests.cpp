@@ -2,9 +2,6 @@
 
 #include <vector>
 
-#include "permissions/engine_requests.h"
-#include "permissions/permission_broker.h"
-#include "permissions/permission_tabs.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -64,12 +61,7 @@ void settle_device_info(SiteDecisionStore& store, const std::optional<SiteOrigin
 
 }  // namespace
 
-SiteDecisionStore& store_for_window(platform::Shell& shell, const std::string& window_label) {
-  if (shell.state<PermissionTabs>().window_is_private(window_label)) return shell.state<PrivateSitePermissions>();
-  return shell.state<SitePermissionStore>();
-}
-
-void on_permission_requested(platform::Shell& shell, const std::string& tab_id,
+void on_permission_requested(platform::Shell& shell, PermissionContext& context, const std::string& tab_id,
                              std::shared_ptr<platform::PermissionRequest> request) {
   if (!request) return;
   const platform::PermissionAsk& ask = request->ask();
@@ -80,13 +72,13 @@ void on_permission_requested(platform::Shell& shell, const std::string& tab_id,
              " is unclassified - asking the user");
   }
 
-  auto& tabs = shell.state<PermissionTabs>();
+  auto& tabs = context.tabs;
   std::optional<SiteOrigin> top_level;
   if (auto address = tabs.tab_web_address(tab_id)) top_level = parse_site_origin(*address);
   std::optional<SiteOrigin> requester = parse_site_origin(ask.page_url);
   // A tab no window holds gets the private decisions: nothing it leads to is saved.
   auto window = tabs.window_of_tab(tab_id);
-  SiteDecisionStore& store = window ? store_for_window(shell, *window) : shell.state<PrivateSitePermissions>();
+  SiteDecisionStore& store = window ? context.store_for_window(*window) : context.private_decisions;
 
   if (kinds.empty()) {
     settle_device_info(store, requester, *request);
@@ -124,27 +116,27 @@ void on_permission_requested(platform::Shell& shell, const std::string& tab_id,
     return;
   }
 
-  auto& broker = shell.state<PermissionBroker>();
   PermissionPromptView view;
-  for (auto kind : to_ask) view = broker.queue(PendingPermission{tab_id, requester, top_level, kind, 0});
-  shell.state<PendingEngineRequests>().keep(shell, view.id, std::move(request));
+  for (auto kind : to_ask) view = context.broker.queue(PendingPermission{tab_id, requester, top_level, kind, 0});
+  context.engine_requests.keep(shell, view.id, std::move(request));
   if (auto holder = tabs.window_of_tab(tab_id)) emit_permission_requested(shell, *holder, view);
 }
 
-bool autoplay_allowed(platform::Shell& shell, const std::string& tab_id, const std::string& url) {
+bool autoplay_allowed(PermissionContext& context, const std::string& tab_id, const std::string& url) {
   auto origin = parse_site_origin(url);
   if (!origin) return true;
-  auto window = shell.state<PermissionTabs>().window_of_tab(tab_id);
-  SiteDecisionStore& store = window ? store_for_window(shell, *window) : shell.state<PrivateSitePermissions>();
+  auto window = context.tabs.window_of_tab(tab_id);
+  SiteDecisionStore& store = window ? context.store_for_window(*window) : context.private_decisions;
   return store.effective_state(origin->text(), PermissionKind::Autoplay) != PermissionState::Block;
 }
 
 void deny_pending_permissions(platform::Shell& shell, const std::string& tab_id) {
   // A shell without site permissions (the tests of the layers below) has nothing waiting.
-  if (shell.try_state<PermissionBroker>() == nullptr) return;
-  shell.workers().post([&shell, tab_id] {
-    auto taken = shell.state<PermissionBroker>().take_tab(tab_id);
-    for (const auto& request : taken) post_completion(shell, request.prompt_id, true);
+  auto* context = shell.try_state<PermissionContext>();
+  if (context == nullptr) return;
+  shell.workers().post([&shell, context, tab_id] {
+    auto taken = context->broker.take_tab(tab_id);
+    for (const auto& request : taken) post_completion(shell, context->engine_requests, request.prompt_id, true);
     if (!taken.empty()) shell.emit_all("permission-changed", nullptr);
   });
 }

@@ -5,28 +5,25 @@
 #include <memory>
 #include <string>
 
-#include "permissions/site_permissions.h"
+#include "permissions/permission_context.h"
 #include "platform/permission_request.h"
 #include "platform/shell.h"
 
 namespace qv::permissions {
 
-// The decisions of a window: the private store for a private window, the saved store otherwise (also
-// for a label no registered window carries).
-SiteDecisionStore& store_for_window(platform::Shell& shell, const std::string& window_label);
-
 // Main thread. Asks for a decision for each kind the request names (camera and microphone may come
 // together); a request whose page has no http or https origin is denied at once. The requesting origin
 // is the tab's own page: the engine does not name the requesting frame. A request that waits raises
 // "permission-requested" to the tab's window.
-void on_permission_requested(platform::Shell& shell, const std::string& tab_id,
+void on_permission_requested(platform::Shell& shell, PermissionContext& context, const std::string& tab_id,
                              std::shared_ptr<platform::PermissionRequest> request);
 
 // Whether the page at `url` of the tab may start media by itself: not when its site blocks autoplay.
-bool autoplay_allowed(platform::Shell& shell, const std::string& tab_id, const std::string& url);
+bool autoplay_allowed(PermissionContext& context, const std::string& tab_id, const std::string& url);
 
 // Denies every waiting request of the tab (its page starts loading, it closes or leaves its window);
 // returns at once, the work runs as a task, and "permission-changed" goes out when any was waiting.
+// Without site permissions placed (the tests of the layers below) nothing waits.
 void deny_pending_permissions(platform::Shell& shell, const std::string& tab_id);
 
 }  // namespace qv::permissions

@@ -11,9 +11,7 @@
 #include "app/dispatcher.h"
 #include "browser/permission_tabs.h"
 #include "browser/tabs_fixture.h"
-#include "permissions/engine_requests.h"
-#include "permissions/permission_broker.h"
-#include "permissions/site_permissions.h"
+#include "permissions/permission_context.h"
 #include "support/command_calls.h"
 
 namespace qv::permissions::testing {
@@ -25,11 +23,7 @@ class PermissionTest : public browser::testing::TabsTest {
   void SetUp() override {
     TabsTest::SetUp();
     ::testing::internal::CaptureStderr();
-    shell.manage(load_site_permissions(data_folder()));
-    shell.manage(std::make_shared<PrivateSitePermissions>());
-    shell.manage(std::make_shared<PermissionBroker>());
-    shell.manage(std::make_shared<PendingEngineRequests>());
-    browser::place_permission_tabs(shell);
+    place_site_permissions(shell, load_site_permissions(data_folder()), browser::place_permission_tabs(shell, state));
   }
   void TearDown() override {
     TabsTest::TearDown();
