@@ -223,6 +223,28 @@ class ChromeInput(ActiveWindowTestCase):
         self.shot("address-edit-menu.png")
         self.display.xdotool("key", "Escape")
         browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the edit menu closed")
+
+        # Out of the field, the right button on the address opens the field and the same menu, acting on
+        # the address.
+        # Escape closes the suggestions for "quokka" first, then leaves the field.
+        shown = "document.querySelector('.address-display') !== null"
+        browser.wait_for(lambda: self.chrome(browser, shown) or self.display.xdotool("key", "Escape") and False,
+                         interval=0.5, what="the address shown again")
+        address = self.chrome(browser, "document.querySelector('.address-display').getAttribute('aria-label')")
+        self.display.xdotool("mousemove", "--sync", str(x), str(y), "click", "3")
+        menu = browser.wait_for(lambda: browser.request("menu")["value"], what="the edit menu on the address")
+        self.assertEqual([item.get("label", "--") for item in menu["items"]], ["Cut", "Copy", "Paste", "--", "Select All"])
+        self.assertEqual(self.chrome(browser, "document.activeElement.getAttribute('aria-label')"), "Address")
+        self.shot("address-display-edit-menu.png")
+        # The engine's own menu, on the keyboard: Down goes to "Copy". The copied address pastes back
+        # into the emptied field.
+        self.display.xdotool("key", "Down", "Return")
+        browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the edit menu closed")
+        self.display.xdotool("key", "ctrl+a", "BackSpace")
+        browser.wait_for(lambda: self.chrome(browser, "document.activeElement.value") == "", what="the field emptied")
+        self.display.xdotool("key", "ctrl+v")
+        browser.wait_for(lambda: "Edit address: " + self.chrome(browser, "document.activeElement.value") == address,
+                         what="the address pasted back")
         self.assertEqual(browser.quit(), 0)
 
 

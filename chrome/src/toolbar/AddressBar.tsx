@@ -127,10 +127,21 @@ function Ghost({ text, host }: { text: string; host: string | null }) {
   );
 }
 
+/**
+ * The address in short form. The right button opens the field too, with the address selected, so the
+ * edit menu it brings (marked for the native side by `data-edit-menu`) acts on the address.
+ */
 function AddressDisplay({ url, on_press }: { url: string; on_press: () => void }) {
   const shown = display_address(url);
   return (
-    <button type="button" className="address-display" aria-label={'Edit address: ' + url} onClick={on_press}>
+    <button type="button" className="address-display" aria-label={'Edit address: ' + url} data-edit-menu=""
+      onClick={on_press}
+      onMouseDown={(event) => {
+        if (event.button !== 2) return;
+        // The press would move the focus to the display, which is gone by then: the field keeps it.
+        event.preventDefault();
+        on_press();
+      }}>
       {shown.mode === 'empty' ? <span className="address-placeholder">Search or enter address</span> : null}
       {shown.label ? <span className="address-label">{shown.label}</span> : null}
       {shown.host ? <span className="address-host">{shown.host}</span> : null}

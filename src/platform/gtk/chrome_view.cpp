@@ -200,16 +200,34 @@ constexpr EditAction kEditActions[] = {
     {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "edit-select-all", "Select All"},
 };
 
+// The chrome's web process marks a menu opened on an element that stands for a text field (the address
+// in short form, which becomes the address field as the button goes down): the engine offered the
+// menu of that element, so the edit actions are made here; they act on the field then focused.
+bool marked_for_edit_menu(WebKitContextMenu* menu) {
+  GVariant* mark = webkit_context_menu_get_user_data(menu);
+  return mark != nullptr && g_variant_is_of_type(mark, G_VARIANT_TYPE_STRING) &&
+         std::string_view(g_variant_get_string(mark, nullptr)) == "edit-menu";
+}
+
 // The engine's page menu (back, forward, stop, reload) would act on the chrome itself. The chrome opens
 // its own menus where it has one (a tab's), so the engine's menu only ever shows in a text field, cut
 // down to the edit actions, which keep the engine's own enabled state and clipboard handling; a right
 // click anywhere else shows nothing.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer data) {
   auto* window = static_cast<GtkBrowserWindow*>(data);
-  if (!webkit_hit_test_result_context_is_editable(hit)) return TRUE;
   std::vector<WebKitContextMenuItem*> offered;
-  for (GList* entry = webkit_context_menu_get_items(menu); entry != nullptr; entry = entry->next) {
-    offered.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry->data)));
+  if (webkit_hit_test_result_context_is_editable(hit)) {
+    for (GList* entry = webkit_context_menu_get_items(menu); entry != nullptr; entry = entry->next) {
+      offered.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry->data)));
+    }
+  } else if (marked_for_edit_menu(menu)) {
+    for (const EditAction& edit : kEditActions) {
+      if (edit.id == nullptr) continue;
+      WebKitContextMenuItem* item = webkit_context_menu_item_new_from_stock_action(edit.action);
+      offered.push_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref_sink(item)));
+    }
+  } else {
+    return TRUE;
   }
   webkit_context_menu_remove_all(menu);
   std::vector<MenuItem> shown;
