@@ -1,5 +1,4 @@
 #include <glib-unix.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <csignal>
@@ -417,13 +416,6 @@ int GtkShell::run() {
 }
 
 int run_application(ApplicationConfig config, ApplicationHooks hooks) {
-  // The toolkit's renderer allocates and frees large buffers (textures, pixel copies of the chrome) on
-  // every frame. With the allocator's moving threshold those land in the main heap once the first is
-  // freed, and the heap keeps their pages for good (about 20 MiB after the first page). A fixed
-  // threshold keeps large blocks in their own mappings, which go back to the system when freed.
-  constexpr int kLargeBlock = 128 * 1024;
-  mallopt(M_MMAP_THRESHOLD, kLargeBlock);
-  mallopt(M_TRIM_THRESHOLD, kLargeBlock);
   // Linked into the process once; the shell lives until the process ends.
   static GtkShell* shell = nullptr;
   shell = new GtkShell(std::move(config), std::move(hooks));

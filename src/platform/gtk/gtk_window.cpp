@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/gtk/heap_trim.h"
 #include "platform/gtk/resize_handles.h"
 #include "platform/gtk/script_evaluation.h"
 #include "platform/gtk/x11_screen.h"
@@ -95,6 +96,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
   gtk_window_set_default_size(window_, width, height);
   if (maximized) gtk_window_maximize(window_);
   gtk_window_set_icon_name(window_, shell.config().application_id.c_str());
+  trim_heap_after_frames_of(window_);
   release_watch_ = std::make_unique<ButtonReleaseWatch>(shell.application(), window_);
   if (config.position) {
     // GTK places no window; the system's own call does, once the window first shows.
