@@ -40,6 +40,8 @@ void append_percent_encoded(std::string& out, char32_t code_point, EncodeSet set
 // stays as it is. The result is bytes, not necessarily UTF-8.
 std::string percent_decode_bytes(std::string_view bytes);
 
+// Whether every byte of `text` is below 0x80.
+bool is_ascii(std::string_view text);
 bool is_ascii_alpha(char32_t c);
 bool is_ascii_digit(char32_t c);
 bool is_ascii_hex_digit(char32_t c);

@@ -240,7 +240,11 @@ std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque)
   }
   if (is_opaque) return parse_opaque_host(input);
 
-  std::string domain = encode_utf8(decode_utf8(percent_decode_bytes(encode_utf8(input))));
+  std::string domain = encode_utf8(input);
+  // Decoding changes nothing in ASCII without escapes, the usual host; a long one is spared two copies.
+  if (!is_ascii(domain) || domain.find('%') != std::string::npos) {
+    domain = encode_utf8(decode_utf8(percent_decode_bytes(domain)));
+  }
   auto ascii_domain = domain_to_ascii(domain);
   if (!ascii_domain) return std::nullopt;
   if (ends_in_a_number(*ascii_domain)) {

@@ -48,13 +48,6 @@ bool starts_with_ace_prefix(std::string_view label) {
          label[3] == '-';
 }
 
-bool is_ascii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string ascii_lowercase(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));

@@ -1,5 +1,7 @@
 // The basic URL parser: a state machine over the input's code points.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -513,7 +515,30 @@ void Parser::step_opaque_path(char32_t c) {
 
 }  // namespace
 
-std::optional<Url> parse(std::string_view input, const Url* base) { return Parser(preprocess(input), base).run(); }
+namespace {
+
+// An address of this size or more is kept after it is read: while its tab opens, the navigation policy,
+// the log, the session and the permissions each read the same address again, and a megabyte's host
+// costs tens of milliseconds every time.
+constexpr std::size_t kLongInput = 64 * 1024;
+
+struct LastLongParse {
+  std::string input;
+  std::optional<Url> url;
+};
+
+}  // namespace
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  if (base || input.size() < kLongInput) return Parser(preprocess(input), base).run();
+  thread_local LastLongParse last;
+  if (last.input != input) {
+    auto url = Parser(preprocess(input), nullptr).run();
+    last.input.assign(input);
+    last.url = std::move(url);
+  }
+  return last.url;
+}
 
 std::optional<Url> parse(std::string_view input, std::string_view base) {
   auto base_url = parse(base);

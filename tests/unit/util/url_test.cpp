@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -256,6 +257,34 @@ TEST(Url, ResolvesRelativeReferencesAgainstTheBase) {
       EXPECT_EQ(url->href(), test.href) << test.base << " + " << test.input;
     }
   }
+}
+
+TEST(Url, ALongAddressReadAgainOrChangedAtItsEndReadsAsItself) {
+  const std::string host(100 * 1024, 'a');
+  struct Case {
+    std::string input;
+    std::optional<std::string> href;
+  };
+  const Case cases[] = {
+      {"http://" + host + ".example/one", "http://" + host + ".example/one"},
+      {"http://" + host + ".example/one", "http://" + host + ".example/one"},
+      {"http://" + host + ".example/two", "http://" + host + ".example/two"},
+      {"HTTP://" + host + ".example/one", "http://" + host + ".example/one"},
+      {"http://" + host + "%.example/one", std::nullopt},
+      {"http://" + host + ".example/one", "http://" + host + ".example/one"},
+  };
+  for (const auto& [input, href] : cases) {
+    auto url = parse(input);
+    ASSERT_EQ(url.has_value(), href.has_value()) << input.substr(input.size() - 20);
+    if (url) {
+      EXPECT_EQ(url->href(), *href) << input.substr(input.size() - 20);
+    }
+  }
+  // A base changes what a long relative input means.
+  auto base = parse("http://base.example/dir/");
+  const std::string relative = std::string(100 * 1024, 'b');
+  EXPECT_FALSE(parse(relative));
+  EXPECT_EQ(parse(relative, &*base)->href(), "http://base.example/dir/" + relative);
 }
 
 TEST(Url, RelativeInputWithoutUsableBaseFails) {
