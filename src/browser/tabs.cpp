@@ -246,9 +246,8 @@ Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window
   // A tab on an internal page (the New Tab page) gets its web view with its first address, which the
   // person is about to type or choose: its page process starts now, not after the Enter.
   if (tab.active && !has_view) {
-    shell.run_on_main([&shell, storage = content_storage_for_window(state, window_label)] {
-      shell.prepare_content_view(storage);
-    });
+    shell.run_on_main(
+        [&shell, storage = content_storage_for_window(state, window_label)] { shell.prepare_content_view(storage); });
   }
   return tab;
 }

@@ -65,8 +65,8 @@ gboolean on_quiet_check(gpointer) {
   if (quiet_for < kQuietMicroseconds) {
     // Checked again when the latest frame has been followed by a whole quiet spell, rather than
     // moving the timeout at every frame.
-    watch.timeout = g_timeout_add(static_cast<guint>((kQuietMicroseconds - quiet_for) / 1000) + 1, on_quiet_check,
-                                  nullptr);
+    watch.timeout =
+        g_timeout_add(static_cast<guint>((kQuietMicroseconds - quiet_for) / 1000) + 1, on_quiet_check, nullptr);
     return G_SOURCE_REMOVE;
   }
   if (trim_state().last_cost.load() < kCheapTrimMicroseconds || watch.frames_in_run >= kFramesWorthATrim) {
