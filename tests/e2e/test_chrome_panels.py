@@ -87,7 +87,9 @@ class ChromePanels(LoopbackTestCase):
                          "INPUT", what="the address bar focused")
         self.display.xdotool("type", "--delay", "40", "nod")
         browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == "nod", what="nod typed")
-        rows_script = ("[...document.querySelectorAll('.omnibar-panel.is-open .omnibar-row')].map(row => ["
+        # The rows for "nod" itself: while the list is still the one for an older text it is marked busy.
+        rows_script = ("[...document.querySelectorAll('.omnibar-panel.is-open .omnibar-list:not([aria-busy]) .omnibar-row')]"
+                       ".map(row => ["
                        "row.className, row.querySelector('.omnibar-title').textContent,"
                        " [...row.querySelectorAll('mark')].map(mark => mark.textContent)])")
         rows = browser.wait_for(lambda: (lambda found: len(found) >= 3 and found)(self.chrome(browser, rows_script)),
