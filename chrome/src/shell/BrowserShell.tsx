@@ -178,7 +178,7 @@ export function BrowserShell() {
   });
 
   return (
-    <main className={class_names('browser-shell', is_private && 'is-private')}>
+    <main className={class_names('browser-shell', is_private && 'is-private', suggestions.open && 'is-omnibar-open')}>
       <div ref={region} className={class_names('chrome-region', auto_hide && 'is-autohide')}
         onMouseDown={(event) => on_window_drag_press(event.nativeEvent, platform)}
         onMouseUp={(event) => {
