@@ -222,6 +222,35 @@ describe('address suggestions', () => {
     }
   });
 
+  it('an internal page behind the open panel keeps its scroll position and scrolls again once the panel closes', async () => {
+    // A short window: the page scrolls, and the open panel takes more of its height.
+    const { context, page } = await open_window({}, { size: { width: 1100, height: 420 } });
+    try {
+      await emit(page, 'tabs-changed', [tab_view('tab-1', { active: true, url: 'quorvane://histroy', target: { kind: 'notfound', route: 'histroy' } })]);
+      await page.getByRole('heading', { name: 'Page not found' }).waitFor();
+      const scroller = page.locator('.ip-page');
+      const state = () => scroller.evaluate((element) => [element.scrollTop, getComputedStyle(element).overflowY]);
+      await scroller.evaluate((element) => { element.scrollTop = 40; });
+      assert.deepEqual(await state(), [40, 'auto']);
+
+      await type_in_address(page, 'his');
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      // Not a scrolling area while the panel is open: the engine would composite it apart at every frame.
+      assert.deepEqual(await state(), [40, 'hidden']);
+
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+      await page.locator('.omnibar-panel.is-open').waitFor({ state: 'detached' });
+      assert.deepEqual(await state(), [40, 'auto']);
+      const box = await scroller.boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.wheel(0, 60);
+      await page.waitForFunction(() => document.querySelector('.ip-page').scrollTop > 40);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('page titles in rows are text, never markup', async () => {
     const { context, page } = await open_window({ get_history: [visit('https://x.example/', '<img src=x onerror=alert(1)>x', 5)] });
     try {
