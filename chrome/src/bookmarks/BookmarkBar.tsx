@@ -1,5 +1,5 @@
 import { ChevronDown, ChevronLeft, ChevronsRight, Star } from 'lucide-react';
-import { memo, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import type { Bookmark, BookmarkFolder } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
 import { bookmarks_in, existing_folder, folder_counts, folder_trail, subfolders } from './bookmark_tree';
@@ -41,7 +41,7 @@ function use_fitting(row: RefObject<HTMLDivElement | null>, items_key: string): 
 }
 
 /** The strip of bookmarks under the toolbar: one folder level at a time, the top level first. */
-export const BookmarkBar = memo(function BookmarkBar({ open, bookmarks, folders, onOpen, onManage }: BookmarkBarProps) {
+export function BookmarkBar({ open, bookmarks, folders, onOpen, onManage }: BookmarkBarProps) {
   const [chosen, set_chosen] = useState<number | null>(null);
   const [more_open, set_more_open] = useState(false);
   const row = useRef<HTMLDivElement>(null);
@@ -137,7 +137,7 @@ export const BookmarkBar = memo(function BookmarkBar({ open, bookmarks, folders,
       ) : null}
     </div>
   );
-});
+}
 
 function entry_key(entry: Entry): string {
   return entry.kind === 'folder' ? `f${entry.folder.id}` : `b${entry.bookmark.id}`;

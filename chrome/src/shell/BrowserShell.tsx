@@ -83,21 +83,14 @@ export function BrowserShell() {
     create_tab(internal_address(route)).catch(log_failure('create_tab failed:'));
   }, []);
 
-  // The edit as of the last render, for callbacks that keep one identity across renders: a key
-  // typed in the address bar then leaves the tab strip, the bookmark bar and the page alone.
-  const latest_edit = useRef(edit);
-  latest_edit.current = edit;
-  const open_typed = useCallback((text: string) => latest_edit.current.open_address(text), []);
-  const manage_bookmarks = useCallback(() => open_route('bookmarks'), [open_route]);
-
   // Typing right after Ctrl+T or a click on "+" goes to the address bar, for the new tab.
-  const open_new_tab = useCallback(() => {
+  const open_new_tab = () => {
     create_tab(NEW_TAB_ADDRESS).catch((failure: unknown) => {
-      latest_edit.current.cancel_new_tab_edit();
+      edit.cancel_new_tab_edit();
       log_failure('create_tab failed:')(failure);
     });
-    latest_edit.current.begin_new_tab_edit();
-  }, []);
+    edit.begin_new_tab_edit();
+  };
 
   use_window_events({
     on_tabs_changed: apply_list,
@@ -215,7 +208,7 @@ export function BrowserShell() {
                   permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
               } />
             <BookmarkBar open={settings?.showBookmarksBar ?? false} bookmarks={profile.bookmarks} folders={profile.folders}
-              onOpen={open_typed} onManage={manage_bookmarks} />
+              onOpen={(url) => edit.open_address(url)} onManage={() => open_route('bookmarks')} />
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
             <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}
@@ -231,7 +224,7 @@ export function BrowserShell() {
           </div>
         </div>
       </div>
-      <ContentStage active_tab={active_tab} side_panel={side_panel} navigate={open_typed}
+      <ContentStage active_tab={active_tab} side_panel={side_panel} navigate={(text) => edit.open_address(text)}
         open_route={open_route} />
       <FindBar open={find.open} query={find.query} result={find.state} focusToken={find.focus_token}
         onQueryChange={find.set_query} onNext={find.next} onPrevious={find.previous} onClose={find.close_find}

@@ -1,4 +1,4 @@
-import { memo, Suspense } from 'react';
+import { Suspense } from 'react';
 import type { TabTarget } from '../bridge/native_types';
 import { FailedPage } from '../routes/FailedPage';
 import { NotFoundPage } from '../routes/NotFoundPage';
@@ -14,9 +14,8 @@ export interface ContentFrameProps {
 /**
  * What the chrome draws in the content frame for the active tab: nothing for a web page (the
  * native page view lies over the frame), the failed page, an internal page, or the not-found page.
- * Drawn again only when one of its props changes: a key typed in the address bar leaves it alone.
  */
-export const ContentFrame = memo(function ContentFrame({ target, tabId, navigate, openRoute }: ContentFrameProps) {
+export function ContentFrame({ target, tabId, navigate, openRoute }: ContentFrameProps) {
   switch (target.kind) {
     case 'web':
       return null;
@@ -39,4 +38,4 @@ export const ContentFrame = memo(function ContentFrame({ target, tabId, navigate
     default:
       return null;
   }
-});
+}

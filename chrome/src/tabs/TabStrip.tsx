@@ -1,4 +1,4 @@
-import { memo, useRef, type DragEvent } from 'react';
+import { useRef, type DragEvent } from 'react';
 import { FilePlusCorner } from 'lucide-react';
 import {
   activate_tab,
@@ -41,7 +41,7 @@ export const TAKEN_DRAG_END_DELAY_MS = 1500;
  * strip moves there through the native drag record (begin_tab_drag, pending_tab_drag,
  * drop_tab_into_window, end_tab_drag).
  */
-export const TabStrip = memo(function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_new_tab }: TabStripProps) {
+export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_new_tab }: TabStripProps) {
   const strip = useRef<HTMLDivElement>(null);
   // Whether a drag is over the strip now: an answer to pending_tab_drag that arrives after the drag
   // has left or dropped must not bring the outline back.
@@ -143,4 +143,4 @@ export const TabStrip = memo(function TabStrip({ tabs, active_id, window_label, 
       </button>
     </>
   );
-});
+}
