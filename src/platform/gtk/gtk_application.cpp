@@ -181,6 +181,13 @@ void GtkShell::prepare_content_view(const ContentStorage& storage) {
                                              content_session(storage), nullptr));
   g_object_ref_sink(spare_view_);
   spare_storage_ = storage;
+  spare_ready_ = false;
+  // Handed over only once its blank page has loaded: a view made beside a spare whose first load was
+  // still going could lose its own first load when the spare went.
+  g_signal_connect(spare_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkShell*>(data)->spare_ready_ = true;
+                   }),
+                   this);
   // The engine starts a page's process with its first load.
   webkit_web_view_load_uri(spare_view_, "about:blank");
   spare_timeout_ = g_timeout_add_seconds(
@@ -195,8 +202,9 @@ void GtkShell::prepare_content_view(const ContentStorage& storage) {
 }
 
 WebKitWebView* GtkShell::take_spare_view(const ContentStorage& storage) {
-  if (spare_view_ == nullptr || !(spare_storage_ == storage)) return nullptr;
+  if (spare_view_ == nullptr || !spare_ready_ || !(spare_storage_ == storage)) return nullptr;
   WebKitWebView* spare = spare_view_;
+  g_signal_handlers_disconnect_by_data(spare, this);
   spare_view_ = nullptr;
   if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
   spare_timeout_ = 0;
@@ -207,6 +215,7 @@ void GtkShell::drop_spare_view() {
   if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
   spare_timeout_ = 0;
   if (spare_view_ == nullptr) return;
+  g_signal_handlers_disconnect_by_data(spare_view_, this);
   webkit_web_view_try_close(spare_view_);
   g_object_unref(spare_view_);
   spare_view_ = nullptr;

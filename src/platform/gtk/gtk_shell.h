@@ -193,6 +193,7 @@ class GtkShell : public Shell {
   DownloadHandle next_download_ = 0;
   // A web view that loaded nothing but started a page process for the next content view of its storage.
   WebKitWebView* spare_view_ = nullptr;
+  bool spare_ready_ = false;  // its blank page has loaded: its page process is up
   ContentStorage spare_storage_;
   guint spare_timeout_ = 0;
   // The lateness probe: its timer, when it last ran, and the runs not yet taken.
