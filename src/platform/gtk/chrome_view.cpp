@@ -2,6 +2,7 @@
 // bridge injected and an invoke channel of their own. Content web views never get the channel.
 #include <libsoup/soup.h>
 
+#include "platform/gtk/chrome_process/edit_menu_mark.h"
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/software_drawing.h"
 #include "util/log.h"
@@ -206,7 +207,7 @@ constexpr EditAction kEditActions[] = {
 bool marked_for_edit_menu(WebKitContextMenu* menu) {
   GVariant* mark = webkit_context_menu_get_user_data(menu);
   return mark != nullptr && g_variant_is_of_type(mark, G_VARIANT_TYPE_STRING) &&
-         std::string_view(g_variant_get_string(mark, nullptr)) == "edit-menu";
+         std::string_view(g_variant_get_string(mark, nullptr)) == QV_EDIT_MENU_MARK;
 }
 
 // The engine's page menu (back, forward, stop, reload) would act on the chrome itself. The chrome opens

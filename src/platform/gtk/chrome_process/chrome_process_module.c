@@ -9,10 +9,7 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit-web-process-extension.h>
 
-// The name the program's side reads from a menu's user data: the right button was pressed on an element
-// that stands for a text field (marked `data-edit-menu`), which the chrome turns into that field as the
-// button goes down. The engine built the menu for the element under the pointer, not for the field.
-#define EDIT_MENU_MARK "edit-menu"
+#include "edit_menu_mark.h"
 
 G_MODULE_EXPORT void webkit_web_process_extension_initialize(WebKitWebProcessExtension* extension);
 
@@ -33,8 +30,10 @@ static gboolean on_context_menu(WebKitWebPage* page, WebKitContextMenu* menu, We
                                 gpointer data) {
   (void)page;
   (void)data;
+  // The engine built the menu for the element under the pointer, which the chrome turns into the
+  // field as the button goes down.
   if (webkit_web_hit_test_result_context_is_editable(hit) || !is_marked_for_edit_menu(hit)) return FALSE;
-  webkit_context_menu_set_user_data(menu, g_variant_new_string(EDIT_MENU_MARK));
+  webkit_context_menu_set_user_data(menu, g_variant_new_string(QV_EDIT_MENU_MARK));
   return TRUE;
 }
 
