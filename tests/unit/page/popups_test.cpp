@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/tabs_fixture.h"
 #include "browser/windows.h"
 #include "store/history.h"
@@ -99,9 +101,11 @@ TEST_F(PopupsTest, OnePressOpensOneWindowAndTheNextPressAnother) {
             "[POPUP] tab https://a.example/1\n"
             "[POPUP] refused https://a.example/2: one window per click or key\n"
             "[POPUP] tab https://a.example/3\n");
-  auto requests = popup_requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[1].second["url"], "https://a.example/3");
+  // Each request is answered on a worker of its own, so the two events may arrive in either order.
+  std::vector<std::string> urls;
+  for (const auto& [window, payload] : popup_requests()) urls.push_back(payload["url"].get<std::string>());
+  std::sort(urls.begin(), urls.end());
+  EXPECT_EQ(urls, (std::vector<std::string>{"https://a.example/1", "https://a.example/3"}));
 }
 
 TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {

@@ -65,6 +65,10 @@ class UpdateServer {
     std::lock_guard guard(lock_);
     files_.erase(path);
   }
+  void stop_trickling() {
+    std::lock_guard guard(lock_);
+    trickled_.clear();
+  }
   std::string base() const { return server_.url("/quorvane"); }
 
  private:
@@ -305,6 +309,7 @@ TEST_F(UpdateInstall, FailedDownloadsEndInTimeAndShowInTheState) {
        R"({"kind":"failed","problem":"unreachable","detail":"could not download )"},
       {"artifact larger than the manifest declares",
        [&] {
+         server_->stop_trickling();
          publish("1.0.1", "the next build");
          std::string declared = manifest_;
          declared.replace(declared.find(R"("type":"full")"), 13, R"("type":"full","size":4)");
