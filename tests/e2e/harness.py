@@ -241,6 +241,10 @@ class Home:
             "XDG_CACHE_HOME": str(self.root / "cache"),
             "XDG_RUNTIME_DIR": str(display.runtime),
             "QUORVANE_AUTOMATION": str(self.root / "automation.sock"),
+            # The file chooser keeps its view settings in GSettings. Through dconf they would be written
+            # by the display's settings service, which carries the home of the display's first run and
+            # recreates that home after its cleanup; in memory they end with the run.
+            "GSETTINGS_BACKEND": "memory",
             # A start's automatic update check goes to a loopback port that refuses, never the network.
             "QUORVANE_UPDATE_BASE_URL": "https://127.0.0.1:9/quorvane",
             "LANG": "C.UTF-8",

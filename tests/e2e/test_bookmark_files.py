@@ -222,8 +222,9 @@ class ExportImportRoundTrip(BookmarkTestCase):
         self.assertEqual(browser.quit(), 0)
 
         # A fresh profile imports it through the page's Import button.
+        # tearDown removes the home the test holds at its end: the first one is removed here.
+        self.addCleanup(self.home.cleanup)
         fresh = Home()
-        self.addCleanup(fresh.cleanup)
         self.home = fresh
         browser = self.start()
         browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
