@@ -191,38 +191,105 @@ def bench_typed_address(display):
               f"(min {min(bare_times):.0f}, max {max(bare_times):.0f}); ratio {ours / bare_median:.2f}")
 
 
-def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
-    home = Home()
-    browser = Browser(display, home)
-    keyboard = Keyboard(display.name)
+def _echo_runs(display, browser, keyboard, runs, text):
+    """The slowest and the last key's echo of each run of typing `text` into the address field."""
+    window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+    display.xdotool("windowactivate", "--sync", window)
+    worst, last = [], []
+    for _ in range(runs):
+        keyboard.press("l", "Control_L")
+        time.sleep(0.5)
+        browser.eval(ECHO_PROBE)
+        sent = keyboard.type(text, every_ms=15)
+        time.sleep(1.5)
+        echoes = browser.eval("window.__echo")["value"]
+        shown = {}
+        for length, _, frame in echoes:
+            shown.setdefault(length, frame)
+        latencies = [shown.get(i + 1, float("inf")) - at for i, at in enumerate(sent)]
+        worst.append(max(latencies))
+        last.append(latencies[-1])
+        keyboard.press("Escape")
+        time.sleep(0.5)
+    return worst, last
+
+
+# The bare window's page: a text field at its top whose echoes (the animation frame after each input
+# event) go to the loopback server as "echo<length>"; Escape empties it.
+BARE_ECHO_PAGE = """<!doctype html><body style="margin:8px"><input id=f style="width:600px;font:16px sans-serif">
+<script>
+const field = document.getElementById('f');
+field.addEventListener('input', () => {{
+  const length = field.value.length;
+  requestAnimationFrame(() => fetch('/painted?n=echo' + length + '&t=' + (performance.timeOrigin + performance.now())));
+}});
+field.addEventListener('keydown', (event) => {{ if (event.key === 'Escape') field.value = ''; }});
+fetch('/painted?n=echoready&t=0');
+</script></body>"""
+
+
+def _bare_echo_runs(display, keyboard, runs, text):
+    """The same typing into a plain text field of a page in the bare window."""
+    server = paint_server()
+    port = server.server_address[1]
+    page = f"data:text/html,{BARE_ECHO_PAGE.format()}".replace("/painted", f"http://127.0.0.1:{port}/painted")
+    bare_home = Home()
+    bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), page], env=bare_home.env(display),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    worst, last = [], []
     try:
-        browser.wait_for_chrome()
-        browser.wait_tabs_ready()
-        window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+        wait_until(lambda: "echoready" in _PaintServer.painted, "the bare window's page", 20)
+        window = wait_until(lambda: display.xdotool("search", "--onlyvisible", "--name", "^Bare address bar$").split(),
+                            "the bare window")[0]
         display.xdotool("windowactivate", "--sync", window)
-        worst, last = [], []
+        time.sleep(1)
+        # Below the entry, in the page's field.
+        display.xdotool("mousemove", "--window", window, "120", "60", "click", "1")
+        time.sleep(0.5)
         for _ in range(runs):
-            keyboard.press("l", "Control_L")
-            time.sleep(0.5)
-            browser.eval(ECHO_PROBE)
+            for key in [k for k in _PaintServer.painted if k.startswith("echo") and k != "echoready"]:
+                del _PaintServer.painted[key]
             sent = keyboard.type(text, every_ms=15)
             time.sleep(1.5)
-            echoes = browser.eval("window.__echo")["value"]
-            shown = {}
-            for length, _, frame in echoes:
-                shown.setdefault(length, frame)
-            latencies = [shown.get(i + 1, float("inf")) - at for i, at in enumerate(sent)]
+            latencies = [_PaintServer.painted.get(f"echo{i + 1}", float("inf")) - at for i, at in enumerate(sent)]
             worst.append(max(latencies))
             last.append(latencies[-1])
             keyboard.press("Escape")
             time.sleep(0.5)
-        browser.quit()
     finally:
-        browser.ensure_stopped()
+        bare.terminate()
+        bare.wait(10)
+        bare_home.cleanup()
+        server.shutdown()
+    return worst, last
+
+
+def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
+    """Two starts on one home: the first with the graphics driver's shader cache empty, as on a new
+    machine (the software GL compiles each drawing path at its first use and keeps it in
+    ~/.cache/mesa_shader_cache), the second as on every later day."""
+    home = Home()
+    keyboard = Keyboard(display.name)
+    figures = {}
+    try:
+        for start in ("first start", "later start"):
+            browser = Browser(display, home)
+            try:
+                browser.wait_for_chrome()
+                browser.wait_tabs_ready()
+                time.sleep(1)
+                figures[start] = _echo_runs(display, browser, keyboard, runs, text)
+                browser.quit()
+            finally:
+                browser.ensure_stopped()
+    finally:
         home.cleanup()
-    print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs: slowest key per run "
-          f"{', '.join(f'{w:.1f}' for w in worst)} ms; last key {', '.join(f'{v:.1f}' for v in last)} ms")
-    print(json.dumps({"slowest_key_ms": worst, "last_key_ms": last}))
+    figures["bare window"] = _bare_echo_runs(display, keyboard, runs, text)
+    for start, (worst, last) in figures.items():
+        print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs, {start}: slowest key per run "
+              f"{', '.join(f'{w:.1f}' for w in worst)} ms; last key {', '.join(f'{v:.1f}' for v in last)} ms")
+    print(json.dumps({start: {"slowest_key_ms": worst, "last_key_ms": last}
+                      for start, (worst, last) in figures.items()}))
 
 
 # A 4-pixel square in a corner of the chrome changes colour at every animation frame.
