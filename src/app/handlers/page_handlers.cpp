@@ -17,7 +17,7 @@ Result<Json> null_or_failure(const Status& status) {
 Result<Json> view_source(CommandCall& call) { return page::view_source(call.shell(), call.window_label()); }
 
 Result<Json> view_source_for(CommandCall& call, std::string tab_id) {
-  return page::view_source_for(call.state<browser::BrowserState>(), tab_id);
+  return page::view_source_for(call.browser(), tab_id);
 }
 
 Result<Json> save_page(CommandCall& call) { return page::save_page(call.shell(), call.window_label()); }

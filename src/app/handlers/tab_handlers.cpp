@@ -64,7 +64,7 @@ Result<Json> reopen_tab(CommandCall& call) {
   return browser::tab_view_json(browser::tab_view_of(**reopened));
 }
 
-Result<Json> get_closed_tabs(CommandCall& call) { return browser::get_closed_tabs(call.state<store::Store>()); }
+Result<Json> get_closed_tabs(CommandCall& call) { return browser::get_closed_tabs(call.store()); }
 
 Result<Json> navigate_tab(CommandCall& call, std::string tab_id, std::string url) {
   return null_answer(browser::navigate_tab_to(call.shell(), tab_id, url));
@@ -96,7 +96,7 @@ Result<Json> browser_ui_ready(CommandCall& call) {
   return Json(std::string(browser::start_state_word(*ready)));
 }
 
-Result<Json> get_open_tabs(CommandCall& call) { return browser::get_open_tabs(call.state<browser::BrowserState>()); }
+Result<Json> get_open_tabs(CommandCall& call) { return browser::get_open_tabs(call.browser()); }
 
 Result<Json> set_tab_pinned(CommandCall& call, std::string tab_id, bool pinned) {
   return null_answer(browser::apply_tab_pinned(call.shell(), tab_id, pinned));

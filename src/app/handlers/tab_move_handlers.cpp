@@ -23,7 +23,7 @@ Result<Json> move_tab_to_new_window(CommandCall& call, std::string tab_id) {
 }
 
 Result<Json> begin_tab_drag(CommandCall& call, std::string tab_id) {
-  browser::begin_tab_drag(call.state<browser::BrowserState>(), call.window_label(), tab_id);
+  browser::begin_tab_drag(call.browser(), call.window_label(), tab_id);
   browser::watch_tab_drag_release(call.shell(), call.window_label(), tab_id);
   return Json(nullptr);
 }
@@ -34,13 +34,13 @@ Result<Json> end_tab_drag(CommandCall& call) {
 }
 
 Result<Json> pending_tab_drag(CommandCall& call) {
-  auto drag = browser::find_pending_drag(call.state<browser::BrowserState>(), call.window_label());
+  auto drag = browser::find_pending_drag(call.browser(), call.window_label());
   if (!drag) return Json(nullptr);
   return browser::pending_tab_drag_json(*drag);
 }
 
-Json pending_drag_on_arrival(platform::Shell& shell, const std::string& window_label) {
-  auto drag = browser::find_pending_drag(shell.state<browser::BrowserState>(), window_label);
+Json pending_drag_on_arrival(const AppParts& parts, const std::string& window_label) {
+  auto drag = browser::find_pending_drag(placed(parts.browser, "the browser state"), window_label);
   return drag ? browser::pending_tab_drag_json(*drag) : Json(nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 #include "util/time.h"
 
@@ -97,7 +98,8 @@ TEST(RunRecord, WriterLeavesNoTemporaryFileAndCreatesFolders) {
 class RunLifecycle : public ::testing::Test {
  protected:
   Json start_and_ask() {
-    EXPECT_TRUE(setup_app_in(shell, paths()).ok());
+    AppParts parts = qv::testing::placed_parts(shell);
+    EXPECT_TRUE(setup_app_in(shell, paths(), parts).ok());
     return previous_run(shell.state<RunStateHandle>());
   }
   SetupPaths paths() const {
@@ -157,7 +159,8 @@ TEST_F(RunLifecycle, UnreadableRecordIsUnknownKeptAsideAndReplaced) {
     std::filesystem::create_directories(folder.path());
     c.damage();
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(setup_app_in(fresh, paths()).ok());
+    AppParts parts = qv::testing::placed_parts(fresh);
+    ASSERT_TRUE(setup_app_in(fresh, paths(), parts).ok());
     std::string lines = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(previous_run(fresh.state<RunStateHandle>()), Json::parse(R"({"outcome":"unknown","version":null})"));
     EXPECT_EQ(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n") !=
@@ -200,7 +203,8 @@ TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {
 TEST_F(RunLifecycle, AFailedShowFailsTheStep) {
   complete_first_run();
   shell.sim_window("main")->fail_next_show("no display");
-  auto status = setup_app_in(shell, paths());
+  AppParts parts = qv::testing::placed_parts(shell);
+  auto status = setup_app_in(shell, paths(), parts);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "no display");
 }
