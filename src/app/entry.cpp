@@ -109,7 +109,6 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
     auto browser_state = std::make_shared<browser::BrowserState>();
     parts->browser = browser_state.get();
     shell.manage(std::move(browser_state));
-    shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
     page::install_menu_event_handler(shell);
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell, parts);
     // The link-scheme facility: this start's link first, later ones from second starts.

@@ -16,6 +16,7 @@
 #include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
 #include "page/downloads.h"
+#include "page/page_hooks.h"
 #include "permissions/permission_context.h"
 #include "platform/link_scheme.h"
 #include "store/settings.h"
@@ -140,6 +141,9 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
 
   parts.permissions = &permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
                                                            browser::place_permission_tabs(shell, browser_state));
+  // Every tab's view reports to the page hooks: placed before the first one is built.
+  shell.manage<browser::TabPageHooks>(
+      std::make_shared<page::PageHooks>(shell, page::PageHookParts{browser_state, *store, parts.permissions}));
 
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");

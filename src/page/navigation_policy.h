@@ -9,10 +9,21 @@
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
+namespace qv::browser {
+class BrowserState;
+}
+namespace qv::store {
+class Store;
+}
+
 namespace qv::page {
 
+// One engine event of a tab: the pieces its hooks work on, the window that holds the tab now (empty
+// when none does) and the tab.
 struct TabHookContext {
   platform::Shell* shell;
+  browser::BrowserState* browser;
+  store::Store* store;
   std::string window_label;
   std::string tab_label;
 };
@@ -30,7 +41,7 @@ std::string address_for_log(std::string_view address);
 
 // Writes "<prefix> <address for the log>" ("[NAV] allow", "[LOAD]") unless the window keeps no records:
 // a private window's addresses (and those of a window not known yet) never reach the log.
-void log_page_address(platform::Shell& shell, std::string_view window_label, std::string_view prefix,
+void log_page_address(browser::BrowserState& browser, std::string_view window_label, std::string_view prefix,
                       std::string_view address);
 
 // Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,

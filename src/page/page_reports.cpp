@@ -55,11 +55,10 @@ void apply_field_list(const TabHookContext& context, std::vector<browser::Autofi
 void open_reported_link(const TabHookContext& context, const std::string& value) {
   auto address = web_or_about(value);
   if (!address) return;
-  platform::Shell& shell = *context.shell;
-  auto window_label = browser::window_of_tab(shell.state<browser::BrowserState>(), context.tab_label);
+  auto window_label = browser::window_of_tab(*context.browser, context.tab_label);
   if (!window_label) return;
-  auto visit = store::latest_visit_of_tab(shell.state<store::Store>(), context.tab_label);
-  spawn_link_open_task(shell, std::string(*window_label), address->href(), visit);
+  auto visit = store::latest_visit_of_tab(*context.store, context.tab_label);
+  spawn_link_open_task(*context.shell, std::string(*window_label), address->href(), visit);
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ void handle_page_report(const TabHookContext& context, const PageReport& report,
   } else if (report.kind == "autofill") {
     // A document that began before autofill was switched off still starts with it on (its script was
     // made when the view was built); with the setting off the browser keeps no fields of it.
-    if (!store::store_autofill(shell.state<store::Store>())) return;
+    if (!store::store_autofill(*context.store)) return;
     apply_field_list(context, read_autofill_fields(report.value));
   } else if (report.kind == "link-open") {
     open_reported_link(context, report.value);

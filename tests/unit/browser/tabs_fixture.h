@@ -19,10 +19,14 @@ class TabsTest : public BrowserTest {
  protected:
   void SetUp() override {
     BrowserTest::SetUp();
-    shell.manage(store::load_store(data_folder()));
-    shell.manage<TabPageHooks>(std::make_shared<page::PageHooks>(shell));
+    auto profile = store::load_store(data_folder());
+    shell.manage(profile);
+    shell.manage<TabPageHooks>(
+        std::make_shared<page::PageHooks>(shell, page::PageHookParts{state, *profile, place_site_permissions()}));
     set_clock_for_testing([this] { return clock.load(); });
   }
+  // The site permissions that the page hooks hand a page's requests to: none unless a fixture places them.
+  virtual permissions::PermissionContext* place_site_permissions() { return nullptr; }
   void TearDown() override {
     shell.settle();
     set_clock_for_testing({});
