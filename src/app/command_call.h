@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/app_parts.h"
+#include "browser/browser_parts.h"
 #include "platform/shell.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -50,6 +51,8 @@ class CommandCall {
   permissions::PermissionContext& permissions() const { return placed(parts_.permissions, "the site permissions"); }
   mirravel_id::SignInServices& sign_in() const { return placed(parts_.sign_in, "the sign-in services"); }
   RunStateHandle& previous_run() const { return placed(parts_.previous_run, "the previous run"); }
+  // The shell, the browser state and the store, as the windows-and-tabs work takes them.
+  browser::BrowserParts browser_parts() const { return {shell_, browser(), store()}; }
 
   // The argument at `position` of the command's list, which the dispatcher has already checked, so
   // reading it cannot fail. T is one of the types specialised below.

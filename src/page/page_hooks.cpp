@@ -140,8 +140,8 @@ void PageHooks::show_refused_address(const TabHookContext& context, const std::s
     return false;
   });
   if (!asked_for) return;
-  shell_.workers().post([shell = &shell_, window = context.window_label, view_label = context.tab_label, url] {
-    browser::on_navigation_completed(*shell, window, view_label, browser::LoadFailure::Refused, url);
+  shell_.workers().post([parts = browser_parts(), window = context.window_label, view_label = context.tab_label, url] {
+    browser::on_navigation_completed(parts, window, view_label, browser::LoadFailure::Refused, url);
   });
 }
 
@@ -182,14 +182,14 @@ void PageHooks::on_load_failed(const std::string& view_label, const std::string&
   if (http_url && failed_before_response(error)) {
     // A typed address without a scheme reaches plain-http sites as in other browsers: https first,
     // then, when nothing answered over TLS, once over http.
-    shell_.workers().post([shell = &shell_, window = *window_label, view_label, http = std::move(*http_url)] {
-      browser::load_http_fallback(*shell, window, view_label, http);
+    shell_.workers().post([parts = browser_parts(), window = *window_label, view_label, http = std::move(*http_url)] {
+      browser::load_http_fallback(parts, window, view_label, http);
     });
     return;
   }
   // The engine moves the view's address back to the previous page; the failed page keeps the one that failed.
-  shell_.workers().post([shell = &shell_, window = *window_label, view_label, reason = *failure, url] {
-    browser::on_navigation_completed(*shell, window, view_label, reason, url);
+  shell_.workers().post([parts = browser_parts(), window = *window_label, view_label, reason = *failure, url] {
+    browser::on_navigation_completed(parts, window, view_label, reason, url);
   });
 }
 
@@ -246,8 +246,8 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
 void PageHooks::on_navigation_became_download(const std::string& view_label, const std::string& url) {
   auto window_label = window_holding(view_label);
   if (!window_label) return;
-  shell_.workers().post([shell = &shell_, window = *window_label, view_label, url] {
-    browser::keep_tab_after_download(*shell, window, view_label, url);
+  shell_.workers().post([parts = browser_parts(), window = *window_label, view_label, url] {
+    browser::keep_tab_after_download(parts, window, view_label, url);
   });
 }
 
@@ -255,8 +255,8 @@ void PageHooks::on_web_process_crashed(const std::string& view_label) {
   titles_during_load_.erase(view_label);
   auto window_label = window_holding(view_label);
   if (!window_label) return;
-  shell_.workers().post([shell = &shell_, window = *window_label, view_label] {
-    browser::on_navigation_completed(*shell, window, view_label, browser::LoadFailure::Crashed);
+  shell_.workers().post([parts = browser_parts(), window = *window_label, view_label] {
+    browser::on_navigation_completed(parts, window, view_label, browser::LoadFailure::Crashed);
   });
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_parts.h"
 #include "browser/tab_page_hooks.h"
 #include "page/navigation_policy.h"
 #include "page/page_reports.h"
@@ -67,6 +68,7 @@ class PageHooks : public browser::TabPageHooks {
  private:
   // The event's context: the tab `view_label` and the window that holds it now.
   TabHookContext context_of(const std::string& view_label) const;
+  browser::BrowserParts browser_parts() const { return {shell_, parts_.browser, parts_.store}; }
   std::optional<std::string> window_holding(const std::string& tab_label) const;
   permissions::PermissionContext& permissions() const;
   void show_refused_address(const TabHookContext& context, const std::string& url);

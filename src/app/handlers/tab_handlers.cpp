@@ -67,27 +67,27 @@ Result<Json> reopen_tab(CommandCall& call) {
 Result<Json> get_closed_tabs(CommandCall& call) { return browser::get_closed_tabs(call.store()); }
 
 Result<Json> navigate_tab(CommandCall& call, std::string tab_id, std::string url) {
-  return null_answer(browser::navigate_tab_to(call.shell(), tab_id, url));
+  return null_answer(browser::navigate_tab_to(call.browser_parts(), tab_id, url));
 }
 
 Result<Json> go_back(CommandCall& call, std::string tab_id) {
-  return null_answer(browser::go_history(call.shell(), tab_id, -1));
+  return null_answer(browser::go_history(call.browser_parts(), tab_id, -1));
 }
 
 Result<Json> go_forward(CommandCall& call, std::string tab_id) {
-  return null_answer(browser::go_history(call.shell(), tab_id, 1));
+  return null_answer(browser::go_history(call.browser_parts(), tab_id, 1));
 }
 
 Result<Json> go_home(CommandCall& call, std::string tab_id) {
-  return null_answer(browser::go_home(call.shell(), tab_id));
+  return null_answer(browser::go_home(call.browser_parts(), tab_id));
 }
 
 Result<Json> reload_tab(CommandCall& call, std::string tab_id) {
-  return null_answer(browser::reload_tab(call.shell(), tab_id));
+  return null_answer(browser::reload_tab(call.browser_parts(), tab_id));
 }
 
 Result<Json> stop_tab(CommandCall& call, std::string tab_id) {
-  return null_answer(browser::stop_tab(call.shell(), tab_id));
+  return null_answer(browser::stop_tab(call.browser_parts(), tab_id));
 }
 
 Result<Json> browser_ui_ready(CommandCall& call) {

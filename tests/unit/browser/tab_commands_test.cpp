@@ -179,7 +179,7 @@ TEST_F(TabLifecycle, AnAddressOverTheLimitIsRefusedBeforeAnyTabOrLoad) {
 
   auto opened = create_tab(shell, "main", std::string("https://a.example/"), std::nullopt);
   ASSERT_TRUE(opened.ok());
-  auto navigated = navigate_tab_to(shell, opened->id, too_long);
+  auto navigated = navigate_tab_to(parts(), opened->id, too_long);
   ASSERT_FALSE(navigated.ok());
   EXPECT_EQ(tab(opened->id).url, "https://a.example/");
   EXPECT_EQ(tab(opened->id).history.size(), 1u);

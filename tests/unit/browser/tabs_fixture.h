@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/tabs.h"
 #include "browser_fixture.h"
 #include "page/page_hooks.h"
@@ -33,6 +34,8 @@ class TabsTest : public BrowserTest {
   }
 
   store::Store& store() { return shell.state<store::Store>(); }
+  // The pieces the windows-and-tabs functions work on, as the app layer hands them in.
+  BrowserParts parts() { return BrowserParts{shell, state, store()}; }
 
   BrowserTab open(const std::string& address, const std::string& window = "main") {
     auto tab = open_tab(shell, window, address);

@@ -294,14 +294,14 @@ TEST_F(PageHooksTest, FailedLoadShowsTheFailedPageWithItsReason) {
 TEST_F(PageHooksTest, TryingAgainAfterAFailureAsksForTheAddressThatFailed) {
   BrowserTab page = loaded("https://a.example/", "A");
   const std::string refused = "http://127.0.0.1:9/";
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, refused).ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, refused).ok());
   view(page).fail_navigation({"g-io-error-quark", 39, "Connection refused", false});
   shell.settle();
 
   auto snapshots = sent_snapshots(page.id);
   ASSERT_FALSE(snapshots.empty());
   EXPECT_EQ(snapshots.back()["url"], refused);
-  ASSERT_TRUE(browser::reload_tab(shell, page.id).ok());
+  ASSERT_TRUE(browser::reload_tab(parts(), page.id).ok());
   auto* again = shell.sim_content_view(page.label);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->config().url, refused);
