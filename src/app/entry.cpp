@@ -18,7 +18,6 @@
 #include "context/assets.h"
 #include "context/capabilities.h"
 #include "context/data_folder.h"
-#include "page/menu_events.h"
 #include "page/page_hooks.h"
 #include "update/pending_update.h"
 #include "util/atomic_write.h"
@@ -109,7 +108,6 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
     auto browser_state = std::make_shared<browser::BrowserState>();
     parts->browser = browser_state.get();
     shell.manage(std::move(browser_state));
-    page::install_menu_event_handler(shell);
     if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell, parts);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();

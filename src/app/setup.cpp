@@ -16,6 +16,7 @@
 #include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
 #include "page/downloads.h"
+#include "page/menu_events.h"
 #include "page/page_hooks.h"
 #include "permissions/permission_context.h"
 #include "platform/link_scheme.h"
@@ -141,9 +142,11 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
 
   parts.permissions = &permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
                                                            browser::place_permission_tabs(shell, browser_state));
-  // Every tab's view reports to the page hooks: placed before the first one is built.
+  // Every tab's view reports to the page hooks: placed before the first one is built; native menus
+  // are shown only once the program is up.
   shell.manage<browser::TabPageHooks>(
       std::make_shared<page::PageHooks>(shell, page::PageHookParts{browser_state, *store, parts.permissions}));
+  page::install_menu_event_handler(browser::BrowserParts{shell, browser_state, *store});
 
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");
