@@ -207,7 +207,7 @@ void keep_tab_after_download(const BrowserParts& parts, const std::string& windo
   });
   switch (step.kind) {
     case Step::Nothing: return;
-    case Step::Close: (void)close_tabs(shell, step.tab_id); return;
+    case Step::Close: (void)close_tabs(parts, step.tab_id); return;
     case Step::Back:
       if (!std::holds_alternative<WebTarget>(step.previous)) {
         // An internal page before: the view built for the download goes, and the chrome draws the page.

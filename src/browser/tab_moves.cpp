@@ -181,7 +181,7 @@ Status transfer_tab(const BrowserParts& parts, std::string_view tab_id, std::str
   auto& state = parts.state;
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
-  if (*source_label == target_label) return move_tab_within(shell, tab_id, index);
+  if (*source_label == target_label) return move_tab_within(parts, tab_id, index);
   if (!window_exists(shell, target_label)) return error("no window labelled `" + cut_for_quote(target_label) + "`");
   const bool shared = state.window_manager.with(
       [&](const WindowManager& manager) { return webviews_share_profile(manager, *source_label, target_label); });

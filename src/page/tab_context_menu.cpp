@@ -39,18 +39,17 @@ Status move_to_next_window(const browser::BrowserParts& parts, const std::string
 
 // The operation of a tab-menu item; none for an identifier that is not one.
 std::optional<Status> perform(const browser::BrowserParts& parts, const std::string& id, const std::string& tab_id) {
-  platform::Shell& shell = parts.shell;
-  if (id == "ctx-tab-duplicate") return as_status(browser::clone_tab(shell, tab_id));
-  if (id == "ctx-tab-pin") return browser::apply_tab_pinned(shell, tab_id, true);
-  if (id == "ctx-tab-unpin") return browser::apply_tab_pinned(shell, tab_id, false);
-  if (id == "ctx-tab-mute") return as_status(browser::apply_tab_muted(shell, tab_id, true));
-  if (id == "ctx-tab-unmute") return as_status(browser::apply_tab_muted(shell, tab_id, false));
-  if (id == "ctx-tab-new-group") return browser::apply_tab_group(shell, tab_id, {}, {}, {}, false);
-  if (id == "ctx-tab-remove-group") return browser::apply_tab_group(shell, tab_id, {}, {}, {}, true);
-  if (id == "ctx-tab-toggle-group") return browser::toggle_group_collapsed(shell, tab_id);
-  if (id == "ctx-tab-close") return browser::close_tabs(shell, tab_id);
-  if (id == "ctx-tab-close-others") return browser::close_tabs_except(shell, tab_id);
-  if (id == "ctx-tab-close-right") return browser::close_tabs_right_of(shell, tab_id);
+  if (id == "ctx-tab-duplicate") return as_status(browser::clone_tab(parts, tab_id));
+  if (id == "ctx-tab-pin") return browser::apply_tab_pinned(parts, tab_id, true);
+  if (id == "ctx-tab-unpin") return browser::apply_tab_pinned(parts, tab_id, false);
+  if (id == "ctx-tab-mute") return as_status(browser::apply_tab_muted(parts, tab_id, true));
+  if (id == "ctx-tab-unmute") return as_status(browser::apply_tab_muted(parts, tab_id, false));
+  if (id == "ctx-tab-new-group") return browser::apply_tab_group(parts, tab_id, {}, {}, {}, false);
+  if (id == "ctx-tab-remove-group") return browser::apply_tab_group(parts, tab_id, {}, {}, {}, true);
+  if (id == "ctx-tab-toggle-group") return browser::toggle_group_collapsed(parts, tab_id);
+  if (id == "ctx-tab-close") return browser::close_tabs(parts, tab_id);
+  if (id == "ctx-tab-close-others") return browser::close_tabs_except(parts, tab_id);
+  if (id == "ctx-tab-close-right") return browser::close_tabs_right_of(parts, tab_id);
   if (id == "ctx-tab-new-window") return as_status(browser::detach_tab(parts, tab_id));
   if (id == "ctx-tab-move-window") return move_to_next_window(parts, tab_id);
   return std::nullopt;

@@ -46,7 +46,7 @@ TEST_F(ClosedTabs, ReopenWithNothingClosedAnswersNullAndWritesTheEmptyList) {
 TEST_F(ClosedTabs, KeepsTheNewest25) {
   for (int i = 0; i < 26; ++i) {
     BrowserTab tab = open("https://site" + std::to_string(i) + ".example/");
-    ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+    ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   }
   auto items = closed();
   ASSERT_EQ(items.size(), 25u);
@@ -73,7 +73,7 @@ TEST_F(ClosedTabs, ReopenPutsTheTabBackAtItsPlaceBoundedByTheStrip) {
     auto position = std::find(ids.begin(), ids.end(), tab.id) - ids.begin();
     EXPECT_EQ(static_cast<std::size_t>(position), c.expected_position) << c.index;
     EXPECT_EQ(active_tab(), tab.id);
-    ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+    ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
     put_closed({});
   }
 }
@@ -99,7 +99,7 @@ TEST_F(ClosedTabs, PinnedTabComesBackAmongThePinnedWithItsFavicon) {
 TEST_F(ClosedTabs, TabClosedWithoutAFaviconIsStoredWithNull) {
   BrowserTab tab = open("https://a.example/");
   open("quorvane//newtab");
-  ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   EXPECT_EQ(closed_file(), R"({"items":[{"url":"https://a.example/","title":"https://a.example/","index":0,)"
                            R"("closed_at":1700000000000,"favicon":null,"pinned":false}]})");
   BrowserTab reopened = reopen();
@@ -119,7 +119,7 @@ TEST_F(ClosedTabs, FailedReopenKeepsTheEntry) {
 
 TEST_F(ClosedTabs, ClosingTabsToTheRightThenReopeningRestoresTheOrder) {
   for (const char* host : {"a", "b", "c", "d"}) open(std::string("https://") + host + ".example/");
-  ASSERT_TRUE(close_tabs_right_of(shell, "tab-1").ok());
+  ASSERT_TRUE(close_tabs_right_of(parts(), "tab-1").ok());
   auto items = closed();
   ASSERT_EQ(items.size(), 3u);
   for (const auto& item : items) EXPECT_EQ(item.index, 1u) << item.url;
@@ -133,7 +133,7 @@ TEST_F(ClosedTabs, ClosingTabsToTheRightThenReopeningRestoresTheOrder) {
 
 TEST_F(ClosedTabs, ClosingTheOnlyTabThenReopeningPutsItBeforeTheNewTab) {
   BrowserTab only = open("https://a.example/");
-  ASSERT_TRUE(close_tabs(shell, only.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), only.id).ok());
   BrowserTab reopened = reopen();
   auto tabs = strip();
   ASSERT_EQ(tabs.size(), 2u);

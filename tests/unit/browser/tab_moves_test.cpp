@@ -65,8 +65,8 @@ class TabMoves : public testing::TabsTest {
     shell.run_pending_main_jobs();          // whose chrome loads and listens
   }
   // Pins or mutes through the commands, as the chrome or the tab menu would.
-  void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(shell, id, true).ok()); }
-  void mute(const std::string& id) { ASSERT_TRUE(apply_tab_muted(shell, id, true).ok()); }
+  void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(parts(), id, true).ok()); }
+  void mute(const std::string& id) { ASSERT_TRUE(apply_tab_muted(parts(), id, true).ok()); }
 
   std::string target;
 };
@@ -117,7 +117,7 @@ TEST_F(TabMoves, TheSourceIsSettledAsAClosedTabWouldLeaveIt) {
   // The active middle tab: the last tab becomes active.
   auto b = open("https://b.example/", target);
   auto c = open("https://c.example/", target);
-  ASSERT_TRUE(activate_tab(shell, b.id).ok());
+  ASSERT_TRUE(activate_tab(parts(), b.id).ok());
   ASSERT_TRUE(transfer_tab(parts(), b.id, "main", 99).ok());
   EXPECT_EQ(active_tab(target), c.id);
   EXPECT_TRUE(view_visible(c.label));
@@ -163,8 +163,8 @@ TEST_F(TabMoves, AFailedOpeningInTheTargetPutsTheTabBack) {
   open("https://a.example/");
   auto moved = open("https://b.example/");
   open("https://c.example/");
-  ASSERT_TRUE(activate_tab(shell, moved.id).ok());
-  ASSERT_TRUE(apply_tab_group(shell, moved.id, std::nullopt, std::nullopt, std::nullopt, false).ok());
+  ASSERT_TRUE(activate_tab(parts(), moved.id).ok());
+  ASSERT_TRUE(apply_tab_group(parts(), moved.id, std::nullopt, std::nullopt, std::nullopt, false).ok());
 
   shell.fail_next_content_view("the engine refused");
   auto transferred = transfer_tab(parts(), moved.id, target, 0);

@@ -197,7 +197,7 @@ TEST_F(PageHooksTest, TheSignInPageStaysOutOfHistoryClosedTabsAndTheSession) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].url, "https://a.example/");
 
-  ASSERT_TRUE(browser::close_tabs(shell, sign_in.id).ok());
+  ASSERT_TRUE(browser::close_tabs(parts(), sign_in.id).ok());
   shell.settle();
   const auto closed = data_folder() / "closed.json";
   EXPECT_EQ((saved(closed) ? saved_text(closed) : "").find("S3cr3tState"), std::string::npos);
@@ -250,7 +250,7 @@ TEST_F(PageHooksTest, AudioFollowsTheEngineAlsoWhileMuted) {
   EXPECT_EQ(tabs_changed_count(), 1u);
 
   // Muting silences the view; the page goes on playing, and the tab says so.
-  ASSERT_TRUE(browser::apply_tab_muted(shell, page.id, true).ok());
+  ASSERT_TRUE(browser::apply_tab_muted(parts(), page.id, true).ok());
   shell.settle();
   EXPECT_TRUE(view(page).config().muted);
   EXPECT_TRUE(tab(page.id).muted);
