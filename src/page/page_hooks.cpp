@@ -81,7 +81,7 @@ void PageHooks::page_load_finished(const std::string& window_label, const std::s
     store::record_visit(parts_.store, window_label, tab_label, url, opener);
   }
   // An open find bar searches the window's active tab again, whichever of its tabs loaded.
-  find_after_load(shell, window_label);
+  find_after_load(browser_parts(), window_label);
 }
 
 void PageHooks::tab_title_changed(const std::string& tab_label, const std::string& page_title) {
