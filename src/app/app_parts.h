@@ -1,6 +1,6 @@
-// The program's long-lived pieces that the command handlers work on. Each is owned by the shell's
-// managed state and placed once at start-up; the app layer notes each here as it places it, and the
-// dispatcher hands the set to every call, so that no handler looks a piece up by its type.
+// The program's long-lived pieces that the command handlers and the application's hooks work on. Each is owned by the
+// shell's managed state and placed once at start-up; the app layer notes each here as it places it, and the dispatcher
+// hands the set to every call, so that no handler looks a piece up by its type.
 #pragma once
 
 #include <string_view>
@@ -23,6 +23,8 @@ struct SignInServices;
 
 namespace qv::app {
 
+class LinkDelivery;
+class ManagedRunState;
 class RunStateHandle;
 
 // Null until its piece is placed; a call that needs a piece not placed ends the process.
@@ -33,6 +35,8 @@ struct AppParts {
   permissions::PermissionContext* permissions = nullptr;
   mirravel_id::SignInServices* sign_in = nullptr;
   RunStateHandle* previous_run = nullptr;
+  ManagedRunState* run_state = nullptr;
+  LinkDelivery* links = nullptr;
 };
 
 [[noreturn]] void missing_part(std::string_view what);

@@ -112,11 +112,12 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();
     if (auto link = link_from_arguments(arguments, {std::string(context::kLinkScheme)})) delivery->deliver({*link});
+    parts->links = delivery.get();
     shell.manage(delivery);
     if (instance != nullptr) {
-      instance->serve([&shell](platform::HandOver hand_over) {
-        shell.run_on_main([&shell, hand_over = std::move(hand_over)] {
-          on_second_instance(shell, hand_over.arguments, hand_over.working_folder);
+      instance->serve([&shell, delivery](platform::HandOver hand_over) {
+        shell.run_on_main([&shell, delivery, hand_over = std::move(hand_over)] {
+          on_second_instance(shell, *delivery, hand_over.arguments, hand_over.working_folder);
         });
       });
     }
@@ -125,7 +126,7 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   hooks.command = [parts](platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
     handle_command_call(shell, *parts, std::move(request), std::move(reply));
   };
-  hooks.run_event = [](platform::Shell& shell, platform::RunEvent event) { on_run_event(shell, event); };
+  hooks.run_event = [parts](platform::Shell&, platform::RunEvent event) { on_run_event(*parts, event); };
   hooks.automation_line = [automation](platform::Shell&, const std::string& line,
                                        std::function<void(std::string)> reply) {
     if (*automation) (*automation)->handle_line(line, std::move(reply));

@@ -46,8 +46,7 @@ PreviousRun record_run_start(const std::filesystem::path& run_file) {
 }
 
 // Every link of the program's scheme, of this start and of later ones, goes to the sign-in callback.
-void route_links_to_sign_in(platform::Shell& shell) {
-  auto& delivery = shell.state<LinkDelivery>();
+void route_links_to_sign_in(platform::Shell& shell, LinkDelivery& delivery) {
   delivery.subscribe([&shell](const std::vector<std::string>& links) {
     for (const auto& link : links) mirravel_id::handle_auth_callback(shell, link);
   });
@@ -111,7 +110,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
     parts.sign_in = services.get();
     shell.manage(std::move(services));
   }
-  route_links_to_sign_in(shell);
+  route_links_to_sign_in(shell, placed(parts.links, "the link delivery"));
   if (!paths.data_home.empty() && !paths.config_home.empty()) {
     register_scheme(paths);
   } else {
@@ -129,13 +128,16 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
   PreviousRun previous = record_run_start(run_file);
   complete_pending_update(*store, data_folder, paths.executable);
 
-  auto run_state = std::make_shared<RunStateHandle>();
-  run_state->fill(previous);
-  parts.previous_run = run_state.get();
-  shell.manage(std::move(run_state));
+  auto previous_run = std::make_shared<RunStateHandle>();
+  previous_run->fill(previous);
+  parts.previous_run = previous_run.get();
+  shell.manage(std::move(previous_run));
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            cut_for_quote(previous.version.value_or("unknown")) + ")");
-  shell.manage(std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version}));
+  auto run_state =
+      std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version});
+  parts.run_state = run_state.get();
+  shell.manage(std::move(run_state));
   shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(*store)));
   auto update_runtime = std::make_shared<update::UpdateRuntime>();
   shell.manage(update_runtime);

@@ -4,6 +4,7 @@
 
 #include "app/dispatcher.h"
 #include "app/run_record.h"
+#include "app/second_launch.h"
 #include "browser/browser_state.h"
 #include "mirravel_id/sign_in_services.h"
 #include "page/downloads.h"
@@ -18,7 +19,9 @@ app::AppParts placed_parts(const platform::Shell& shell) {
                        .downloads = shell.try_state<page::LiveDownloads>(),
                        .permissions = shell.try_state<permissions::PermissionContext>(),
                        .sign_in = shell.try_state<mirravel_id::SignInServices>(),
-                       .previous_run = shell.try_state<app::RunStateHandle>()};
+                       .previous_run = shell.try_state<app::RunStateHandle>(),
+                       .run_state = shell.try_state<app::ManagedRunState>(),
+                       .links = shell.try_state<app::LinkDelivery>()};
 }
 
 std::shared_ptr<CommandAnswer> start_command(platform::sim::SimShell& shell, const std::string& name, Json payload,
