@@ -6,15 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
-
-namespace qv::browser {
-class BrowserState;
-}
-namespace qv::store {
-class Store;
-}
 
 namespace qv::page {
 
@@ -27,6 +21,11 @@ struct TabHookContext {
   std::string window_label;
   std::string tab_label;
 };
+
+// The context's pieces as the windows-and-tabs work takes them.
+inline browser::BrowserParts parts_of(const TabHookContext& context) {
+  return browser::BrowserParts{*context.shell, *context.browser, *context.store};
+}
 
 // True lets the navigation proceed. Answers at once: everything it hands on runs as a task.
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request);

@@ -42,32 +42,30 @@ permissions::PermissionContext& PageHooks::permissions() const {
 
 void PageHooks::page_load_started(const std::string& window_label, const std::string& tab_label,
                                   const std::string& url) {
-  platform::Shell& shell = shell_;
   log_page_address(parts_.browser, window_label, "[LOAD]", url);
-  set_tab_loading(shell, tab_label, true);
-  set_tab_url(shell, tab_label, url);
-  if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
+  set_tab_loading(browser_parts(), tab_label, true);
+  set_tab_url(browser_parts(), tab_label, url);
+  if (change_tab(parts_.browser, tab_label, [](browser::BrowserTab& tab) {
         bool had = tab.favicon.has_value();
         tab.favicon.reset();
         return had;
       })) {
-    emit_tabs_changed_for_tab(shell, tab_label);
+    emit_tabs_changed_for_tab(browser_parts(), tab_label);
   }
-  if (change_tab(shell, tab_label, [](browser::BrowserTab& tab) {
+  if (change_tab(parts_.browser, tab_label, [](browser::BrowserTab& tab) {
         bool had = !tab.autofill.empty();
         tab.autofill.clear();
         return had;
       })) {
-    emit_tabs_changed_for_tab(shell, tab_label);
+    emit_tabs_changed_for_tab(browser_parts(), tab_label);
   }
-  permissions::deny_pending_permissions(shell, tab_label);
+  permissions::deny_pending_permissions(shell_, tab_label);
 }
 
 void PageHooks::page_load_finished(const std::string& window_label, const std::string& tab_label,
                                    const std::string& url) {
-  platform::Shell& shell = shell_;
-  set_tab_loading(shell, tab_label, false);
-  set_tab_url(shell, tab_label, url);
+  set_tab_loading(browser_parts(), tab_label, false);
+  set_tab_url(browser_parts(), tab_label, url);
   auto& state = parts_.browser;
   // The sign-in page's address carries the state that makes its callback acceptable.
   if (browser::tab_keeps_records(state, window_label) && !mirravel_id::is_sign_in_page(url)) {
@@ -85,11 +83,10 @@ void PageHooks::page_load_finished(const std::string& window_label, const std::s
 }
 
 void PageHooks::tab_title_changed(const std::string& tab_label, const std::string& page_title) {
-  platform::Shell& shell = shell_;
   if (is_blank(page_title)) return;
   const std::string title = take_chars(page_title, browser::kMaxTabTitleChars);
   std::string address;
-  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(parts_.browser, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.title == title) return false;
     tab.title = title;
     address = tab.url;
@@ -100,8 +97,8 @@ void PageHooks::tab_title_changed(const std::string& tab_label, const std::strin
   if (window_label && !address.empty() && browser::tab_keeps_records(parts_.browser, *window_label)) {
     store::update_visit_title(parts_.store, address, title);
   }
-  emit_tabs_changed_for_tab(shell, tab_label);
-  browser::save_session(shell);
+  emit_tabs_changed_for_tab(browser_parts(), tab_label);
+  browser::save_session(parts_.browser);
 }
 
 std::vector<std::string> PageHooks::frame_scripts(bool) const {
@@ -159,7 +156,7 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
   browser::drop_http_fallback(parts_.browser, view_label);
-  set_tab_url(shell_, view_label, url);
+  set_tab_url(browser_parts(), view_label, url);
 }
 
 void PageHooks::on_load_finished(const std::string& view_label, const std::string& url) {
@@ -195,7 +192,7 @@ void PageHooks::on_load_failed(const std::string& view_label, const std::string&
 
 void PageHooks::on_address_changed(const std::string& view_label, const std::string& url) {
   // The tab's address follows the engine, also for changes inside the document (fragments, pushState).
-  set_tab_url(shell_, view_label, url);
+  set_tab_url(browser_parts(), view_label, url);
 }
 
 void PageHooks::on_title_changed(const std::string& view_label, const std::string& title) {
@@ -205,11 +202,11 @@ void PageHooks::on_title_changed(const std::string& view_label, const std::strin
 }
 
 void PageHooks::on_favicon_changed(const std::string& view_label, const std::optional<std::string>& favicon_url) {
-  if (favicon_url) set_tab_favicon(shell_, view_label, *favicon_url);
+  if (favicon_url) set_tab_favicon(browser_parts(), view_label, *favicon_url);
 }
 
 void PageHooks::on_audio_changed(const std::string& view_label, bool playing) {
-  set_tab_audio(shell_, view_label, playing);
+  set_tab_audio(browser_parts(), view_label, playing);
 }
 
 void PageHooks::on_page_message(const std::string& view_label, const std::string& message) {
