@@ -20,6 +20,10 @@ struct PermissionContext;
 namespace qv::mirravel_id {
 struct SignInServices;
 }
+namespace qv::update {
+struct PolicyAccess;
+class UpdateRuntime;
+}  // namespace qv::update
 
 namespace qv::app {
 
@@ -37,6 +41,8 @@ struct AppParts {
   RunStateHandle* previous_run = nullptr;
   ManagedRunState* run_state = nullptr;
   LinkDelivery* links = nullptr;
+  update::PolicyAccess* update_policy = nullptr;
+  update::UpdateRuntime* update_runtime = nullptr;
 };
 
 [[noreturn]] void missing_part(std::string_view what);

@@ -11,6 +11,7 @@
 #include "app/app_parts.h"
 #include "browser/browser_parts.h"
 #include "platform/shell.h"
+#include "update/update_check.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -53,6 +54,11 @@ class CommandCall {
   RunStateHandle& previous_run() const { return placed(parts_.previous_run, "the previous run"); }
   // The shell, the browser state and the store, as the windows-and-tabs work takes them.
   browser::BrowserParts browser_parts() const { return {shell_, browser(), store()}; }
+  // The shell, the update policy and this run's update state, as checks and installs take them.
+  update::UpdateParts update_parts() const {
+    return {shell_, placed(parts_.update_policy, "the update policy"),
+            placed(parts_.update_runtime, "the update state")};
+  }
 
   // The argument at `position` of the command's list, which the dispatcher has already checked, so
   // reading it cannot fail. T is one of the types specialised below.

@@ -82,10 +82,10 @@ void prepare_first_tab(platform::Shell& shell, store::Store& store, browser::Bro
   browser::begin_early_restore(shell, "main");
 }
 
-void start_daily_update_check(platform::Shell& shell, update::UpdateRuntime& runtime, store::Store& store) {
-  if (runtime.automatic_check_claimed.exchange(true)) return;
+void start_daily_update_check(const update::UpdateParts& parts, store::Store& store) {
+  if (parts.runtime.automatic_check_claimed.exchange(true)) return;
   update::UpdatePolicy policy = store::store_update_policy(store);
-  if (update::automatic_check_due(policy.auto_check, policy.last_checked, now_ms())) update::spawn_update_check(shell);
+  if (update::automatic_check_due(policy.auto_check, policy.last_checked, now_ms())) update::spawn_update_check(parts);
 }
 
 }  // namespace
@@ -138,8 +138,11 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
       std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version});
   parts.run_state = run_state.get();
   shell.manage(std::move(run_state));
-  shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(*store)));
+  auto update_policy = std::make_shared<update::PolicyAccess>(make_policy_access(*store));
+  parts.update_policy = update_policy.get();
+  shell.manage(std::move(update_policy));
   auto update_runtime = std::make_shared<update::UpdateRuntime>();
+  parts.update_runtime = update_runtime.get();
   shell.manage(update_runtime);
 
   parts.permissions = &permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
@@ -161,7 +164,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
 
   browser::register_main_window(shell, data_folder);
 
-  start_daily_update_check(shell, *update_runtime, *store);
+  start_daily_update_check(update::UpdateParts{shell, *parts.update_policy, *update_runtime}, *store);
   page::start_download_ticker(shell);
   browser::attach_window_event_handler(shell, "main");
   prepare_first_tab(shell, *store, browser_state);

@@ -9,7 +9,9 @@
 namespace qv::app::handlers {
 namespace {
 
-Json current_state(CommandCall& call) { return update::write_update_state(update::current_update_state(call.shell())); }
+Json current_state(CommandCall& call) {
+  return update::write_update_state(update::current_update_state(call.update_parts()));
+}
 
 Json whats_new_answer(CommandCall& call) {
   auto& store = call.store();
@@ -24,13 +26,13 @@ Result<Json> get_update_state(CommandCall& call) { return current_state(call); }
 
 Result<Json> check_for_updates(CommandCall& call) {
   platform::http::CurlHttpClient client;
-  if (auto state = update::run_update_check(call.shell(), client, update::configured_update_service()))
+  if (auto state = update::run_update_check(call.update_parts(), client, update::configured_update_service()))
     return update::write_update_state(*state);
   return current_state(call);
 }
 
 Result<Json> install_update(CommandCall& call) {
-  auto state = update::install_update(call.shell());
+  auto state = update::install_update(call.update_parts());
   if (!state) return Error{state.error()};
   return update::write_update_state(*state);
 }

@@ -10,6 +10,8 @@
 #include "page/downloads.h"
 #include "permissions/permission_context.h"
 #include "store/store.h"
+#include "update/update_check.h"
+#include "update/update_runtime.h"
 
 namespace qv::testing {
 
@@ -21,7 +23,9 @@ app::AppParts placed_parts(const platform::Shell& shell) {
                        .sign_in = shell.try_state<mirravel_id::SignInServices>(),
                        .previous_run = shell.try_state<app::RunStateHandle>(),
                        .run_state = shell.try_state<app::ManagedRunState>(),
-                       .links = shell.try_state<app::LinkDelivery>()};
+                       .links = shell.try_state<app::LinkDelivery>(),
+                       .update_policy = shell.try_state<update::PolicyAccess>(),
+                       .update_runtime = shell.try_state<update::UpdateRuntime>()};
 }
 
 std::shared_ptr<CommandAnswer> start_command(platform::sim::SimShell& shell, const std::string& name, Json payload,
