@@ -46,11 +46,11 @@ PreviousRun record_run_start(const std::filesystem::path& run_file) {
 }
 
 // Every link of the program's scheme, of this start and of later ones, goes to the sign-in callback.
-void route_links_to_sign_in(platform::Shell& shell, LinkDelivery& delivery) {
-  delivery.subscribe([&shell](const std::vector<std::string>& links) {
-    for (const auto& link : links) mirravel_id::handle_auth_callback(shell, link);
+void route_links_to_sign_in(platform::Shell& shell, LinkDelivery& delivery, mirravel_id::SignInServices& services) {
+  delivery.subscribe([&shell, &services](const std::vector<std::string>& links) {
+    for (const auto& link : links) mirravel_id::handle_auth_callback(shell, services, link);
   });
-  for (const auto& link : delivery.current_links()) mirravel_id::handle_auth_callback(shell, link);
+  for (const auto& link : delivery.current_links()) mirravel_id::handle_auth_callback(shell, services, link);
 }
 
 void register_scheme(const SetupPaths& paths) {
@@ -110,7 +110,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
     parts.sign_in = services.get();
     shell.manage(std::move(services));
   }
-  route_links_to_sign_in(shell, placed(parts.links, "the link delivery"));
+  route_links_to_sign_in(shell, placed(parts.links, "the link delivery"), *parts.sign_in);
   if (!paths.data_home.empty() && !paths.config_home.empty()) {
     register_scheme(paths);
   } else {
@@ -150,7 +150,8 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
   // Every tab's view reports to the page hooks: placed before the first one is built; native menus
   // are shown only once the program is up.
   shell.manage<browser::TabPageHooks>(
-      std::make_shared<page::PageHooks>(shell, page::PageHookParts{browser_state, *store, parts.permissions}));
+      std::make_shared<page::PageHooks>(shell,
+                                        page::PageHookParts{browser_state, *store, parts.permissions, parts.sign_in}));
   page::install_menu_event_handler(browser::BrowserParts{shell, browser_state, *store});
 
   log_start_up_facts();

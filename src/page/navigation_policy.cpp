@@ -81,8 +81,11 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
   }
   if (scheme == "quorvane") {
     if (is_sign_in_callback(url->href())) {
+      if (context.sign_in == nullptr) fatal("a sign-in callback came, but no sign-in services are placed");
       auto* shell = context.shell;
-      shell->workers().post([shell, link = url->href()] { mirravel_id::handle_auth_callback(*shell, link); });
+      auto* services = context.sign_in;
+      shell->workers().post(
+          [shell, services, link = url->href()] { mirravel_id::handle_auth_callback(*shell, *services, link); });
     }
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "browser/browser_parts.h"
+#include "mirravel_id/sign_in_services.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
@@ -18,6 +19,7 @@ struct TabHookContext {
   platform::Shell* shell;
   browser::BrowserState* browser;
   store::Store* store;
+  mirravel_id::SignInServices* sign_in;  // the sign-in callback's services
   std::string window_label;
   std::string tab_label;
 };

@@ -32,7 +32,8 @@ std::optional<std::string> PageHooks::window_holding(const std::string& tab_labe
 }
 
 TabHookContext PageHooks::context_of(const std::string& view_label) const {
-  return TabHookContext{&shell_, &parts_.browser, &parts_.store, window_holding(view_label).value_or(""), view_label};
+  return TabHookContext{
+      &shell_, &parts_.browser, &parts_.store, parts_.sign_in, window_holding(view_label).value_or(""), view_label};
 }
 
 permissions::PermissionContext& PageHooks::permissions() const {
@@ -237,7 +238,8 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
     }
     used->second = request.gesture;
   }
-  on_new_window(TabHookContext{&shell_, &parts_.browser, &parts_.store, *window_label, view_label}, request);
+  on_new_window(TabHookContext{&shell_, &parts_.browser, &parts_.store, parts_.sign_in, *window_label, view_label},
+                request);
 }
 
 void PageHooks::on_navigation_became_download(const std::string& view_label, const std::string& url) {

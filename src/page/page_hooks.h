@@ -24,6 +24,9 @@ class Store;
 namespace qv::permissions {
 struct PermissionContext;
 }
+namespace qv::mirravel_id {
+struct SignInServices;
+}
 
 namespace qv::page {
 
@@ -34,6 +37,8 @@ struct PageHookParts {
   // None where a tab machinery under test has no site permissions: a page's permission request then
   // ends the process.
   permissions::PermissionContext* permissions = nullptr;
+  // None where a tab machinery under test has no sign-in: a sign-in callback then ends the process.
+  mirravel_id::SignInServices* sign_in = nullptr;
 };
 
 // Managed as browser::TabPageHooks: placed at start-up once the pieces it works on are, handed to

@@ -126,7 +126,7 @@ TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
 
 TEST_F(PopupsTest, ASizedRequestWhoseOpenerWindowIsGoneIsOneLine) {
   ::testing::internal::CaptureStderr();
-  open_requested_popup(PopupRequest{TabHookContext{&shell, &state, &store(), "window-9", "tab-9"},
+  open_requested_popup(PopupRequest{TabHookContext{&shell, &state, &store(), nullptr, "window-9", "tab-9"},
                                     "https://a.example/p", platform::Size{300, 300}});
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
