@@ -127,7 +127,7 @@ Status close_tabs(const BrowserParts& parts, std::string_view tab_id) {
   auto removed = remove_tab(state, *window_label, tab_id);
   if (!removed) return error("unknown tab id");
 
-  record_closed_tab(shell, *window_label, removed->tab, removed->index);
+  record_closed_tab(parts, *window_label, removed->tab, removed->index);
   close_content_view(shell, removed->tab.label);
   permissions::deny_pending_permissions(shell, removed->tab.label);
   state.page_sources.with([&](auto& sources) { sources.erase(removed->tab.id); });

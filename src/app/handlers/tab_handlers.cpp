@@ -58,7 +58,7 @@ Result<Json> duplicate_tab(CommandCall& call, std::string tab_id) {
 }
 
 Result<Json> reopen_tab(CommandCall& call) {
-  auto reopened = browser::reopen_tab(call.shell(), call.window_label());
+  auto reopened = browser::reopen_tab(call.browser_parts(), call.window_label());
   if (!reopened) return error(reopened.error());
   if (!*reopened) return Json(nullptr);
   return browser::tab_view_json(browser::tab_view_of(**reopened));

@@ -20,7 +20,7 @@ class ClosedTabs : public TabsTest {
   std::string closed_file() { return saved_text(data_folder() / "closed.json"); }
 
   BrowserTab reopen(const std::string& window = "main") {
-    auto reopened = reopen_tab(shell, window);
+    auto reopened = reopen_tab(parts(), window);
     EXPECT_TRUE(reopened.ok()) << (reopened.ok() ? "" : reopened.error());
     if (!reopened.ok() || !*reopened) {
       ADD_FAILURE() << "nothing reopened";
@@ -36,7 +36,7 @@ store::ClosedTab entry(const std::string& url, std::uint64_t index, bool pinned 
 }
 
 TEST_F(ClosedTabs, ReopenWithNothingClosedAnswersNullAndWritesTheEmptyList) {
-  auto reopened = reopen_tab(shell, "main");
+  auto reopened = reopen_tab(parts(), "main");
   ASSERT_TRUE(reopened.ok());
   EXPECT_FALSE(reopened->has_value());
   EXPECT_EQ(closed_file(), R"({"items":[]})");
@@ -108,7 +108,7 @@ TEST_F(ClosedTabs, TabClosedWithoutAFaviconIsStoredWithNull) {
 
 TEST_F(ClosedTabs, FailedReopenKeepsTheEntry) {
   put_closed({entry("https://older.example/", 0), entry("https://newest.example/", 1)});
-  auto reopened = reopen_tab(shell, "window-9");  // no such native window
+  auto reopened = reopen_tab(parts(), "window-9");  // no such native window
   ASSERT_FALSE(reopened.ok());
   EXPECT_EQ(reopened.error(), "window unavailable");
   auto items = closed();
