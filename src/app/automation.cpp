@@ -45,6 +45,7 @@ struct Answer {
 // One request as an op sees it: its members, and the answer it owes.
 struct OpRequest : Answer {
   platform::Shell& shell;
+  const AppParts& parts;
   Automation::EventLog& log;
   const Json& fields;
 
@@ -70,7 +71,7 @@ void op_invoke(const OpRequest& request) {
   call.payload = request.fields.contains("args") ? request.fields["args"] : Json::object();
   call.window_label = std::move(*window);
   auto* shell = &request.shell;
-  handle_command_call(request.shell, std::move(call),
+  handle_command_call(request.shell, request.parts, std::move(call),
                       [shell, id = request.id, reply = request.reply](bool ok, Json value) {
                         // Asynchronous commands answer from a worker; the socket is served on the main thread.
                         shell->run_on_main([reply, id, ok, value = std::move(value)]() mutable {
@@ -199,7 +200,8 @@ constexpr Op kOps[] = {
 
 }  // namespace
 
-Automation::Automation(platform::Shell& shell) : shell_(shell), log_(std::make_shared<EventLog>()) {
+Automation::Automation(platform::Shell& shell, std::shared_ptr<const AppParts> parts)
+    : shell_(shell), parts_(std::move(parts)), log_(std::make_shared<EventLog>()) {
   shell_.add_event_observer([log = log_](const platform::EmittedEvent& event) {
     std::lock_guard guard(log->lock);
     log->events.push_back(event);
@@ -213,7 +215,8 @@ void Automation::handle_line(const std::string& line, std::function<void(std::st
     return;
   }
   const Json& fields = *parsed;
-  OpRequest request{{fields.contains("id") ? fields["id"] : Json(nullptr), std::move(reply)}, shell_, *log_, fields};
+  OpRequest request{
+      {fields.contains("id") ? fields["id"] : Json(nullptr), std::move(reply)}, shell_, *parts_, *log_, fields};
   auto op = request.text("op");
   if (!op) return request.fail(op.error());
   for (const Op& entry : kOps) {

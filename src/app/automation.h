@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app_parts.h"
 #include "platform/shell.h"
 
 namespace qv::app {
 
 class Automation {
  public:
-  // Starts recording every emitted event for the "events" request.
-  explicit Automation(platform::Shell& shell);
+  // Starts recording every emitted event for the "events" request. Commands it calls work on `parts`,
+  // which start-up fills in as it places them.
+  Automation(platform::Shell& shell, std::shared_ptr<const AppParts> parts);
 
   // Handles one request line on the main thread; `reply` gets one answer line, now or later.
   void handle_line(const std::string& line, std::function<void(std::string)> reply);
@@ -28,6 +30,7 @@ class Automation {
 
  private:
   platform::Shell& shell_;
+  std::shared_ptr<const AppParts> parts_;
   std::shared_ptr<EventLog> log_;
 };
 

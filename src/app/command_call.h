@@ -1,5 +1,5 @@
 // One command call as a handler sees it: the arguments, already read and checked against the
-// command's argument list, and the calling window.
+// command's argument list, the calling window, and the program's pieces the handler works on.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_parts.h"
+#include "browser/browser_parts.h"
 #include "platform/shell.h"
+#include "update/update_check.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -24,9 +27,11 @@ struct ArgumentRule {
 
 class CommandCall {
  public:
-  CommandCall(platform::Shell& shell, std::string_view name, std::span<const ArgumentRule> arguments,
-              const Json& payload, std::string window_label, Json on_arrival = nullptr)
+  CommandCall(platform::Shell& shell, const AppParts& parts, std::string_view name,
+              std::span<const ArgumentRule> arguments, const Json& payload, std::string window_label,
+              Json on_arrival = nullptr)
       : shell_(shell),
+        parts_(parts),
         name_(name),
         arguments_(arguments),
         payload_(payload),
@@ -40,9 +45,19 @@ class CommandCall {
   platform::Window* window() const { return shell_.window(window_label_); }
   // What the command's arrival step answered when the call came in; null without one.
   const Json& on_arrival() const { return on_arrival_; }
-  template <class T>
-  T& state() const {
-    return shell_.state<T>();
+
+  browser::BrowserState& browser() const { return placed(parts_.browser, "the browser state"); }
+  store::Store& store() const { return placed(parts_.store, "the store"); }
+  page::LiveDownloads& downloads() const { return placed(parts_.downloads, "the live downloads"); }
+  permissions::PermissionContext& permissions() const { return placed(parts_.permissions, "the site permissions"); }
+  mirravel_id::SignInServices& sign_in() const { return placed(parts_.sign_in, "the sign-in services"); }
+  RunStateHandle& previous_run() const { return placed(parts_.previous_run, "the previous run"); }
+  // The shell, the browser state and the store, as the windows-and-tabs work takes them.
+  browser::BrowserParts browser_parts() const { return {shell_, browser(), store()}; }
+  // The shell, the update policy and this run's update state, as checks and installs take them.
+  update::UpdateParts update_parts() const {
+    return {shell_, placed(parts_.update_policy, "the update policy"),
+            placed(parts_.update_runtime, "the update state")};
   }
 
   // The argument at `position` of the command's list, which the dispatcher has already checked, so
@@ -53,8 +68,8 @@ class CommandCall {
  private:
   // The argument's value, or null when it is absent or null.
   const Json* value_at(std::size_t position) const;
-
   platform::Shell& shell_;
+  AppParts parts_;
   std::string_view name_;
   std::span<const ArgumentRule> arguments_;
   const Json& payload_;

@@ -23,7 +23,7 @@ enum class CommandMode { Sync, Async, Waiting };
 using CommandHandler = Result<Json> (*)(CommandCall& call);
 // Runs on the main thread when an asynchronous call arrives, in the order calls arrive, before the
 // handler is queued; what it answers reaches the handler as `CommandCall::on_arrival()`.
-using CommandArrival = Json (*)(platform::Shell& shell, const std::string& window_label);
+using CommandArrival = Json (*)(const AppParts& parts, const std::string& window_label);
 
 struct CommandEntry;
 

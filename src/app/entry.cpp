@@ -18,7 +18,6 @@
 #include "context/assets.h"
 #include "context/capabilities.h"
 #include "context/data_folder.h"
-#include "page/menu_events.h"
 #include "page/page_hooks.h"
 #include "update/pending_update.h"
 #include "util/atomic_write.h"
@@ -103,28 +102,31 @@ platform::ApplicationHooks make_application_hooks(platform::SingleInstance* inst
   platform::ApplicationHooks hooks;
   // The automation socket's recorder starts with the application, so it sees every event.
   auto automation = std::make_shared<std::unique_ptr<Automation>>();
-  hooks.place_initial_state = [automation, instance, arguments](platform::Shell& shell) {
-    shell.manage(std::make_shared<browser::BrowserState>());
-    shell.manage<browser::TabPageHooks>(std::make_shared<page::PageHooks>(shell));
-    page::install_menu_event_handler(shell);
-    if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell);
+  // The pieces the commands work on, noted as they are placed: the browser state first, the rest by setup.
+  auto parts = std::make_shared<AppParts>();
+  hooks.place_initial_state = [automation, parts, instance, arguments](platform::Shell& shell) {
+    auto browser_state = std::make_shared<browser::BrowserState>();
+    parts->browser = browser_state.get();
+    shell.manage(std::move(browser_state));
+    if (env_var("QUORVANE_AUTOMATION")) *automation = std::make_unique<Automation>(shell, parts);
     // The link-scheme facility: this start's link first, later ones from second starts.
     auto delivery = std::make_shared<LinkDelivery>();
     if (auto link = link_from_arguments(arguments, {std::string(context::kLinkScheme)})) delivery->deliver({*link});
+    parts->links = delivery.get();
     shell.manage(delivery);
     if (instance != nullptr) {
-      instance->serve([&shell](platform::HandOver hand_over) {
-        shell.run_on_main([&shell, hand_over = std::move(hand_over)] {
-          on_second_instance(shell, hand_over.arguments, hand_over.working_folder);
+      instance->serve([&shell, delivery](platform::HandOver hand_over) {
+        shell.run_on_main([&shell, delivery, hand_over = std::move(hand_over)] {
+          on_second_instance(shell, *delivery, hand_over.arguments, hand_over.working_folder);
         });
       });
     }
   };
-  hooks.setup = [](platform::Shell& shell) { return setup_app(shell); };
-  hooks.command = [](platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
-    handle_command_call(shell, std::move(request), std::move(reply));
+  hooks.setup = [parts](platform::Shell& shell) { return setup_app(shell, *parts); };
+  hooks.command = [parts](platform::Shell& shell, platform::CommandRequest request, platform::CommandReply reply) {
+    handle_command_call(shell, *parts, std::move(request), std::move(reply));
   };
-  hooks.run_event = [](platform::Shell& shell, platform::RunEvent event) { on_run_event(shell, event); };
+  hooks.run_event = [parts](platform::Shell&, platform::RunEvent event) { on_run_event(*parts, event); };
   hooks.automation_line = [automation](platform::Shell&, const std::string& line,
                                        std::function<void(std::string)> reply) {
     if (*automation) (*automation)->handle_line(line, std::move(reply));

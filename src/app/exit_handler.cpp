@@ -15,14 +15,14 @@ std::atomic<bool> fault_at_exit{false};
 
 void arm_fault_at_exit_for_testing() { fault_at_exit = true; }
 
-void on_run_event(platform::Shell& shell, platform::RunEvent event) {
+void on_run_event(const AppParts& parts, platform::RunEvent event) {
   if (event != platform::RunEvent::ExitRequested && event != platform::RunEvent::Exit) return;
-  auto& state = shell.state<browser::BrowserState>();
+  auto& state = placed(parts.browser, "the browser state");
   browser::save_session(state);
   // Every change made before the exit reaches the disk before the run is recorded as clean.
   browser::flush_session_saves(state);
-  if (auto* store = shell.try_state<store::Store>()) store->flush_saves();
-  if (auto taken = shell.state<ManagedRunState>().take()) {
+  if (parts.store != nullptr) parts.store->flush_saves();
+  if (auto taken = placed(parts.run_state, "this run's state").take()) {
     write_run_file(taken->path, RunFile{RunOutcome::Clean, taken->version, taken->started_version});
   }
   if (event == platform::RunEvent::Exit && fault_at_exit) {

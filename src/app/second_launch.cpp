@@ -35,9 +35,10 @@ std::vector<std::string> LinkDelivery::current_links() const {
   return current_;
 }
 
-void on_second_instance(platform::Shell& shell, const std::vector<std::string>& arguments, const std::string&) {
+void on_second_instance(platform::Shell& shell, LinkDelivery& delivery, const std::vector<std::string>& arguments,
+                        const std::string&) {
   if (auto link = link_from_arguments(arguments, {std::string(context::kLinkScheme)})) {
-    shell.state<LinkDelivery>().deliver({*link});
+    delivery.deliver({*link});
   }
   if (platform::Window* main_window = shell.window("main")) {
     (void)main_window->show();

@@ -33,8 +33,8 @@ class LinkDelivery {
 };
 
 // In the running instance, on the main thread, for each second start: delivers the link the command
-// line carries, then shows and focuses "main" when it exists.
-void on_second_instance(platform::Shell& shell, const std::vector<std::string>& arguments,
+// line carries to `delivery`, then shows and focuses "main" when it exists.
+void on_second_instance(platform::Shell& shell, LinkDelivery& delivery, const std::vector<std::string>& arguments,
                         const std::string& working_folder);
 
 }  // namespace qv::app

@@ -16,6 +16,8 @@
 #include "mirravel_id/sign_in_services.h"
 #include "page/download_ticker.h"
 #include "page/downloads.h"
+#include "page/menu_events.h"
+#include "page/page_hooks.h"
 #include "permissions/permission_context.h"
 #include "platform/link_scheme.h"
 #include "store/settings.h"
@@ -44,12 +46,11 @@ PreviousRun record_run_start(const std::filesystem::path& run_file) {
 }
 
 // Every link of the program's scheme, of this start and of later ones, goes to the sign-in callback.
-void route_links_to_sign_in(platform::Shell& shell) {
-  auto& delivery = shell.state<LinkDelivery>();
-  delivery.subscribe([&shell](const std::vector<std::string>& links) {
-    for (const auto& link : links) mirravel_id::handle_auth_callback(shell, link);
+void route_links_to_sign_in(platform::Shell& shell, LinkDelivery& delivery, mirravel_id::SignInServices& services) {
+  delivery.subscribe([&shell, &services](const std::vector<std::string>& links) {
+    for (const auto& link : links) mirravel_id::handle_auth_callback(shell, services, link);
   });
-  for (const auto& link : delivery.current_links()) mirravel_id::handle_auth_callback(shell, link);
+  for (const auto& link : delivery.current_links()) mirravel_id::handle_auth_callback(shell, services, link);
 }
 
 void register_scheme(const SetupPaths& paths) {
@@ -75,17 +76,16 @@ void log_start_up_facts() {
 // A start that restores the session does not wait for the chrome: the page process for the first tab
 // starts now, and the saved tabs open and load in "main" while the chrome loads (its ready report then
 // answers what this restore did).
-void prepare_first_tab(platform::Shell& shell) {
-  auto& store = shell.state<store::Store>();
+void prepare_first_tab(platform::Shell& shell, store::Store& store, browser::BrowserState& browser_state) {
   if (!store::store_bui_complete(store) || store::store_startup(store) != store::StartupBehaviour::Restore) return;
-  shell.prepare_content_view(browser::content_storage_for_window(shell.state<browser::BrowserState>(), "main"));
+  shell.prepare_content_view(browser::content_storage_for_window(browser_state, "main"));
   browser::begin_early_restore(shell, "main");
 }
 
-void start_daily_update_check(platform::Shell& shell) {
-  if (shell.state<update::UpdateRuntime>().automatic_check_claimed.exchange(true)) return;
-  update::UpdatePolicy policy = store::store_update_policy(shell.state<store::Store>());
-  if (update::automatic_check_due(policy.auto_check, policy.last_checked, now_ms())) update::spawn_update_check(shell);
+void start_daily_update_check(const update::UpdateParts& parts, store::Store& store) {
+  if (parts.runtime.automatic_check_claimed.exchange(true)) return;
+  update::UpdatePolicy policy = store::store_update_policy(store);
+  if (update::automatic_check_due(policy.auto_check, policy.last_checked, now_ms())) update::spawn_update_check(parts);
 }
 
 }  // namespace
@@ -99,12 +99,18 @@ SetupPaths setup_paths_from_environment() {
   return paths;
 }
 
-Status setup_app(platform::Shell& shell) { return setup_app_in(shell, setup_paths_from_environment()); }
+Status setup_app(platform::Shell& shell, AppParts& parts) {
+  return setup_app_in(shell, setup_paths_from_environment(), parts);
+}
 
-Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
+Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& parts) {
   // Before any link is handed on: the callback needs the sign-in's services.
-  if (shell.try_state<mirravel_id::SignInServices>() == nullptr) shell.manage(mirravel_id::system_sign_in_services());
-  route_links_to_sign_in(shell);
+  if (parts.sign_in == nullptr) {
+    auto services = mirravel_id::system_sign_in_services();
+    parts.sign_in = services.get();
+    shell.manage(std::move(services));
+  }
+  route_links_to_sign_in(shell, placed(parts.links, "the link delivery"), *parts.sign_in);
   if (!paths.data_home.empty() && !paths.config_home.empty()) {
     register_scheme(paths);
   } else {
@@ -112,25 +118,41 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
   }
 
   const std::filesystem::path& data_folder = paths.data_folder;
-  auto& browser_state = shell.state<browser::BrowserState>();
+  auto& browser_state = placed(parts.browser, "the browser state");
   std::shared_ptr<store::Store> store = store::load_store(data_folder);
+  parts.store = store.get();
   shell.manage(store);
-  page::install_live_downloads(shell, *store, browser_state);
+  parts.downloads = &page::install_live_downloads(shell, *store, browser_state);
 
   const std::filesystem::path run_file = data_folder / "run.json";
   PreviousRun previous = record_run_start(run_file);
   complete_pending_update(*store, data_folder, paths.executable);
 
-  shell.manage(std::make_shared<RunStateHandle>());
-  shell.state<RunStateHandle>().fill(previous);
+  auto previous_run = std::make_shared<RunStateHandle>();
+  previous_run->fill(previous);
+  parts.previous_run = previous_run.get();
+  shell.manage(std::move(previous_run));
   log_line("[RUN] previous run: " + std::string(run_outcome_name(previous.outcome)) + " (version " +
            cut_for_quote(previous.version.value_or("unknown")) + ")");
-  shell.manage(std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version}));
-  shell.manage(std::make_shared<update::PolicyAccess>(make_policy_access(*store)));
-  shell.manage(std::make_shared<update::UpdateRuntime>());
+  auto run_state =
+      std::make_shared<ManagedRunState>(RunState{run_file, std::string(context::kVersion), previous.version});
+  parts.run_state = run_state.get();
+  shell.manage(std::move(run_state));
+  auto update_policy = std::make_shared<update::PolicyAccess>(make_policy_access(*store));
+  parts.update_policy = update_policy.get();
+  shell.manage(std::move(update_policy));
+  auto update_runtime = std::make_shared<update::UpdateRuntime>();
+  parts.update_runtime = update_runtime.get();
+  shell.manage(update_runtime);
 
-  permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
-                                      browser::place_permission_tabs(shell, browser_state));
+  parts.permissions = &permissions::place_site_permissions(shell, permissions::load_site_permissions(data_folder),
+                                                           browser::place_permission_tabs(shell, browser_state));
+  // Every tab's view reports to the page hooks: placed before the first one is built; native menus
+  // are shown only once the program is up.
+  shell.manage<browser::TabPageHooks>(
+      std::make_shared<page::PageHooks>(shell,
+                                        page::PageHookParts{browser_state, *store, parts.permissions, parts.sign_in}));
+  page::install_menu_event_handler(browser::BrowserParts{shell, browser_state, *store});
 
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");
@@ -143,10 +165,10 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths) {
 
   browser::register_main_window(shell, data_folder);
 
-  start_daily_update_check(shell);
+  start_daily_update_check(update::UpdateParts{shell, *parts.update_policy, *update_runtime}, *store);
   page::start_download_ticker(shell);
   browser::attach_window_event_handler(shell, "main");
-  prepare_first_tab(shell);
+  prepare_first_tab(shell, *store, browser_state);
   return ok_status();
 }
 

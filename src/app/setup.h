@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/app_parts.h"
 #include "platform/shell.h"
 
 namespace qv::app {
@@ -19,7 +20,9 @@ struct SetupPaths {
 
 SetupPaths setup_paths_from_environment();
 
-Status setup_app(platform::Shell& shell);
-Status setup_app_in(platform::Shell& shell, const SetupPaths& paths);
+// `parts` comes with the browser state, and with the sign-in's services when they are placed already;
+// the step notes there each piece it places.
+Status setup_app(platform::Shell& shell, AppParts& parts);
+Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& parts);
 
 }  // namespace qv::app

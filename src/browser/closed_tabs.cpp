@@ -31,12 +31,12 @@ void drop_oldest_beyond_cap(std::vector<store::ClosedTab>& items) {
 
 }  // namespace
 
-void record_closed_tab(platform::Shell& shell, std::string_view window_label, const BrowserTab& tab,
+void record_closed_tab(const BrowserParts& parts, std::string_view window_label, const BrowserTab& tab,
                        std::uint64_t index) {
-  if (!tab_keeps_records(shell.state<BrowserState>(), window_label)) return;
+  if (!tab_keeps_records(parts.state, window_label)) return;
   if (mirravel_id::is_sign_in_page(tab.url)) return;  // its address carries a sign-in's state
   store::ClosedTab entry{tab.url, tab.title, index, now_ms(), tab.favicon, tab.pinned};
-  change_closed_tabs(shell.state<store::Store>(), [&](std::vector<store::ClosedTab>& items) {
+  change_closed_tabs(parts.store, [&](std::vector<store::ClosedTab>& items) {
     items.push_back(std::move(entry));
     drop_oldest_beyond_cap(items);
   });
@@ -49,8 +49,9 @@ Json get_closed_tabs(store::Store& store) {
   return list;
 }
 
-Result<std::optional<BrowserTab>> reopen_tab(platform::Shell& shell, std::string_view window_label) {
-  auto& store = shell.state<store::Store>();
+Result<std::optional<BrowserTab>> reopen_tab(const BrowserParts& parts, std::string_view window_label) {
+  platform::Shell& shell = parts.shell;
+  auto& store = parts.store;
   std::optional<store::ClosedTab> entry;
   std::size_t taken_from = 0;
   change_closed_tabs(store, [&](std::vector<store::ClosedTab>& items) {
@@ -71,7 +72,7 @@ Result<std::optional<BrowserTab>> reopen_tab(platform::Shell& shell, std::string
     return error(opened.error());
   }
 
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   state.windows.with([&](std::vector<BrowserWindow>& windows) {
     auto& tabs = window_record(windows, window_label).tabs;
     auto found = std::find_if(tabs.begin(), tabs.end(), [&](const BrowserTab& tab) { return tab.id == opened->id; });

@@ -52,9 +52,10 @@ Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id,
   return ok_status();
 }
 
-Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const TabTarget& target,
+Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const TabTarget& target,
                        bool record_navigation) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error("unknown tab id");
   if (!window_exists(shell, *window_label)) return error("window unavailable");
@@ -64,7 +65,7 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
   const std::string address = target_address(target);
   // Read before the windows lock is taken, so that lock is never held together with the history's.
   std::optional<std::uint64_t> latest_visit;
-  if (record_navigation) latest_visit = store::latest_visit_of_tab(shell.state<store::Store>(), tab_id);
+  if (record_navigation) latest_visit = store::latest_visit_of_tab(parts.store, tab_id);
 
   struct Applied {
     Status status = ok_status();
@@ -107,15 +108,15 @@ Status load_tab_target(platform::Shell& shell, std::string_view tab_id, const Ta
   return ok_status();
 }
 
-Status navigate_tab_to(platform::Shell& shell, std::string_view tab_id, std::string_view text) {
+Status navigate_tab_to(const BrowserParts& parts, std::string_view tab_id, std::string_view text) {
   if (auto too_long = address_length_error(text)) return error(*too_long);
   ParsedAddress parsed = parse_address(text);
-  auto target = resolve_address(parsed, store::store_search_engine(shell.state<store::Store>()));
+  auto target = resolve_address(parsed, store::store_search_engine(parts.store));
   if (!target) return error("empty address");
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   // Noted before the load starts: a refused connection can fail it at once.
   if (auto place = find_tab(state, tab_id)) remember_http_fallback(state, place->view_label, parsed);
-  return load_tab_target(shell, tab_id, *target, true);
+  return load_tab_target(parts, tab_id, *target, true);
 }
 
 void remember_http_fallback(BrowserState& state, std::string_view view_label, const ParsedAddress& parsed) {
@@ -149,9 +150,9 @@ void drop_http_fallback(BrowserState& state, std::string_view view_label, const 
   });
 }
 
-void load_http_fallback(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+void load_http_fallback(const BrowserParts& parts, const std::string& window_label, const std::string& view_label,
                         const std::string& http_url) {
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   TabTarget target = WebTarget{http_url};
   auto tab_id = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
     for (auto& tab : window_record(windows, window_label).tabs) {
@@ -162,12 +163,13 @@ void load_http_fallback(platform::Shell& shell, const std::string& window_label,
     }
     return std::nullopt;
   });
-  if (tab_id) (void)load_tab_target(shell, *tab_id, target, false);
+  if (tab_id) (void)load_tab_target(parts, *tab_id, target, false);
 }
 
-void keep_tab_after_download(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+void keep_tab_after_download(const BrowserParts& parts, const std::string& window_label, const std::string& view_label,
                              const std::string& url) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   const TabTarget asked = WebTarget{url};
   struct Step {
     enum { Nothing, Close, Back } kind = Nothing;
@@ -205,11 +207,11 @@ void keep_tab_after_download(platform::Shell& shell, const std::string& window_l
   });
   switch (step.kind) {
     case Step::Nothing: return;
-    case Step::Close: (void)close_tabs(shell, step.tab_id); return;
+    case Step::Close: (void)close_tabs(parts, step.tab_id); return;
     case Step::Back:
       if (!std::holds_alternative<WebTarget>(step.previous)) {
         // An internal page before: the view built for the download goes, and the chrome draws the page.
-        (void)load_tab_target(shell, step.tab_id, step.previous, false);
+        (void)load_tab_target(parts, step.tab_id, step.previous, false);
         return;
       }
       emit_tabs_changed(shell, state, window_label);
@@ -218,8 +220,9 @@ void keep_tab_after_download(platform::Shell& shell, const std::string& window_l
   }
 }
 
-Status go_history(platform::Shell& shell, std::string_view tab_id, int step) {
-  auto& state = shell.state<BrowserState>();
+Status go_history(const BrowserParts& parts, std::string_view tab_id, int step) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto place = find_tab(state, tab_id);
   if (!place) return error(place.error());
 
@@ -247,16 +250,17 @@ Status go_history(platform::Shell& shell, std::string_view tab_id, int step) {
     return std::nullopt;
   });
   if (!entry) return ok_status();
-  return load_tab_target(shell, tab_id, *entry, true);
+  return load_tab_target(parts, tab_id, *entry, true);
 }
 
-Status go_home(platform::Shell& shell, std::string_view tab_id) {
-  auto homepage = store::store_homepage(shell.state<store::Store>());
-  return navigate_tab_to(shell, tab_id, homepage ? *homepage : std::string(kNewTabAddress));
+Status go_home(const BrowserParts& parts, std::string_view tab_id) {
+  auto homepage = store::store_homepage(parts.store);
+  return navigate_tab_to(parts, tab_id, homepage ? *homepage : std::string(kNewTabAddress));
 }
 
-Status reload_tab(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status reload_tab(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto place = find_tab(state, tab_id);
   if (!place) return error(place.error());
 
@@ -267,7 +271,7 @@ Status reload_tab(platform::Shell& shell, std::string_view tab_id) {
     }
     return std::nullopt;
   });
-  if (failed_address) return navigate_tab_to(shell, tab_id, *failed_address);
+  if (failed_address) return navigate_tab_to(parts, tab_id, *failed_address);
 
   auto reloaded = run_on_main_and_wait(shell, [&shell, label = place->view_label] {
     platform::ContentView* view = shell.content_view(label);
@@ -279,8 +283,9 @@ Status reload_tab(platform::Shell& shell, std::string_view tab_id) {
   return ok_status();
 }
 
-Status stop_tab(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status stop_tab(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto place = find_tab(state, tab_id);
   if (!place) return error(place.error());
 
@@ -303,9 +308,9 @@ Status stop_tab(platform::Shell& shell, std::string_view tab_id) {
   return ok_status();
 }
 
-void on_navigation_completed(platform::Shell& shell, const std::string& window_label, const std::string& view_label,
+void on_navigation_completed(const BrowserParts& parts, const std::string& window_label, const std::string& view_label,
                              LoadFailure reason, const std::string& failed_url) {
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   struct FailedTab {
     std::string id;
     std::string url;
@@ -321,7 +326,7 @@ void on_navigation_completed(platform::Shell& shell, const std::string& window_l
   });
   if (!failed) return;
   if (!failed_url.empty()) failed->url = failed_url;
-  (void)load_tab_target(shell, failed->id, FailedTarget{failed->url, reason}, false);
+  (void)load_tab_target(parts, failed->id, FailedTarget{failed->url, reason}, false);
 }
 
 }  // namespace qv::browser

@@ -48,18 +48,19 @@ std::vector<std::string> tab_ids(BrowserState& state, std::string_view window_la
   });
 }
 
-Status close_each(platform::Shell& shell, const std::vector<std::string>& ids) {
+Status close_each(const BrowserParts& parts, const std::vector<std::string>& ids) {
   for (const auto& id : ids) {
-    if (auto closed = close_tabs(shell, id); !closed) return closed;
+    if (auto closed = close_tabs(parts, id); !closed) return closed;
   }
   return ok_status();
 }
 
 }  // namespace
 
-Result<BrowserTab> create_tab(platform::Shell& shell, std::string_view window_label, std::optional<std::string> url,
+Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window_label, std::optional<std::string> url,
                               std::optional<std::uint64_t> predecessor_visit) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   bool refuses_tabs = state.window_manager.with([&](const WindowManager& manager) {
     const RegisteredWindow* window = manager.find_window(window_label);
     return window != nullptr && window->minimal_chrome;
@@ -79,10 +80,13 @@ Result<BrowserTab> create_tab(platform::Shell& shell, std::string_view window_la
   return tab;
 }
 
-Status activate_tab(platform::Shell& shell, std::string_view tab_id) { return present_window_tabs(shell, tab_id); }
+Status activate_tab(const BrowserParts& parts, std::string_view tab_id) {
+  return present_window_tabs(parts.shell, tab_id);
+}
 
-Status focus_tab(platform::Shell& shell, std::string_view tab_id) {
-  auto window_label = window_of_tab(shell.state<BrowserState>(), tab_id);
+Status focus_tab(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto window_label = window_of_tab(parts.state, tab_id);
   if (!window_label) return error(window_label.error());
   if (auto presented = present_window_tabs(shell, tab_id); !presented) return presented;
   run_on_main_and_wait(shell, [&shell, label = *window_label] {
@@ -93,34 +97,37 @@ Status focus_tab(platform::Shell& shell, std::string_view tab_id) {
   return ok_status();
 }
 
-Result<bool> focus_page(platform::Shell& shell, std::string_view tab_id) {
-  auto window_label = window_of_tab(shell.state<BrowserState>(), tab_id);
+Result<bool> focus_page(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto window_label = window_of_tab(parts.state, tab_id);
   if (!window_label) return error(window_label.error());
-  auto taken = run_on_main_and_wait(shell, [&shell, window = *window_label, tab = std::string(tab_id)] {
-    // The tab may have left the front since the chrome asked: a page in the background never takes keys.
-    bool active = shell.state<BrowserState>().windows.with([&](std::vector<BrowserWindow>& windows) {
-      for (const auto& record : windows) {
-        if (record.label == window) return record.active_tab == tab;
-      }
-      return false;
-    });
-    platform::ContentView* view = active ? shell.content_view(tab) : nullptr;
-    if (view == nullptr || !view->is_visible()) return false;
-    view->focus();
-    return true;
-  });
+  auto taken =
+      run_on_main_and_wait(shell, [&shell, &state = parts.state, window = *window_label, tab = std::string(tab_id)] {
+        // The tab may have left the front since the chrome asked: a page in the background never takes keys.
+        bool active = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+          for (const auto& record : windows) {
+            if (record.label == window) return record.active_tab == tab;
+          }
+          return false;
+        });
+        platform::ContentView* view = active ? shell.content_view(tab) : nullptr;
+        if (view == nullptr || !view->is_visible()) return false;
+        view->focus();
+        return true;
+      });
   return taken.value_or(false);
 }
 
-Status close_tabs(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status close_tabs(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
 
   auto removed = remove_tab(state, *window_label, tab_id);
   if (!removed) return error("unknown tab id");
 
-  record_closed_tab(shell, *window_label, removed->tab, removed->index);
+  record_closed_tab(parts, *window_label, removed->tab, removed->index);
   close_content_view(shell, removed->tab.label);
   permissions::deny_pending_permissions(shell, removed->tab.label);
   state.page_sources.with([&](auto& sources) { sources.erase(removed->tab.id); });
@@ -137,29 +144,31 @@ Status close_tabs(platform::Shell& shell, std::string_view tab_id) {
   return ok_status();
 }
 
-Status close_tabs_except(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status close_tabs_except(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   auto others = tab_ids(state, *window_label,
                         [&](const std::vector<BrowserTab>& tabs, std::size_t i) { return tabs[i].id != tab_id; });
-  if (auto closed = close_each(shell, others); !closed) return closed;
+  if (auto closed = close_each(parts, others); !closed) return closed;
   return present_window_tabs(shell, tab_id);
 }
 
-Status close_tabs_right_of(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status close_tabs_right_of(const BrowserParts& parts, std::string_view tab_id) {
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   auto right = tab_ids(state, *window_label, [&](const std::vector<BrowserTab>& tabs, std::size_t i) {
     auto position = std::find_if(tabs.begin(), tabs.end(), [&](const BrowserTab& tab) { return tab.id == tab_id; });
     return position != tabs.end() && static_cast<std::ptrdiff_t>(i) > position - tabs.begin();
   });
-  return close_each(shell, right);
+  return close_each(parts, right);
 }
 
-Result<BrowserTab> clone_tab(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Result<BrowserTab> clone_tab(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
 

@@ -26,16 +26,15 @@ Answer change_tab(BrowserState& state, std::string_view window_label, std::strin
   });
 }
 
-void emit_and_save(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<BrowserState>();
-  emit_tabs_changed(shell, state, window_label);
-  save_session(state);
+void emit_and_save(const BrowserParts& parts, std::string_view window_label) {
+  emit_tabs_changed(parts.shell, parts.state, window_label);
+  save_session(parts.state);
 }
 
 }  // namespace
 
-Status apply_tab_pinned(platform::Shell& shell, std::string_view tab_id, bool pinned) {
-  auto& state = shell.state<BrowserState>();
+Status apply_tab_pinned(const BrowserParts& parts, std::string_view tab_id, bool pinned) {
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   bool changed = change_tab(state, *window_label, tab_id, false, [&](BrowserTab& tab, BrowserWindow&) {
@@ -45,12 +44,13 @@ Status apply_tab_pinned(platform::Shell& shell, std::string_view tab_id, bool pi
   });
   if (!changed) return ok_status();
   sort_tabs_pinned_first(state, *window_label);
-  emit_and_save(shell, *window_label);
+  emit_and_save(parts, *window_label);
   return ok_status();
 }
 
-Result<bool> apply_tab_muted(platform::Shell& shell, std::string_view tab_id, bool muted) {
-  auto& state = shell.state<BrowserState>();
+Result<bool> apply_tab_muted(const BrowserParts& parts, std::string_view tab_id, bool muted) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   auto view_label = change_tab(state, *window_label, tab_id, std::optional<std::string>(),
@@ -62,13 +62,13 @@ Result<bool> apply_tab_muted(platform::Shell& shell, std::string_view tab_id, bo
     tab.muted = muted;
     return true;
   });
-  if (changed) emit_and_save(shell, *window_label);
+  if (changed) emit_and_save(parts, *window_label);
   return muted;
 }
 
-Status apply_tab_group(platform::Shell& shell, std::string_view tab_id, std::optional<std::string> group_id,
+Status apply_tab_group(const BrowserParts& parts, std::string_view tab_id, std::optional<std::string> group_id,
                        std::optional<std::string> group_name, std::optional<std::string> group_color, bool remove) {
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   bool changed = change_tab(state, *window_label, tab_id, false, [&](BrowserTab& tab, BrowserWindow&) {
@@ -84,12 +84,12 @@ Status apply_tab_group(platform::Shell& shell, std::string_view tab_id, std::opt
     tab.group_color = std::move(color);
     return true;
   });
-  if (changed) emit_and_save(shell, *window_label);
+  if (changed) emit_and_save(parts, *window_label);
   return ok_status();
 }
 
-Status toggle_group_collapsed(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status toggle_group_collapsed(const BrowserParts& parts, std::string_view tab_id) {
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   bool grouped = change_tab(state, *window_label, tab_id, false, [](BrowserTab& tab, BrowserWindow& record) {
@@ -101,7 +101,7 @@ Status toggle_group_collapsed(platform::Shell& shell, std::string_view tab_id) {
     }
     return true;
   });
-  if (grouped) emit_and_save(shell, *window_label);
+  if (grouped) emit_and_save(parts, *window_label);
   return ok_status();
 }
 
@@ -122,8 +122,8 @@ bool reorder_tab(std::vector<BrowserTab>& strip, std::string_view tab_id, std::s
   return true;
 }
 
-Status move_tab_within(platform::Shell& shell, std::string_view tab_id, std::size_t index) {
-  auto& state = shell.state<BrowserState>();
+Status move_tab_within(const BrowserParts& parts, std::string_view tab_id, std::size_t index) {
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   bool moved = state.windows.with([&](std::vector<BrowserWindow>& windows) {
@@ -131,7 +131,7 @@ Status move_tab_within(platform::Shell& shell, std::string_view tab_id, std::siz
   });
   if (!moved) return error("unknown tab id: " + cut_for_quote(tab_id));
   sort_tabs_pinned_first(state, *window_label);
-  emit_and_save(shell, *window_label);
+  emit_and_save(parts, *window_label);
   return ok_status();
 }
 

@@ -54,9 +54,10 @@ void forget_moved(BrowserState& state, const LeavingTab& leaving) {
 // The source window after a tab left it, as a close leaves it: a new tab when the strip is empty, the
 // last tab active when the active one left, else just the news. Answers the identifier of the new tab
 // it opened, if it opened one.
-Result<std::optional<std::string>> settle_source(platform::Shell& shell, std::string_view window_label,
+Result<std::optional<std::string>> settle_source(const BrowserParts& parts, std::string_view window_label,
                                                  bool lost_active) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto last = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::string> {
     const auto& tabs = window_record(windows, window_label).tabs;
     if (tabs.empty()) return std::nullopt;
@@ -79,9 +80,10 @@ Result<std::optional<std::string>> settle_source(platform::Shell& shell, std::st
 // A move that failed after the tab left its strip puts it back where it was. Its web view is gone, so
 // it comes back discarded and gets a fresh one when it is shown; the active tab that left is shown
 // again. The new tab page that only stood in for it in an emptied strip goes again.
-void put_back(platform::Shell& shell, std::string_view window_label, LeavingTab leaving,
+void put_back(const BrowserParts& parts, std::string_view window_label, LeavingTab leaving,
               const std::optional<std::string>& stand_in = std::nullopt) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   const std::string id = leaving.tab.id;
   if (stand_in) {
     if (auto gone = take_tab(state, window_label, *stand_in)) close_content_view(shell, gone->tab.label);
@@ -108,14 +110,13 @@ struct LiftedTab {
 
 // Takes the tab out of its source strip, closes its web view and settles the source as a close would;
 // a failure to settle puts the tab back and answers the failure.
-Result<LiftedTab> lift_tab(platform::Shell& shell, std::string_view source_label, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
-  auto leaving = take_tab(state, source_label, tab_id);
+Result<LiftedTab> lift_tab(const BrowserParts& parts, std::string_view source_label, std::string_view tab_id) {
+  auto leaving = take_tab(parts.state, source_label, tab_id);
   if (!leaving) return error("unknown tab id");
-  let_go(shell, *leaving);
-  auto settled = settle_source(shell, source_label, leaving->was_active);
+  let_go(parts.shell, *leaving);
+  auto settled = settle_source(parts, source_label, leaving->was_active);
   if (!settled) {
-    put_back(shell, source_label, std::move(*leaving));
+    put_back(parts, source_label, std::move(*leaving));
     return error(settled.error());
   }
   return LiftedTab{std::move(*leaving), std::move(*settled)};
@@ -174,24 +175,26 @@ Result<OpenWindowRequest> new_window_kind_for(const WindowManager& manager, std:
   return request;
 }
 
-Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label, std::size_t index) {
-  auto& state = shell.state<BrowserState>();
+Status transfer_tab(const BrowserParts& parts, std::string_view tab_id, std::string_view target_label,
+                    std::size_t index) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
-  if (*source_label == target_label) return move_tab_within(shell, tab_id, index);
+  if (*source_label == target_label) return move_tab_within(parts, tab_id, index);
   if (!window_exists(shell, target_label)) return error("no window labelled `" + cut_for_quote(target_label) + "`");
   const bool shared = state.window_manager.with(
       [&](const WindowManager& manager) { return webviews_share_profile(manager, *source_label, target_label); });
   if (!shared) return error(refusal_to_receive(target_label, *source_label));
 
-  auto lifted = lift_tab(shell, *source_label, tab_id);
+  auto lifted = lift_tab(parts, *source_label, tab_id);
   if (!lifted) return error(lifted.error());
   auto& leaving = lifted->leaving;
   const auto& settled = lifted->stand_in;
 
   auto arrived = open_tab(shell, target_label, leaving.tab.url);
   if (!arrived) {
-    put_back(shell, *source_label, std::move(leaving), settled);
+    put_back(parts, *source_label, std::move(leaving), settled);
     return error(arrived.error());
   }
   place_arrived_tab(state, target_label, arrived->id, leaving.tab, index);
@@ -207,13 +210,14 @@ Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string
   return ok_status();
 }
 
-Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
+Result<std::string> detach_tab(const BrowserParts& parts, std::string_view tab_id,
                                std::optional<platform::ScreenPoint> corner) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
 
-  auto lifted = lift_tab(shell, *source_label, tab_id);
+  auto lifted = lift_tab(parts, *source_label, tab_id);
   if (!lifted) return error(lifted.error());
   auto& leaving = lifted->leaving;
   const auto& settled = lifted->stand_in;
@@ -221,7 +225,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
   auto request = state.window_manager.with(
       [&](const WindowManager& manager) { return new_window_kind_for(manager, *source_label, tab_id); });
   if (!request) {
-    put_back(shell, *source_label, std::move(leaving), settled);
+    put_back(parts, *source_label, std::move(leaving), settled);
     return error(request.error());
   }
   request->position = corner;
@@ -233,7 +237,7 @@ Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
   staged.muted = leaving.tab.muted;
   auto opened = open_browser_window(shell, *request, {std::move(staged)});
   if (!opened) {
-    put_back(shell, *source_label, std::move(leaving), settled);
+    put_back(parts, *source_label, std::move(leaving), settled);
     return error(opened.error());
   }
   forget_moved(state, leaving);
@@ -295,9 +299,9 @@ void end_tab_drag(BrowserState& state, std::string_view window_label) {
       [&](std::vector<BrowserWindow>& windows) { window_record(windows, window_label).pending_drag.reset(); });
 }
 
-void end_tab_drag(platform::Shell& shell, std::string_view window_label) {
-  end_tab_drag(shell.state<BrowserState>(), window_label);
-  platform::Window* window = shell.window(window_label);
+void end_tab_drag(const BrowserParts& parts, std::string_view window_label) {
+  end_tab_drag(parts.state, window_label);
+  platform::Window* window = parts.shell.window(window_label);
   // A drop ends a drag only at the release; the engine ends one the person cancels at once.
   if (window != nullptr && window->primary_button_held()) window->stop_button_release_watch();
 }
@@ -332,17 +336,17 @@ std::string strip_index_script(platform::ScreenPoint at) {
 // Let go over another window's strip: the engine carries such a drop to that window's chrome, but not
 // always (the system's drag protocol loses some between overlapping windows). A drop it lost is made
 // here, at the strip's place under the pointer.
-void drop_where_released(platform::Shell& shell, const std::string& source_label, const std::string& tab_id,
+void drop_where_released(const BrowserParts& parts, const std::string& source_label, const std::string& tab_id,
                          const platform::ButtonRelease& release) {
-  platform::Window* target = shell.window(release.window);
+  platform::Window* target = parts.shell.window(release.window);
   if (target == nullptr) return;
-  target->evaluate_in_chrome(strip_index_script(release.in_window), [&shell, source_label, tab_id,
+  target->evaluate_in_chrome(strip_index_script(release.in_window), [parts, source_label, tab_id,
                                                                      target_label = release.window](
                                                                         Result<Json> index) {
     if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) return;
-    if (!end_drag_still_held(shell.state<BrowserState>(), source_label, tab_id)) return;
-    shell.workers().post([&shell, tab_id, target_label, at = index->get<std::size_t>()] {
-      if (auto moved = transfer_tab(shell, tab_id, target_label, at); !moved) {
+    if (!end_drag_still_held(parts.state, source_label, tab_id)) return;
+    parts.shell.workers().post([parts, tab_id, target_label, at = index->get<std::size_t>()] {
+      if (auto moved = transfer_tab(parts, tab_id, target_label, at); !moved) {
         log_line("quorvane: could not move a dragged tab to the window it was let go over: " + moved.error());
       }
     });
@@ -351,13 +355,14 @@ void drop_where_released(platform::Shell& shell, const std::string& source_label
 
 }  // namespace
 
-void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id) {
+void watch_tab_drag_release(const BrowserParts& parts, std::string_view window_label, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
   platform::Window* window = shell.window(window_label);
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   bool recorded = state.windows.with(
       [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).pending_drag == tab_id; });
   if (window == nullptr || !recorded) return;  // an earlier drag's watch stays, as its record does
-  window->watch_button_release([&shell, &state, window_label = std::string(window_label),
+  window->watch_button_release([parts, &shell, &state, window_label = std::string(window_label),
                                 tab_id = std::string(tab_id)](const platform::ButtonRelease& release) {
     if (release.cancelled) {
       // Called off: no window's drop may take the tab now, and the release that follows carries none.
@@ -370,33 +375,33 @@ void watch_tab_drag_release(platform::Shell& shell, std::string_view window_labe
     if (release.over_own_window) {
       // Over its own window the chrome settles the drag (its strip takes a drop reliably).
       if (!release.window.empty() && release.window != window_label) {
-        drop_where_released(shell, window_label, tab_id, release);
+        drop_where_released(parts, window_label, tab_id, release);
       }
       return;
     }
     if (!end_drag_still_held(state, window_label, tab_id)) return;
     std::optional<platform::ScreenPoint> corner;
     if (release.at) corner = window_corner_for_tab_at(*release.at);
-    shell.workers().post([&shell, tab_id, corner] {
-      if (auto detached = detach_tab(shell, tab_id, corner); !detached) {
+    shell.workers().post([parts, tab_id, corner] {
+      if (auto detached = detach_tab(parts, tab_id, corner); !detached) {
         log_line("quorvane: could not move a dragged tab to a window of its own: " + detached.error());
       }
     });
   });
 }
 
-Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index) {
-  return drop_tab_into_window(shell, window_label, index, find_pending_drag(shell.state<BrowserState>(), window_label));
+Result<bool> drop_tab_into_window(const BrowserParts& parts, std::string_view window_label, std::size_t index) {
+  return drop_tab_into_window(parts, window_label, index, find_pending_drag(parts.state, window_label));
 }
 
-Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index,
+Result<bool> drop_tab_into_window(const BrowserParts& parts, std::string_view window_label, std::size_t index,
                                   const std::optional<PendingTabDrag>& drag) {
   if (!drag || drag->source_window == window_label) return false;
   if (!drag->acceptable) {
     return error("a tab cannot move from `" + cut_for_quote(drag->source_window) + "` into `" +
                  cut_for_quote(window_label) + "`: a different profile, or one of them is private");
   }
-  if (auto moved = transfer_tab(shell, drag->tab_id, window_label, index); !moved) return error(moved.error());
+  if (auto moved = transfer_tab(parts, drag->tab_id, window_label, index); !moved) return error(moved.error());
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "browser/windows.h"
 #include "platform/shell.h"
@@ -38,12 +39,13 @@ Result<OpenWindowRequest> new_window_kind_for(const WindowManager& manager, std:
 // arrived tab is active in the target, placed at the index but never in front of the target's pinned
 // tabs (a pinned one ends the pinned block), muted again when it was, and the target gets the focus.
 // When opening it in the target fails, the tab goes back to its place in the source strip.
-Status transfer_tab(platform::Shell& shell, std::string_view tab_id, std::string_view target_label, std::size_t index);
+Status transfer_tab(const BrowserParts& parts, std::string_view tab_id, std::string_view target_label,
+                    std::size_t index);
 
 // "move_tab_to_new_window": moves the tab into a new window (see new_window_kind_for), which shows it
 // when its chrome is ready. Answers the new window's label. When the window cannot be opened, the tab
 // goes back to its place in the source strip. `corner`: where the new window's top-left corner goes.
-Result<std::string> detach_tab(platform::Shell& shell, std::string_view tab_id,
+Result<std::string> detach_tab(const BrowserParts& parts, std::string_view tab_id,
                                std::optional<platform::ScreenPoint> corner = std::nullopt);
 
 // The corner of a window whose first tab lies under a pointer at `at` (never off the screen's edge).
@@ -70,7 +72,7 @@ void end_tab_drag(BrowserState& state, std::string_view window_label);
 // "end_tab_drag" as the window's chrome sends it: forgets the window's drag, and a drag that ends while
 // the button is still held was cancelled (Escape), so the release that follows carries no tab and its
 // watch goes. Main thread.
-void end_tab_drag(platform::Shell& shell, std::string_view window_label);
+void end_tab_drag(const BrowserParts& parts, std::string_view window_label);
 
 // Follows the drag of `tab_id` that the window's strip began to the button's release. Let go outside
 // every window of the program (on the desktop), the drag ends and the tab goes into a new window
@@ -78,15 +80,15 @@ void end_tab_drag(platform::Shell& shell, std::string_view window_label);
 // of the program, the chromes settle the drag; over another window's strip, a drop that has not
 // reached that window's chrome a moment later is made here. Escape pressed before the release calls the
 // drag off: it ends, and the tab stays. Main thread.
-void watch_tab_drag_release(platform::Shell& shell, std::string_view window_label, std::string_view tab_id);
+void watch_tab_drag_release(const BrowserParts& parts, std::string_view window_label, std::string_view tab_id);
 
 // "drop_tab_into_window": moves the pending drag's tab into the window at `index`. False when no drag
 // is pending or it comes from this window itself; "a tab cannot move from `{source}` into `{target}`:
 // a different profile, or one of them is private" when it may not come here; else transfer_tab's answer.
-Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index);
+Result<bool> drop_tab_into_window(const BrowserParts& parts, std::string_view window_label, std::size_t index);
 // The same with the drag as it was seen when the call arrived (find_pending_drag): the source's drag
 // end, which follows the drop at once, may have cleared the record by the time the move runs.
-Result<bool> drop_tab_into_window(platform::Shell& shell, std::string_view window_label, std::size_t index,
+Result<bool> drop_tab_into_window(const BrowserParts& parts, std::string_view window_label, std::size_t index,
                                   const std::optional<PendingTabDrag>& drag);
 
 }  // namespace qv::browser

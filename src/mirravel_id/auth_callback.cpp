@@ -36,15 +36,14 @@ std::optional<CallbackQuery> read_callback_query(const url::Url& link) {
 
 std::string link_without_query(const std::string& link) { return link.substr(0, link.find_first_of("?#")); }
 
-void handle_auth_callback(platform::Shell& shell, const std::string& link) {
+void handle_auth_callback(platform::Shell& shell, SignInServices& services, const std::string& link) {
   log_line("[MIRRAVEL-ID] link received: " + cut_for_quote(link_without_query(link)));
-  shell.workers().post([&shell, link] { run_auth_callback(shell, link); });
+  shell.workers().post([&shell, &services, link] { run_auth_callback(shell, services, link); });
 }
 
-void run_auth_callback(platform::Shell& shell, const std::string& link) {
+void run_auth_callback(platform::Shell& shell, SignInServices& services, const std::string& link) {
   auto url = parse_callback_link(link);
   if (!url) return;
-  auto& services = shell.state<SignInServices>();
   auto query = read_callback_query(*url);
   if (!query) {
     // With no sign-in pending, a callback is nobody's answer (any page can fire one): no event, and no
@@ -77,8 +76,8 @@ void run_auth_callback(platform::Shell& shell, const std::string& link) {
     emit_auth_result(shell, "Mirravel ID did not return an authorization code. Please try again.");
     return;
   }
-  shell.workers().post([&shell, code = *query->code, verifier = (**consumed)->verifier] {
-    exchange_authorization_code(shell, code, verifier);
+  shell.workers().post([&shell, &services, code = *query->code, verifier = (**consumed)->verifier] {
+    exchange_authorization_code(shell, services, code, verifier);
   });
 }
 

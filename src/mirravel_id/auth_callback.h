@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mirravel_id/sign_in_services.h"
 #include "platform/shell.h"
 #include "util/url/url.h"
 
@@ -31,12 +32,12 @@ std::optional<CallbackQuery> read_callback_query(const url::Url& link);
 // is not the callback is ignored without a trace; the outcome reaches the chrome as
 // "mirravel-id-auth-result". One stderr line acknowledges the link without its query; nothing from the
 // query is ever logged.
-void handle_auth_callback(platform::Shell& shell, const std::string& link);
+void handle_auth_callback(platform::Shell& shell, SignInServices& services, const std::string& link);
 
 // The link without its query and fragment (which carry the code and the state), for the log line.
 std::string link_without_query(const std::string& link);
 
 // The callback task itself (tests call it directly).
-void run_auth_callback(platform::Shell& shell, const std::string& link);
+void run_auth_callback(platform::Shell& shell, SignInServices& services, const std::string& link);
 
 }  // namespace qv::mirravel_id

@@ -96,8 +96,8 @@ Status store_session(SignInServices& services, const StoredSession& session) {
   return ok_status();
 }
 
-void exchange_authorization_code(platform::Shell& shell, const std::string& code, const std::string& verifier) {
-  auto& services = shell.state<SignInServices>();
+void exchange_authorization_code(platform::Shell& shell, SignInServices& services, const std::string& code,
+                                 const std::string& verifier) {
   auto session = request_session(services, code, verifier);
   if (!session) {
     emit_auth_result(shell, session.error());

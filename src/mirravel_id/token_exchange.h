@@ -25,6 +25,7 @@ std::string connect_error_message(const std::optional<std::string>& code);
 Status store_session(SignInServices& services, const StoredSession& session);
 
 // The whole exchange as a task: request, store (as a blocking job), report.
-void exchange_authorization_code(platform::Shell& shell, const std::string& code, const std::string& verifier);
+void exchange_authorization_code(platform::Shell& shell, SignInServices& services, const std::string& code,
+                                 const std::string& verifier);
 
 }  // namespace qv::mirravel_id

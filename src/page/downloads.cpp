@@ -277,12 +277,13 @@ void clear_interrupted_leftovers(platform::Shell& shell, store::Store& store) {
   if (changed) emit_downloads_changed(shell);
 }
 
-void install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser) {
+LiveDownloads& install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser) {
   auto live = std::make_shared<LiveDownloads>(shell, store, browser);
   shell.manage(live);
   shell.set_download_listener(live.get());
   add_download_tick_target(live);
   shell.workers().post([&shell, &store] { clear_interrupted_leftovers(shell, store); });
+  return *live;
 }
 
 }  // namespace qv::page

@@ -98,7 +98,7 @@ Result<Json> pick_download_dir(platform::Shell& shell, store::Store& store);
 void clear_interrupted_leftovers(platform::Shell& shell, store::Store& store);
 
 // Places the live downloads of `store` and `browser` in the shell's managed state, installs them as its
-// download listener and lets the progress ticker reach them.
-void install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser);
+// download listener and lets the progress ticker reach them. Answers the live downloads.
+LiveDownloads& install_live_downloads(platform::Shell& shell, store::Store& store, browser::BrowserState& browser);
 
 }  // namespace qv::page

@@ -49,10 +49,11 @@ FindOp search_of(const FindState& find) { return FindOp::search(find.query, find
 // An answer that came after its operation was given up as "unavailable": the page does answer, so
 // while that outcome is still the window's latest, the answer replaces it and the window's chrome
 // hears of it at once. Main thread.
-void apply_late_answer(platform::Shell& shell, const std::string& window_label, std::uint64_t sequence,
+void apply_late_answer(const browser::BrowserParts& parts, const std::string& window_label, std::uint64_t sequence,
                        const std::string& tab_id, const std::optional<EngineResult>& late) {
+  platform::Shell& shell = parts.shell;
   if (!late || !late->supported) return;
-  auto changed = shell.state<browser::BrowserState>().windows.with([&](Windows& windows) -> std::optional<FindState> {
+  auto changed = parts.state.windows.with([&](Windows& windows) -> std::optional<FindState> {
     FindState& find = find_of(windows, window_label);
     if (find.applied != sequence || find.support != FindSupport::Unavailable) return std::nullopt;
     return apply_engine_result(late, tab_id, find);
@@ -97,13 +98,14 @@ FindState apply_engine_result(const std::optional<EngineResult>& answer, const s
   return state;
 }
 
-FindState run_find_op(platform::Shell& shell, std::string_view window_label, const FindOp& op) {
-  return run_find_op_with(shell, window_label, [&op](const FindState&) { return op; });
+FindState run_find_op(const browser::BrowserParts& parts, std::string_view window_label, const FindOp& op) {
+  return run_find_op_with(parts, window_label, [&op](const FindState&) { return op; });
 }
 
-FindState run_find_op_with(platform::Shell& shell, std::string_view window_label,
+FindState run_find_op_with(const browser::BrowserParts& parts, std::string_view window_label,
                            const std::function<FindOp(const FindState&)>& make_op) {
-  auto& state = shell.state<browser::BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto [sequence, op] = state.windows.with([&](Windows& windows) {
     FindState& find = find_of(windows, window_label);
     return std::pair{++find.issued, make_op(find)};
@@ -125,49 +127,50 @@ FindState run_find_op_with(platform::Shell& shell, std::string_view window_label
   return settle_outcome(state, window_label, sequence, [&](FindState& find) {
     // Taken under the lock, so that an answer that comes too late finds this outcome recorded.
     auto answer = call.take_or_give_up(
-        [&shell, window = std::string(window_label), sequence, tab_id = tab->tab_id](std::optional<EngineResult> late) {
-          apply_late_answer(shell, window, sequence, tab_id, late);
+        [parts, window = std::string(window_label), sequence, tab_id = tab->tab_id](std::optional<EngineResult> late) {
+          apply_late_answer(parts, window, sequence, tab_id, late);
         });
     return apply_engine_result(answer, tab->tab_id, find);
   });
 }
 
-FindState find_open(platform::Shell& shell, std::string_view window_label, const std::optional<std::string>& query) {
-  FindState opened = shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+FindState find_open(const browser::BrowserParts& parts, std::string_view window_label,
+                    const std::optional<std::string>& query) {
+  FindState opened = parts.state.windows.with([&](Windows& windows) {
     FindState& find = find_of(windows, window_label);
     find.open = true;
     if (query) find.query = *query;
     return find;
   });
-  return run_find_op(shell, window_label, search_of(opened));
+  return run_find_op(parts, window_label, search_of(opened));
 }
 
-FindState find_search(platform::Shell& shell, std::string_view window_label, const std::string& query,
+FindState find_search(const browser::BrowserParts& parts, std::string_view window_label, const std::string& query,
                       bool case_sensitive) {
-  shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+  parts.state.windows.with([&](Windows& windows) {
     FindState& find = find_of(windows, window_label);
     find.open = true;
     find.query = query;
     find.case_sensitive = case_sensitive;
   });
-  return run_find_op(shell, window_label, FindOp::search(query, case_sensitive));
+  return run_find_op(parts, window_label, FindOp::search(query, case_sensitive));
 }
 
-FindState find_next(platform::Shell& shell, std::string_view window_label) {
-  return run_find_op(shell, window_label, FindOp::next());
+FindState find_next(const browser::BrowserParts& parts, std::string_view window_label) {
+  return run_find_op(parts, window_label, FindOp::next());
 }
 
-FindState find_previous(platform::Shell& shell, std::string_view window_label) {
-  return run_find_op(shell, window_label, FindOp::previous());
+FindState find_previous(const browser::BrowserParts& parts, std::string_view window_label) {
+  return run_find_op(parts, window_label, FindOp::previous());
 }
 
-FindState find_refresh(platform::Shell& shell, std::string_view window_label) {
-  return run_find_op(shell, window_label, FindOp::refresh());
+FindState find_refresh(const browser::BrowserParts& parts, std::string_view window_label) {
+  return run_find_op(parts, window_label, FindOp::refresh());
 }
 
-FindState find_close(platform::Shell& shell, std::string_view window_label) {
-  run_find_op(shell, window_label, FindOp::clear());
-  return shell.state<browser::BrowserState>().windows.with([&](Windows& windows) {
+FindState find_close(const browser::BrowserParts& parts, std::string_view window_label) {
+  run_find_op(parts, window_label, FindOp::clear());
+  return parts.state.windows.with([&](Windows& windows) {
     FindState& find = find_of(windows, window_label);
     find.query.clear();
     find.open = false;
@@ -176,18 +179,19 @@ FindState find_close(platform::Shell& shell, std::string_view window_label) {
   });
 }
 
-FindState find_status(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<browser::BrowserState>();
+FindState find_status(const browser::BrowserParts& parts, std::string_view window_label) {
+  auto& state = parts.state;
   auto stored = [&] { return state.windows.with([&](Windows& windows) { return find_of(windows, window_label); }); };
   FindState now = stored();
   if (!now.open) return now;
   auto tab = active_tab_webview(state, window_label);
   if (tab && now.searched_tab == tab->tab_id) return stored();
-  return run_find_op_with(shell, window_label, search_of);
+  return run_find_op_with(parts, window_label, search_of);
 }
 
-void find_after_load(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<browser::BrowserState>();
+void find_after_load(const browser::BrowserParts& parts, std::string_view window_label) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto open = state.windows.with([&](Windows& windows) -> std::optional<FindState> {
     FindState& find = find_of(windows, window_label);
     if (!find.open) return std::nullopt;
@@ -196,12 +200,13 @@ void find_after_load(platform::Shell& shell, std::string_view window_label) {
   });
   if (!open || open->query.empty()) return;
   // It waits for the page: the growing pool, not a command worker.
-  shell.blocking_jobs().post([&shell, window = std::string(window_label)] { refresh_find_after_load(shell, window); });
+  shell.blocking_jobs().post([parts, window = std::string(window_label)] { refresh_find_after_load(parts, window); });
 }
 
-void refresh_find_after_load(platform::Shell& shell, const std::string& window_label) {
+void refresh_find_after_load(const browser::BrowserParts& parts, const std::string& window_label) {
+  platform::Shell& shell = parts.shell;
   // The query is read when the search starts: one typed while the page loaded is not undone.
-  FindState after = run_find_op_with(shell, window_label, search_of);
+  FindState after = run_find_op_with(parts, window_label, search_of);
   shell.emit_to(window_label, "find-changed", write_find_state(after));
 }
 

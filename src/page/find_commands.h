@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "browser/records.h"
 #include "page/find_engine.h"
 #include "platform/shell.h"
@@ -28,27 +29,27 @@ browser::FindState apply_engine_result(const std::optional<EngineResult>& answer
 
 // Runs `op` on the engine of the window's active tab at this moment and answers the window's state
 // afterwards. Call from a worker.
-browser::FindState run_find_op(platform::Shell& shell, std::string_view window_label, const FindOp& op);
+browser::FindState run_find_op(const browser::BrowserParts& parts, std::string_view window_label, const FindOp& op);
 // The same with the operation made from the window's state when the operation is numbered, under
 // the same lock (a search for the stored query searches the query stored then).
-browser::FindState run_find_op_with(platform::Shell& shell, std::string_view window_label,
+browser::FindState run_find_op_with(const browser::BrowserParts& parts, std::string_view window_label,
                                     const std::function<FindOp(const browser::FindState&)>& make_op);
 
 // The commands, each for the calling window; call from a worker.
-browser::FindState find_open(platform::Shell& shell, std::string_view window_label,
+browser::FindState find_open(const browser::BrowserParts& parts, std::string_view window_label,
                              const std::optional<std::string>& query);
-browser::FindState find_search(platform::Shell& shell, std::string_view window_label, const std::string& query,
-                               bool case_sensitive);
-browser::FindState find_next(platform::Shell& shell, std::string_view window_label);
-browser::FindState find_previous(platform::Shell& shell, std::string_view window_label);
-browser::FindState find_refresh(platform::Shell& shell, std::string_view window_label);
-browser::FindState find_close(platform::Shell& shell, std::string_view window_label);
-browser::FindState find_status(platform::Shell& shell, std::string_view window_label);
+browser::FindState find_search(const browser::BrowserParts& parts, std::string_view window_label,
+                               const std::string& query, bool case_sensitive);
+browser::FindState find_next(const browser::BrowserParts& parts, std::string_view window_label);
+browser::FindState find_previous(const browser::BrowserParts& parts, std::string_view window_label);
+browser::FindState find_refresh(const browser::BrowserParts& parts, std::string_view window_label);
+browser::FindState find_close(const browser::BrowserParts& parts, std::string_view window_label);
+browser::FindState find_status(const browser::BrowserParts& parts, std::string_view window_label);
 
 // The page-load hook's step when a load finished in any tab of the window: while the bar is open the
 // counts are dropped, and a non-empty query is searched again on a worker (refresh_find_after_load).
-void find_after_load(platform::Shell& shell, std::string_view window_label);
+void find_after_load(const browser::BrowserParts& parts, std::string_view window_label);
 // Searches the window's active tab for the stored query and sends "find-changed" to that window alone.
-void refresh_find_after_load(platform::Shell& shell, const std::string& window_label);
+void refresh_find_after_load(const browser::BrowserParts& parts, const std::string& window_label);
 
 }  // namespace qv::page

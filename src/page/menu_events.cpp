@@ -54,8 +54,10 @@ Result<browser::OpenWindowRequest> link_window_request(browser::BrowserState& st
   });
 }
 
-void open_link_window(platform::Shell& shell, const browser::PageContextRequest& context, std::string link) {
-  auto request = link_window_request(shell.state<browser::BrowserState>(), context);
+void open_link_window(const browser::BrowserParts& parts, const browser::PageContextRequest& context,
+                      std::string link) {
+  platform::Shell& shell = parts.shell;
+  auto request = link_window_request(parts.state, context);
   if (!request) {
     log_line("quorvane: could not place a window for a link: " + request.error());
     return;
@@ -70,15 +72,17 @@ void open_link_window(platform::Shell& shell, const browser::PageContextRequest&
   });
 }
 
-void search_selection(platform::Shell& shell, const browser::PageContextRequest& context) {
-  auto engine = store::store_search_engine(shell.state<store::Store>());
+void search_selection(const browser::BrowserParts& parts, const browser::PageContextRequest& context) {
+  platform::Shell& shell = parts.shell;
+  auto engine = store::store_search_engine(parts.store);
   auto address = browser::search_url(*context.text, engine);
   if (!address) return;
   open_tab_from_menu(shell, context.window_label, address->href());
 }
 
-void open_selection(platform::Shell& shell, const browser::PageContextRequest& context) {
-  auto engine = store::store_search_engine(shell.state<store::Store>());
+void open_selection(const browser::BrowserParts& parts, const browser::PageContextRequest& context) {
+  platform::Shell& shell = parts.shell;
+  auto engine = store::store_search_engine(parts.store);
   auto target = browser::resolve_address(browser::parse_address(*context.text), engine);
   if (!target) return;
   auto address = browser::web_address_of(*target);
@@ -88,8 +92,9 @@ void open_selection(platform::Shell& shell, const browser::PageContextRequest& c
 
 }  // namespace
 
-void on_menu_event(platform::Shell& shell, const std::string& window_label, const std::string& id) {
-  auto& state = shell.state<browser::BrowserState>();
+void on_menu_event(const browser::BrowserParts& parts, const std::string& window_label, const std::string& id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto taken = state.menu_context.with([&](auto& contexts) -> std::optional<browser::PageContextRequest> {
     auto found = contexts.find(window_label);
     if (found == contexts.end()) return std::nullopt;
@@ -101,7 +106,7 @@ void on_menu_event(platform::Shell& shell, const std::string& window_label, cons
   browser::PageContextRequest context = std::move(*taken);
 
   if (id.size() >= kTabItemPrefix.size() && id.starts_with(kTabItemPrefix)) {
-    shell.workers().post([&shell, id, tab = std::move(context.tab_label)] { run_tab_menu_action(shell, id, tab); });
+    shell.workers().post([parts, id, tab = std::move(context.tab_label)] { run_tab_menu_action(parts, id, tab); });
     return;
   }
   for (const auto& [item, action] : kShortcutItems) {
@@ -117,19 +122,19 @@ void on_menu_event(platform::Shell& shell, const std::string& window_label, cons
   } else if (id == "ctx-copy-page-url") {
     write_clipboard_text(shell, tab_address(state, context.window_label, context.tab_label));
   } else if (id == "ctx-search") {
-    if (context.text) search_selection(shell, context);
+    if (context.text) search_selection(parts, context);
   } else if (id == "ctx-open-selection") {
-    if (context.text) open_selection(shell, context);
+    if (context.text) open_selection(parts, context);
   } else if (id == "ctx-open-link-tab") {
     if (context.link) open_tab_from_menu(shell, context.window_label, *context.link);
   } else if (id == "ctx-open-link-window") {
-    if (context.link) open_link_window(shell, context, *context.link);
+    if (context.link) open_link_window(parts, context, *context.link);
   }
 }
 
-void install_menu_event_handler(platform::Shell& shell) {
-  shell.set_menu_event_handler(
-      [&shell](const std::string& window_label, const std::string& id) { on_menu_event(shell, window_label, id); });
+void install_menu_event_handler(const browser::BrowserParts& parts) {
+  parts.shell.set_menu_event_handler(
+      [parts](const std::string& window_label, const std::string& id) { on_menu_event(parts, window_label, id); });
 }
 
 void write_clipboard_text(platform::Shell& shell, const std::optional<std::string>& text) {

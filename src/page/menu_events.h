@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 
@@ -16,10 +17,10 @@ namespace qv::page {
 // as "shortcut", copy items write the clipboard, link and selection items open a tab or a window,
 // "ctx-tab-…" items start the tab-menu action. Without a context it does nothing. Main thread; slow
 // work goes to the worker pool.
-void on_menu_event(platform::Shell& shell, const std::string& window_label, const std::string& id);
+void on_menu_event(const browser::BrowserParts& parts, const std::string& window_label, const std::string& id);
 
-// Installs on_menu_event as the shell's menu-event handler. Main thread, once.
-void install_menu_event_handler(platform::Shell& shell);
+// Installs on_menu_event, working on `parts`, as the shell's menu-event handler. Main thread, once.
+void install_menu_event_handler(const browser::BrowserParts& parts);
 
 // Puts `text` on the system clipboard; nothing for none. A failure goes to the standard error.
 // Main thread.

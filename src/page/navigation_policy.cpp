@@ -45,9 +45,9 @@ std::string address_for_log(std::string_view address) {
   return cut_for_quote(kept);
 }
 
-void log_page_address(platform::Shell& shell, std::string_view window_label, std::string_view prefix,
+void log_page_address(browser::BrowserState& browser, std::string_view window_label, std::string_view prefix,
                       std::string_view address) {
-  if (!browser::tab_keeps_records(shell.state<browser::BrowserState>(), window_label)) return;
+  if (!browser::tab_keeps_records(browser, window_label)) return;
   log_line(std::string(prefix) + " " + address_for_log(address));
 }
 
@@ -70,7 +70,7 @@ void open_external_url(platform::Shell& shell, std::string address) {
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request) {
   auto url = url::parse(request.url);
   if (!url) {
-    log_page_address(*context.shell, context.window_label, "[NAV] refuse", request.url);
+    log_page_address(*context.browser, context.window_label, "[NAV] refuse", request.url);
     return false;
   }
   const std::string& scheme = url->scheme;
@@ -81,8 +81,11 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
   }
   if (scheme == "quorvane") {
     if (is_sign_in_callback(url->href())) {
+      if (context.sign_in == nullptr) fatal("a sign-in callback came, but no sign-in services are placed");
       auto* shell = context.shell;
-      shell->workers().post([shell, link = url->href()] { mirravel_id::handle_auth_callback(*shell, link); });
+      auto* services = context.sign_in;
+      shell->workers().post(
+          [shell, services, link = url->href()] { mirravel_id::handle_auth_callback(*shell, *services, link); });
     }
     return false;
   }
@@ -92,7 +95,7 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
     return false;
   }
   if (one_of(kLoadableSchemes, scheme)) return true;
-  log_page_address(*context.shell, context.window_label, "[NAV] refuse", url->href());
+  log_page_address(*context.browser, context.window_label, "[NAV] refuse", url->href());
   return false;
 }
 

@@ -6,16 +6,28 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
+#include "mirravel_id/sign_in_services.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
 namespace qv::page {
 
+// One engine event of a tab: the pieces its hooks work on, the window that holds the tab now (empty
+// when none does) and the tab.
 struct TabHookContext {
   platform::Shell* shell;
+  browser::BrowserState* browser;
+  store::Store* store;
+  mirravel_id::SignInServices* sign_in;  // the sign-in callback's services
   std::string window_label;
   std::string tab_label;
 };
+
+// The context's pieces as the windows-and-tabs work takes them.
+inline browser::BrowserParts parts_of(const TabHookContext& context) {
+  return browser::BrowserParts{*context.shell, *context.browser, *context.store};
+}
 
 // True lets the navigation proceed. Answers at once: everything it hands on runs as a task.
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request);
@@ -30,7 +42,7 @@ std::string address_for_log(std::string_view address);
 
 // Writes "<prefix> <address for the log>" ("[NAV] allow", "[LOAD]") unless the window keeps no records:
 // a private window's addresses (and those of a window not known yet) never reach the log.
-void log_page_address(platform::Shell& shell, std::string_view window_label, std::string_view prefix,
+void log_page_address(browser::BrowserState& browser, std::string_view window_label, std::string_view prefix,
                       std::string_view address);
 
 // Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,

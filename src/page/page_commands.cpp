@@ -10,9 +10,10 @@ namespace qv::page {
 namespace {
 
 // Runs `work` on the content web view of `tab_id` on the main thread; `no_view` when the tab has none.
-Status with_tab_view(platform::Shell& shell, std::string_view tab_id, std::string_view no_view,
+Status with_tab_view(const browser::BrowserParts& parts, std::string_view tab_id, std::string_view no_view,
                      std::function<Status(platform::ContentView&)> work) {
-  auto& state = shell.state<browser::BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window = browser::window_of_tab(state, tab_id);
   if (!window) return error(window.error());
   auto label = browser::tab_webview_of(state, *window, tab_id);
@@ -29,15 +30,15 @@ Status with_tab_view(platform::Shell& shell, std::string_view tab_id, std::strin
 
 }  // namespace
 
-Status toggle_devtools(platform::Shell& shell, std::string_view tab_id) {
-  return with_tab_view(shell, tab_id, "this page has nothing to inspect", [](platform::ContentView& view) {
+Status toggle_devtools(const browser::BrowserParts& parts, std::string_view tab_id) {
+  return with_tab_view(parts, tab_id, "this page has nothing to inspect", [](platform::ContentView& view) {
     view.toggle_inspector();
     return ok_status();
   });
 }
 
-Status print_tab(platform::Shell& shell, std::string_view tab_id) {
-  return with_tab_view(shell, tab_id, "this page cannot be printed",
+Status print_tab(const browser::BrowserParts& parts, std::string_view tab_id) {
+  return with_tab_view(parts, tab_id, "this page cannot be printed",
                        [](platform::ContentView& view) { return view.print(); });
 }
 

@@ -8,19 +8,44 @@
 #include <memory>
 #include <string>
 
+#include "browser/browser_parts.h"
 #include "browser/tab_page_hooks.h"
 #include "page/navigation_policy.h"
 #include "page/page_reports.h"
 #include "platform/content_view.h"
 #include "platform/shell.h"
 
+namespace qv::browser {
+class BrowserState;
+}
+namespace qv::store {
+class Store;
+}
+namespace qv::permissions {
+struct PermissionContext;
+}
+namespace qv::mirravel_id {
+struct SignInServices;
+}
+
 namespace qv::page {
 
-// Managed as browser::TabPageHooks: placed with the application, handed to Shell::create_content_view
-// for every tab.
+// What the hooks work on besides the shell, each placed before the first tab's view is built.
+struct PageHookParts {
+  browser::BrowserState& browser;
+  store::Store& store;
+  // None where a tab machinery under test has no site permissions: a page's permission request then
+  // ends the process.
+  permissions::PermissionContext* permissions = nullptr;
+  // None where a tab machinery under test has no sign-in: a sign-in callback then ends the process.
+  mirravel_id::SignInServices* sign_in = nullptr;
+};
+
+// Managed as browser::TabPageHooks: placed at start-up once the pieces it works on are, handed to
+// Shell::create_content_view for every tab.
 class PageHooks : public browser::TabPageHooks {
  public:
-  explicit PageHooks(platform::Shell& shell) : shell_(shell) {}
+  PageHooks(platform::Shell& shell, PageHookParts parts) : shell_(shell), parts_(parts) {}
 
   std::vector<std::string> frame_scripts(bool private_window) const override;
   std::vector<std::string> page_scripts(bool private_window) const override;
@@ -46,9 +71,18 @@ class PageHooks : public browser::TabPageHooks {
   void on_new_window_requested(const std::string& view_label, const platform::NewWindowRequest& request) override;
 
  private:
+  // The event's context: the tab `view_label` and the window that holds it now.
+  TabHookContext context_of(const std::string& view_label) const;
+  browser::BrowserParts browser_parts() const { return {shell_, parts_.browser, parts_.store}; }
+  std::optional<std::string> window_holding(const std::string& tab_label) const;
+  permissions::PermissionContext& permissions() const;
   void show_refused_address(const TabHookContext& context, const std::string& url);
+  void page_load_started(const std::string& window_label, const std::string& tab_label, const std::string& url);
+  void page_load_finished(const std::string& window_label, const std::string& tab_label, const std::string& url);
+  void tab_title_changed(const std::string& tab_label, const std::string& title);
 
   platform::Shell& shell_;
+  PageHookParts parts_;
   // The title each view's page gave while its load was under way, by view label (main thread only).
   // The engine names most pages before their load finishes, when the visit is not recorded yet; the
   // visit gets that title once it is.
@@ -57,12 +91,5 @@ class PageHooks : public browser::TabPageHooks {
   // one window, however many the page asks for.
   std::map<std::string, std::uint64_t, std::less<>> popup_gestures_;
 };
-
-// The load hooks, callable on their own (tests, and the hooks above).
-void on_page_load_started(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
-                          const std::string& url);
-void on_page_load_finished(platform::Shell& shell, const std::string& window_label, const std::string& tab_label,
-                           const std::string& url);
-void on_title_changed(platform::Shell& shell, const std::string& tab_label, const std::string& title);
 
 }  // namespace qv::page

@@ -43,23 +43,22 @@ std::optional<std::string> text_member(const Json& object, std::string_view name
 }
 
 void apply_field_list(const TabHookContext& context, std::vector<browser::AutofillField> fields) {
-  bool replaced = change_tab(*context.shell, context.tab_label, [&](browser::BrowserTab& tab) {
+  bool replaced = change_tab(*context.browser, context.tab_label, [&](browser::BrowserTab& tab) {
     if (tab.autofill == fields) return false;
     tab.autofill = std::move(fields);
     return true;
   });
   // The session keeps no field list, so nothing is saved.
-  if (replaced) emit_tabs_changed_for_tab(*context.shell, context.tab_label);
+  if (replaced) emit_tabs_changed_for_tab(parts_of(context), context.tab_label);
 }
 
 void open_reported_link(const TabHookContext& context, const std::string& value) {
   auto address = web_or_about(value);
   if (!address) return;
-  platform::Shell& shell = *context.shell;
-  auto window_label = browser::window_of_tab(shell.state<browser::BrowserState>(), context.tab_label);
+  auto window_label = browser::window_of_tab(*context.browser, context.tab_label);
   if (!window_label) return;
-  auto visit = store::latest_visit_of_tab(shell.state<store::Store>(), context.tab_label);
-  spawn_link_open_task(shell, std::string(*window_label), address->href(), visit);
+  auto visit = store::latest_visit_of_tab(*context.store, context.tab_label);
+  spawn_link_open_task(*context.shell, std::string(*window_label), address->href(), visit);
 }
 
 }  // namespace
@@ -106,17 +105,16 @@ std::vector<browser::AutofillField> read_autofill_fields(std::string_view value)
 }
 
 void handle_page_report(const TabHookContext& context, const PageReport& report, const std::string& engine_address) {
-  platform::Shell& shell = *context.shell;
   if (report.kind == "url") {
     // The page may say anything; only the address the engine shows becomes the tab's.
     if (web_or_about(report.value) && report.value == engine_address)
-      set_tab_url(shell, context.tab_label, report.value);
+      set_tab_url(parts_of(context), context.tab_label, report.value);
   } else if (report.kind == "icon") {
-    set_tab_favicon(shell, context.tab_label, report.value);
+    set_tab_favicon(parts_of(context), context.tab_label, report.value);
   } else if (report.kind == "autofill") {
     // A document that began before autofill was switched off still starts with it on (its script was
     // made when the view was built); with the setting off the browser keeps no fields of it.
-    if (!store::store_autofill(shell.state<store::Store>())) return;
+    if (!store::store_autofill(*context.store)) return;
     apply_field_list(context, read_autofill_fields(report.value));
   } else if (report.kind == "link-open") {
     open_reported_link(context, report.value);

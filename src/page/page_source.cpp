@@ -110,10 +110,10 @@ Result<std::string> read_page_capture(const Json& answer) {
 
 void set_page_answer_wait_for_testing(std::chrono::milliseconds wait) { answer_wait_override_ms = wait.count(); }
 
-Result<std::string> capture_page_source(platform::Shell& shell, std::string_view window_label) {
-  auto active = active_tab_webview(shell.state<browser::BrowserState>(), window_label);
+Result<std::string> capture_page_source(const browser::BrowserParts& parts, std::string_view window_label) {
+  auto active = active_tab_webview(parts.state, window_label);
   if (!active) return error(std::string(kNoDocument));
-  auto answer = ask_page(shell, active->webview_label);
+  auto answer = ask_page(parts.shell, active->webview_label);
   if (!answer) return error(answer.error());
   return read_page_capture(*answer);
 }
@@ -129,10 +129,11 @@ std::optional<std::string> active_tab_url(browser::BrowserState& state, std::str
   });
 }
 
-Result<Json> view_source(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<browser::BrowserState>();
+Result<Json> view_source(const browser::BrowserParts& parts, std::string_view window_label) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   std::string from = active_tab_url(state, window_label).value_or("");
-  auto document = capture_page_source(shell, window_label);
+  auto document = capture_page_source(parts, window_label);
   if (!document) return error(document.error());
   browser::ViewSourceEntry entry{std::move(*document), std::move(from)};
   std::string address = std::string(browser::kInternalScheme) + "//viewsource";

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 #include "util/json.h"
@@ -37,7 +38,7 @@ void set_page_answer_wait_for_testing(std::chrono::milliseconds wait);
 
 // Captures the active tab of `window_label` as the saved-page document. "this page has no document"
 // for a window without an active web page, else the failures above. Call from a worker.
-Result<std::string> capture_page_source(platform::Shell& shell, std::string_view window_label);
+Result<std::string> capture_page_source(const browser::BrowserParts& parts, std::string_view window_label);
 
 // The address of the window's active tab, or none.
 std::optional<std::string> active_tab_url(browser::BrowserState& state, std::string_view window_label);
@@ -45,7 +46,7 @@ std::optional<std::string> active_tab_url(browser::BrowserState& state, std::str
 // The command "view_source": captures the active page of `window_label` and opens a tab at
 // "quorvane//viewsource" whose source is held before the chrome hears of the tab. Answers the new
 // tab as JSON. Call from a worker.
-Result<Json> view_source(platform::Shell& shell, std::string_view window_label);
+Result<Json> view_source(const browser::BrowserParts& parts, std::string_view window_label);
 
 // The command "view_source_for": {"source","from"} held for the tab, or null.
 Json view_source_for(browser::BrowserState& state, std::string_view tab_id);

@@ -52,8 +52,7 @@ void emit_popup_requested(platform::Shell& shell, const std::string& window_labe
 
 Status open_popup_window(const PopupRequest& request, platform::Size size) {
   platform::Shell& shell = *request.opener.shell;
-  auto& state = shell.state<browser::BrowserState>();
-  auto opener = opener_window(state, request.opener.window_label);
+  auto opener = opener_window(*request.opener.browser, request.opener.window_label);
   if (!opener) return error(opener.error());
   browser::OpenWindowRequest window{
       .session = opener->session,
@@ -97,7 +96,7 @@ void open_requested_popup(const PopupRequest& request) {
     }
     return;
   }
-  auto visit = store::latest_visit_of_tab(shell.state<store::Store>(), request.opener.tab_label);
+  auto visit = store::latest_visit_of_tab(*request.opener.store, request.opener.tab_label);
   emit_popup_requested(shell, request.opener.window_label, request.url, visit);
 }
 

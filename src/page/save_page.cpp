@@ -72,11 +72,12 @@ std::string page_file_name(std::string_view title) {
   return (name.empty() ? std::string("saved page") : std::string(name)) + ".html";
 }
 
-Result<Json> save_page(platform::Shell& shell, std::string_view window_label) {
-  auto document = capture_page_source(shell, window_label);
+Result<Json> save_page(const browser::BrowserParts& parts, std::string_view window_label) {
+  platform::Shell& shell = parts.shell;
+  auto document = capture_page_source(parts, window_label);
   if (!document) return error(document.error());
 
-  auto& state = shell.state<browser::BrowserState>();
+  auto& state = parts.state;
   std::string title = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::string {
     const browser::BrowserWindow& record = browser::window_record(windows, window_label);
     if (!record.active_tab) return "";
@@ -91,7 +92,7 @@ Result<Json> save_page(platform::Shell& shell, std::string_view window_label) {
   request.filter_name = "Web page";
   request.extensions = {"html", "htm"};
   request.proposed_name = page_file_name(title);
-  if (auto folder = store::store_download_dir(shell.state<store::Store>()); folder && !folder->empty()) {
+  if (auto folder = store::store_download_dir(parts.store); folder && !folder->empty()) {
     request.folder = *folder;
   }
   auto chosen = platform::wait_for_file_dialog(shell, std::move(request));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "platform/shell.h"
 #include "util/json.h"
 #include "util/result.h"
@@ -19,6 +20,6 @@ std::string page_file_name(std::string_view title);
 // The command "save_page": captures the active page of `window_label`, asks the user where to save
 // it and writes it there. Answers the path, null when the user cancels, or the failure. Call from a
 // worker: it waits for the dialog.
-Result<Json> save_page(platform::Shell& shell, std::string_view window_label);
+Result<Json> save_page(const browser::BrowserParts& parts, std::string_view window_label);
 
 }  // namespace qv::page

@@ -29,30 +29,29 @@ Status as_status(const Result<bool>& result) {
 
 // "ctx-tab-move-window": to the end of the next receiving window; silent when the tab or that window
 // is gone.
-Status move_to_next_window(platform::Shell& shell, const std::string& tab_id) {
-  auto& state = shell.state<browser::BrowserState>();
-  auto window_label = browser::window_of_tab(state, tab_id);
+Status move_to_next_window(const browser::BrowserParts& parts, const std::string& tab_id) {
+  auto window_label = browser::window_of_tab(parts.state, tab_id);
   if (!window_label) return ok_status();
-  auto receiving = next_receiving_window(state, *window_label);
+  auto receiving = next_receiving_window(parts.state, *window_label);
   if (!receiving) return ok_status();
-  return browser::transfer_tab(shell, tab_id, *receiving, std::numeric_limits<std::size_t>::max());
+  return browser::transfer_tab(parts, tab_id, *receiving, std::numeric_limits<std::size_t>::max());
 }
 
 // The operation of a tab-menu item; none for an identifier that is not one.
-std::optional<Status> perform(platform::Shell& shell, const std::string& id, const std::string& tab_id) {
-  if (id == "ctx-tab-duplicate") return as_status(browser::clone_tab(shell, tab_id));
-  if (id == "ctx-tab-pin") return browser::apply_tab_pinned(shell, tab_id, true);
-  if (id == "ctx-tab-unpin") return browser::apply_tab_pinned(shell, tab_id, false);
-  if (id == "ctx-tab-mute") return as_status(browser::apply_tab_muted(shell, tab_id, true));
-  if (id == "ctx-tab-unmute") return as_status(browser::apply_tab_muted(shell, tab_id, false));
-  if (id == "ctx-tab-new-group") return browser::apply_tab_group(shell, tab_id, {}, {}, {}, false);
-  if (id == "ctx-tab-remove-group") return browser::apply_tab_group(shell, tab_id, {}, {}, {}, true);
-  if (id == "ctx-tab-toggle-group") return browser::toggle_group_collapsed(shell, tab_id);
-  if (id == "ctx-tab-close") return browser::close_tabs(shell, tab_id);
-  if (id == "ctx-tab-close-others") return browser::close_tabs_except(shell, tab_id);
-  if (id == "ctx-tab-close-right") return browser::close_tabs_right_of(shell, tab_id);
-  if (id == "ctx-tab-new-window") return as_status(browser::detach_tab(shell, tab_id));
-  if (id == "ctx-tab-move-window") return move_to_next_window(shell, tab_id);
+std::optional<Status> perform(const browser::BrowserParts& parts, const std::string& id, const std::string& tab_id) {
+  if (id == "ctx-tab-duplicate") return as_status(browser::clone_tab(parts, tab_id));
+  if (id == "ctx-tab-pin") return browser::apply_tab_pinned(parts, tab_id, true);
+  if (id == "ctx-tab-unpin") return browser::apply_tab_pinned(parts, tab_id, false);
+  if (id == "ctx-tab-mute") return as_status(browser::apply_tab_muted(parts, tab_id, true));
+  if (id == "ctx-tab-unmute") return as_status(browser::apply_tab_muted(parts, tab_id, false));
+  if (id == "ctx-tab-new-group") return browser::apply_tab_group(parts, tab_id, {}, {}, {}, false);
+  if (id == "ctx-tab-remove-group") return browser::apply_tab_group(parts, tab_id, {}, {}, {}, true);
+  if (id == "ctx-tab-toggle-group") return browser::toggle_group_collapsed(parts, tab_id);
+  if (id == "ctx-tab-close") return browser::close_tabs(parts, tab_id);
+  if (id == "ctx-tab-close-others") return browser::close_tabs_except(parts, tab_id);
+  if (id == "ctx-tab-close-right") return browser::close_tabs_right_of(parts, tab_id);
+  if (id == "ctx-tab-new-window") return as_status(browser::detach_tab(parts, tab_id));
+  if (id == "ctx-tab-move-window") return move_to_next_window(parts, tab_id);
   return std::nullopt;
 }
 
@@ -89,8 +88,9 @@ std::optional<std::string> next_receiving_window(browser::BrowserState& state, s
   });
 }
 
-Status show_tab_menu(platform::Shell& shell, std::string_view window_label, std::string_view tab_id) {
-  auto& state = shell.state<browser::BrowserState>();
+Status show_tab_menu(const browser::BrowserParts& parts, std::string_view window_label, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto facts = state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<TabMenuFacts> {
     const auto& tabs = browser::window_record(windows, window_label).tabs;
     for (std::size_t i = 0; i < tabs.size(); ++i) {
@@ -122,8 +122,8 @@ Status show_tab_menu(platform::Shell& shell, std::string_view window_label, std:
   return *shown;
 }
 
-void run_tab_menu_action(platform::Shell& shell, const std::string& id, const std::string& tab_id) {
-  auto done = perform(shell, id, tab_id);
+void run_tab_menu_action(const browser::BrowserParts& parts, const std::string& id, const std::string& tab_id) {
+  auto done = perform(parts, id, tab_id);
   if (!done || done->ok()) return;
   std::fprintf(stderr, "quorvane: tab menu `%s` failed: %s\n", cut_for_quote(id).c_str(), done->error().c_str());
 }

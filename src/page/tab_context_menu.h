@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 #include "platform/window.h"
@@ -37,10 +38,10 @@ std::optional<std::string> next_receiving_window(browser::BrowserState& state, s
 // and pops the menu up at the pointer. "unknown tab id: {}" when the calling window's strip does not
 // hold the tab; "no window labelled `{}`" when the window is gone; else the shell's failure (the context
 // is kept when only the popup failed).
-Status show_tab_menu(platform::Shell& shell, std::string_view window_label, std::string_view tab_id);
+Status show_tab_menu(const browser::BrowserParts& parts, std::string_view window_label, std::string_view tab_id);
 
 // Performs the tab-menu item `id` ("ctx-tab-…") on the tab `tab_id` as it stands now. Call from a
 // worker; failures go to the standard error.
-void run_tab_menu_action(platform::Shell& shell, const std::string& id, const std::string& tab_id);
+void run_tab_menu_action(const browser::BrowserParts& parts, const std::string& id, const std::string& tab_id);
 
 }  // namespace qv::page

@@ -19,8 +19,8 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_label) {
-  auto& state = shell.state<browser::BrowserState>();
+void emit_tabs_changed_for_tab(const browser::BrowserParts& parts, std::string_view tab_label) {
+  auto& state = parts.state;
   auto window_label =
       state.windows.with([&](std::vector<browser::BrowserWindow>& windows) -> std::optional<std::string> {
         for (const auto& window : windows) {
@@ -30,24 +30,24 @@ void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_labe
         }
         return std::nullopt;
       });
-  if (window_label) browser::emit_tabs_changed(shell, state, *window_label);
+  if (window_label) browser::emit_tabs_changed(parts.shell, state, *window_label);
 }
 
-void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool loading) {
-  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+void set_tab_loading(const browser::BrowserParts& parts, std::string_view tab_label, bool loading) {
+  bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.loading == loading) return false;
     tab.loading = loading;
     return true;
   });
   if (!changed) return;
-  emit_tabs_changed_for_tab(shell, tab_label);
-  browser::save_session(shell);
+  emit_tabs_changed_for_tab(parts, tab_label);
+  browser::save_session(parts.state);
 }
 
-void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::string& url) {
+void set_tab_url(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& url) {
   std::string_view trimmed = trim_white_space(url);
   if (trimmed.empty() || equals_ignoring_ascii_case(trimmed, "about:blank")) return;
-  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
     auto* web = std::get_if<browser::WebTarget>(&tab.target);
     if (web == nullptr || tab.url == url) return false;
     tab.url = url;
@@ -55,27 +55,27 @@ void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::
     return true;
   });
   if (!changed) return;
-  emit_tabs_changed_for_tab(shell, tab_label);
-  browser::save_session(shell);
+  emit_tabs_changed_for_tab(parts, tab_label);
+  browser::save_session(parts.state);
 }
 
-void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon) {
+void set_tab_favicon(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& favicon) {
   if (trim_white_space(favicon).empty()) return;
-  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+  bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.favicon == favicon) return false;
     tab.favicon = favicon;
     return true;
   });
-  if (changed) emit_tabs_changed_for_tab(shell, tab_label);
+  if (changed) emit_tabs_changed_for_tab(parts, tab_label);
 }
 
-void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool playing) {
-  bool changed = change_tab(shell, tab_label, [&](browser::BrowserTab& tab) {
+void set_tab_audio(const browser::BrowserParts& parts, std::string_view tab_label, bool playing) {
+  bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
     if (tab.audio == playing) return false;
     tab.audio = playing;
     return true;
   });
-  if (changed) emit_tabs_changed_for_tab(shell, tab_label);
+  if (changed) emit_tabs_changed_for_tab(parts, tab_label);
 }
 
 }  // namespace qv::page

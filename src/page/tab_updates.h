@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 
@@ -16,8 +17,8 @@ namespace qv::page {
 // `tab_label`, under the windows lock; answers what `change` answered (whether it changed something),
 // or false without such a tab. `change` must not call the shell.
 template <class Change>
-bool change_tab(platform::Shell& shell, std::string_view tab_label, Change&& change) {
-  return shell.state<browser::BrowserState>().windows.with([&](std::vector<browser::BrowserWindow>& windows) {
+bool change_tab(browser::BrowserState& state, std::string_view tab_label, Change&& change) {
+  return state.windows.with([&](std::vector<browser::BrowserWindow>& windows) {
     for (auto& window : windows) {
       for (auto& tab : window.tabs) {
         if (tab.label == tab_label) return static_cast<bool>(change(tab));
@@ -27,11 +28,11 @@ bool change_tab(platform::Shell& shell, std::string_view tab_label, Change&& cha
   });
 }
 
-void set_tab_loading(platform::Shell& shell, std::string_view tab_label, bool loading);
+void set_tab_loading(const browser::BrowserParts& parts, std::string_view tab_label, bool loading);
 // Sets the address of a tab that shows a web page; blank text and about:blank change nothing.
-void set_tab_url(platform::Shell& shell, std::string_view tab_label, const std::string& url);
-void set_tab_favicon(platform::Shell& shell, std::string_view tab_label, const std::string& favicon);
-void set_tab_audio(platform::Shell& shell, std::string_view tab_label, bool playing);
-void emit_tabs_changed_for_tab(platform::Shell& shell, std::string_view tab_label);
+void set_tab_url(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& url);
+void set_tab_favicon(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& favicon);
+void set_tab_audio(const browser::BrowserParts& parts, std::string_view tab_label, bool playing);
+void emit_tabs_changed_for_tab(const browser::BrowserParts& parts, std::string_view tab_label);
 
 }  // namespace qv::page

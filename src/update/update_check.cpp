@@ -103,27 +103,27 @@ UpdateStatus check_status(PolicyAccess& access, platform::http::HttpClient& clie
 
 }  // namespace
 
-std::optional<UpdateState> run_update_check(platform::Shell& shell, platform::http::HttpClient& client,
+std::optional<UpdateState> run_update_check(const UpdateParts& parts, platform::http::HttpClient& client,
                                             const UpdateService& service) {
-  auto& runtime = shell.state<UpdateRuntime>();
+  auto& runtime = parts.runtime;
   if (runtime.checking.exchange(true)) return std::nullopt;
-  auto& access = shell.state<PolicyAccess>();
+  auto& access = parts.policy;
   runtime.set_status(check_status(access, client, service));
   runtime.checking.store(false);
   UpdateState state = snapshot_update_state(access.copy(), runtime);
-  shell.emit_all("update-changed", Json(nullptr));
+  parts.shell.emit_all("update-changed", Json(nullptr));
   return state;
 }
 
-void spawn_update_check(platform::Shell& shell) {
-  shell.workers().post([&shell] {
+void spawn_update_check(const UpdateParts& parts) {
+  parts.shell.workers().post([parts] {
     platform::http::CurlHttpClient client;
-    run_update_check(shell, client, configured_update_service());
+    run_update_check(parts, client, configured_update_service());
   });
 }
 
-UpdateState current_update_state(platform::Shell& shell) {
-  return snapshot_update_state(shell.state<PolicyAccess>().copy(), shell.state<UpdateRuntime>());
+UpdateState current_update_state(const UpdateParts& parts) {
+  return snapshot_update_state(parts.policy.copy(), parts.runtime);
 }
 
 }  // namespace qv::update

@@ -30,6 +30,14 @@ struct PolicyAccess {
   std::function<void(std::uint64_t)> set_last_checked;
 };
 
+// What a check or an install works on: the shell (its workers and events), the stored policy and this
+// run's update state. The caller hands them in.
+struct UpdateParts {
+  platform::Shell& shell;
+  PolicyAccess& policy;
+  UpdateRuntime& runtime;
+};
+
 // Whether a start at `now` runs the daily check: automatic checks on, and the last check missing, in
 // the future, or at least a day old.
 bool automatic_check_due(bool auto_check, std::optional<std::uint64_t> last_checked, std::uint64_t now);
@@ -63,13 +71,13 @@ FetchResult fetch_verified_manifest(platform::http::HttpClient& client, const Up
 
 // The check. None when another check was running (nothing done); else the state at its end, after
 // "update-changed" has gone out.
-std::optional<UpdateState> run_update_check(platform::Shell& shell, platform::http::HttpClient& client,
+std::optional<UpdateState> run_update_check(const UpdateParts& parts, platform::http::HttpClient& client,
                                             const UpdateService& service);
 
 // Starts the check as a task and returns at once; nobody waits for it.
-void spawn_update_check(platform::Shell& shell);
+void spawn_update_check(const UpdateParts& parts);
 
-// The state now, from the managed policy access and runtime.
-UpdateState current_update_state(platform::Shell& shell);
+// The state now, from the policy access and the runtime.
+UpdateState current_update_state(const UpdateParts& parts);
 
 }  // namespace qv::update

@@ -68,9 +68,9 @@ class InstallClaim {
   bool held_;
 };
 
-Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::HttpClient& client,
+Result<UpdateState> install_claimed(const UpdateParts& parts, platform::http::HttpClient& client,
                                     const InstallPlaces& places, InstallClaim& claim) {
-  UpdatePolicy policy = shell.state<PolicyAccess>().copy();
+  UpdatePolicy policy = parts.policy.copy();
   FetchResult fetched = fetch_verified_manifest(client, places.service);
   if (auto* problem = std::get_if<UpdateProblem>(&fetched)) {
     return error("update feed failed: " + std::string(problem_name(*problem)));
@@ -104,9 +104,9 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   platform::http::Outcome downloaded = client.fetch(request);
   if (!downloaded) {
     const platform::http::Failure& failure = downloaded.failure();
-    shell.state<UpdateRuntime>().set_status(
+    parts.runtime.set_status(
         StatusFailed{download_problem(failure), "could not download " + request.url + ": " + failure.message});
-    shell.emit_all("update-changed", Json(nullptr));
+    parts.shell.emit_all("update-changed", Json(nullptr));
     return error(failure.message);
   }
   const std::string& body = downloaded->body;
@@ -153,16 +153,16 @@ Result<UpdateState> install_claimed(platform::Shell& shell, platform::http::Http
   }
   claim.keep();
   places.request_exit();
-  return current_update_state(shell);
+  return current_update_state(parts);
 }
 
 }  // namespace
 
-Result<UpdateState> install_update(platform::Shell& shell, platform::http::HttpClient& client,
+Result<UpdateState> install_update(const UpdateParts& parts, platform::http::HttpClient& client,
                                    const InstallPlaces& places) {
-  InstallClaim claim(shell.state<UpdateRuntime>());
+  InstallClaim claim(parts.runtime);
   if (!claim.held()) return error("an update is already being installed");
-  return install_claimed(shell, client, places, claim);
+  return install_claimed(parts, client, places, claim);
 }
 
 platform::http::StallLimit artifact_stall_limit() {
@@ -177,7 +177,8 @@ platform::http::StallLimit artifact_stall_limit() {
   return limit;
 }
 
-Result<UpdateState> install_update(platform::Shell& shell) {
+Result<UpdateState> install_update(const UpdateParts& parts) {
+  platform::Shell& shell = parts.shell;
   platform::http::CurlHttpClient client;
   InstallPlaces places{configured_update_service(),
                        context::data_dir(),
@@ -185,7 +186,7 @@ Result<UpdateState> install_update(platform::Shell& shell) {
                        relaunch_executable,
                        [&shell] { shell.run_on_main([&shell] { shell.request_exit(); }); },
                        artifact_stall_limit()};
-  return install_update(shell, client, places);
+  return install_update(parts, client, places);
 }
 
 }  // namespace qv::update

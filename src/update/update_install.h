@@ -42,10 +42,10 @@ struct InstallPlaces {
 // install while one runs is refused. A failed download is also kept as the runtime's status (and
 // "update-changed" goes out), so the card shows it however it asks. A failure after the download
 // removes the files this attempt made.
-Result<UpdateState> install_update(platform::Shell& shell, platform::http::HttpClient& client,
+Result<UpdateState> install_update(const UpdateParts& parts, platform::http::HttpClient& client,
                                    const InstallPlaces& places);
 
 // The install with the real client, data folder, executable and exit.
-Result<UpdateState> install_update(platform::Shell& shell);
+Result<UpdateState> install_update(const UpdateParts& parts);
 
 }  // namespace qv::update

@@ -34,28 +34,28 @@ Result<std::optional<std::string>> ask_for_bookmarks_file(CommandCall& call, pla
 }  // namespace
 
 Result<Json> export_bookmarks_to_file(CommandCall& call, std::string path) {
-  return exported(store::export_bookmarks_to_file(call.state<store::Store>(), path));
+  return exported(store::export_bookmarks_to_file(call.store(), path));
 }
 Result<Json> import_bookmarks_from_file(CommandCall& call, std::string path) {
-  return imported(call, store::import_bookmarks_from_file(call.state<store::Store>(), path));
+  return imported(call, store::import_bookmarks_from_file(call.store(), path));
 }
 Result<Json> pick_bookmarks_file(CommandCall& call) {
   auto chosen = ask_for_bookmarks_file(call, platform::FileDialogRequest::Mode::Open);
   if (!chosen) return error(chosen.error());
   if (!*chosen) return Json(nullptr);
-  return imported(call, store::import_bookmarks_from_file(call.state<store::Store>(), **chosen));
+  return imported(call, store::import_bookmarks_from_file(call.store(), **chosen));
 }
 Result<Json> pick_bookmarks_export_path(CommandCall& call) {
   auto chosen = ask_for_bookmarks_file(call, platform::FileDialogRequest::Mode::Save);
   if (!chosen) return error(chosen.error());
   if (!*chosen) return Json(nullptr);
-  return exported(store::export_bookmarks_to_file(call.state<store::Store>(), **chosen));
+  return exported(store::export_bookmarks_to_file(call.store(), **chosen));
 }
 Result<Json> find_browser_bookmarks(CommandCall&) {
   return store::found_bookmarks_json(store::scan_browser_bookmarks());
 }
 Result<Json> import_found_bookmarks(CommandCall& call, std::string path) {
-  return imported(call, store::import_found_bookmarks(call.state<store::Store>(), path));
+  return imported(call, store::import_found_bookmarks(call.store(), path));
 }
 
 }  // namespace qv::app::handlers

@@ -19,9 +19,7 @@ Result<Json> label_answer(Result<std::string> label) {
 
 }  // namespace
 
-Result<Json> get_tabs(CommandCall& call) {
-  return browser::get_tabs(call.state<browser::BrowserState>(), call.window_label());
-}
+Result<Json> get_tabs(CommandCall& call) { return browser::get_tabs(call.browser(), call.window_label()); }
 
 Result<Json> create_window(CommandCall& call) { return label_answer(browser::create_window(call.shell())); }
 
@@ -31,7 +29,7 @@ Result<Json> create_private_window(CommandCall& call) {
 
 Result<Json> window_info(CommandCall& call) {
   if (auto found = require_window(call); !found) return error(found.error());
-  return browser::window_info(call.state<browser::BrowserState>(), call.window_label());
+  return browser::window_info(call.browser(), call.window_label());
 }
 
 // Runs on a worker: the window is not looked up here (the shell's windows belong to the main thread);
@@ -43,7 +41,7 @@ Result<Json> zoom_window(CommandCall& call, std::string direction) {
 
 Result<Json> get_zoom(CommandCall& call) {
   if (auto found = require_window(call); !found) return error(found.error());
-  return Json(browser::get_zoom(call.state<browser::BrowserState>(), call.window_label()));
+  return Json(browser::get_zoom(call.browser(), call.window_label()));
 }
 
 Result<Json> set_chrome_height(CommandCall& call, double height) {

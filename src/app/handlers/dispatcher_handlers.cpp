@@ -12,6 +12,6 @@ Result<Json> toggle_fullscreen(CommandCall& call) {
   return Json(!*fullscreen);
 }
 
-Result<Json> previous_run(CommandCall& call) { return app::previous_run(call.state<RunStateHandle>()); }
+Result<Json> previous_run(CommandCall& call) { return app::previous_run(call.previous_run()); }
 
 }  // namespace qv::app::handlers

@@ -56,7 +56,7 @@ Result<Json> end_tab_drag(CommandCall& call);
 Result<Json> pending_tab_drag(CommandCall& call);
 Result<Json> drop_tab_into_window(CommandCall& call, std::size_t index);
 // The drag a drop sees: taken when the call arrives, since the source's drag end follows at once.
-Json pending_drag_on_arrival(platform::Shell& shell, const std::string& window_label);
+Json pending_drag_on_arrival(const AppParts& parts, const std::string& window_label);
 Result<Json> show_tab_menu(CommandCall& call, std::string tab_id);
 
 // Profile store (store_handlers.cpp).

@@ -14,20 +14,20 @@ Result<Json> null_or_failure(const Status& status) {
 
 }  // namespace
 
-Result<Json> view_source(CommandCall& call) { return page::view_source(call.shell(), call.window_label()); }
+Result<Json> view_source(CommandCall& call) { return page::view_source(call.browser_parts(), call.window_label()); }
 
 Result<Json> view_source_for(CommandCall& call, std::string tab_id) {
-  return page::view_source_for(call.state<browser::BrowserState>(), tab_id);
+  return page::view_source_for(call.browser(), tab_id);
 }
 
-Result<Json> save_page(CommandCall& call) { return page::save_page(call.shell(), call.window_label()); }
+Result<Json> save_page(CommandCall& call) { return page::save_page(call.browser_parts(), call.window_label()); }
 
 Result<Json> toggle_devtools(CommandCall& call, std::string tab_id) {
-  return null_or_failure(page::toggle_devtools(call.shell(), tab_id));
+  return null_or_failure(page::toggle_devtools(call.browser_parts(), tab_id));
 }
 
 Result<Json> print_tab(CommandCall& call, std::string tab_id) {
-  return null_or_failure(page::print_tab(call.shell(), tab_id));
+  return null_or_failure(page::print_tab(call.browser_parts(), tab_id));
 }
 
 }  // namespace qv::app::handlers

@@ -5,7 +5,7 @@ namespace qv::app::handlers {
 namespace {
 
 // The site permissions' pieces, placed together when the application starts.
-permissions::PermissionContext& context(CommandCall& call) { return call.state<permissions::PermissionContext>(); }
+permissions::PermissionContext& context(CommandCall& call) { return call.permissions(); }
 
 }  // namespace
 

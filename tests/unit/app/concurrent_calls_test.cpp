@@ -12,6 +12,7 @@
 
 #include "app/dispatcher.h"
 #include "browser/tabs_fixture.h"
+#include "support/command_calls.h"
 
 namespace qv::app {
 namespace {
@@ -19,7 +20,8 @@ namespace {
 class ConcurrentCalls : public browser::testing::TabsTest {
  protected:
   void call(const std::string& name, Json payload) {
-    handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, "main"},
+    handle_command_call(shell, qv::testing::placed_parts(shell),
+                        platform::CommandRequest{name, std::move(payload), false, "main"},
                         [this, name](bool ok, Json value) {
                           if (!ok) {
                             std::lock_guard guard(failures_lock);

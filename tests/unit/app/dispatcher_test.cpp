@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Dispatcher, AsyncCommandAnswersTrueAndRefusesFromItsTask) {
   Answer answer;
-  bool known = dispatch_command(shell, platform::CommandRequest{"close_tab", Json::object(), false, "main"},
+  bool known = dispatch_command(shell, qv::testing::placed_parts(shell),
+                                platform::CommandRequest{"close_tab", Json::object(), false, "main"},
                                 [&answer](bool ok, Json value) {
                                   answer.answered = true;
                                   answer.ok = ok;
@@ -152,7 +153,8 @@ TEST_F(Dispatcher, AsyncCommandAnswersTrueAndRefusesFromItsTask) {
 
 TEST_F(Dispatcher, BytesPayloadIsRefusedByKey) {
   Answer answer;
-  handle_command_call(shell, platform::CommandRequest{"remove_download", nullptr, true, "main"},
+  handle_command_call(shell, qv::testing::placed_parts(shell),
+                      platform::CommandRequest{"remove_download", nullptr, true, "main"},
                       [&answer](bool ok, Json value) {
                         answer.ok = ok;
                         answer.value = std::move(value);

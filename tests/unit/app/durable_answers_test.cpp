@@ -10,6 +10,7 @@
 #include "app/dispatcher.h"
 #include "platform/sim/sim_shell.h"
 #include "store/store.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 
 namespace qv::app {
@@ -27,7 +28,7 @@ TEST(DurableAnswers, EveryAnsweredBookmarkOfABurstIsAlreadyInTheFile) {
   std::vector<std::string> missing_on_answer;
   for (int i = 0; i < kCalls; ++i) {
     std::string url = "https://n" + std::to_string(i) + ".example/";
-    handle_command_call(shell,
+    handle_command_call(shell, qv::testing::placed_parts(shell),
                         platform::CommandRequest{"add_bookmark", Json{{"url", url}, {"title", "T"}}, false, "main"},
                         [&, url](bool ok, Json) {
                           // What a kill at this instant would leave: the file as it is now.

@@ -7,6 +7,7 @@
 #include "browser/browser_state.h"
 #include "browser/tab_view.h"
 #include "platform/sim/sim_shell.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 
 namespace qv::app {
@@ -31,9 +32,11 @@ TEST_P(FirstTabPreparation, FollowsTheStartUpBehaviour) {
   shell.manage(std::make_shared<browser::BrowserState>());
   if (GetParam().settings != nullptr) write_text(folder / "settings.json", GetParam().settings);
 
-  ASSERT_TRUE(
-      setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"})
-          .ok());
+  AppParts parts = qv::testing::placed_parts(shell);
+  ASSERT_TRUE(setup_app_in(shell,
+                           SetupPaths{folder.path(), folder / "home/data", folder / "home/config", "/opt/q/quorvane"},
+                           parts)
+                  .ok());
 
   auto prepared = shell.prepared_content_views();
   shell.settle();

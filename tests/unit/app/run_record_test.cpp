@@ -13,6 +13,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 #include "util/time.h"
 
@@ -97,7 +98,8 @@ TEST(RunRecord, WriterLeavesNoTemporaryFileAndCreatesFolders) {
 class RunLifecycle : public ::testing::Test {
  protected:
   Json start_and_ask() {
-    EXPECT_TRUE(setup_app_in(shell, paths()).ok());
+    parts = qv::testing::placed_parts(shell);
+    EXPECT_TRUE(setup_app_in(shell, paths(), parts).ok());
     return previous_run(shell.state<RunStateHandle>());
   }
   SetupPaths paths() const {
@@ -105,6 +107,7 @@ class RunLifecycle : public ::testing::Test {
   }
   TempFolder folder;
   platform::sim::SimShell shell;
+  AppParts parts;  // as the last start placed them
   void SetUp() override {
     ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok());
     shell.manage(std::make_shared<LinkDelivery>());
@@ -157,7 +160,8 @@ TEST_F(RunLifecycle, UnreadableRecordIsUnknownKeptAsideAndReplaced) {
     std::filesystem::create_directories(folder.path());
     c.damage();
     ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(setup_app_in(fresh, paths()).ok());
+    AppParts fresh_parts = qv::testing::placed_parts(fresh);
+    ASSERT_TRUE(setup_app_in(fresh, paths(), fresh_parts).ok());
     std::string lines = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(previous_run(fresh.state<RunStateHandle>()), Json::parse(R"({"outcome":"unknown","version":null})"));
     EXPECT_EQ(lines.find("quorvane: could not read the previous run's record; treating it as unknown\n") !=
@@ -179,7 +183,7 @@ TEST_F(RunLifecycle, ExitPutsEveryPendingSaveOnDiskBeforeRecordingACleanRun) {
     store::change_settings(store,
                            [i](store::SettingsFile& s) { s.homepage = "https://" + std::to_string(i) + ".example/"; });
   }
-  on_run_event(shell, platform::RunEvent::ExitRequested);
+  on_run_event(parts, platform::RunEvent::ExitRequested);
   // No flush here: the exit handler has waited for the saves.
   EXPECT_EQ(Json::parse(read_text(folder / "settings.json"))["homepage"], "https://19.example/");
   EXPECT_EQ(Json::parse(read_text(folder / "run.json"))["outcome"], "clean");
@@ -188,19 +192,20 @@ TEST_F(RunLifecycle, ExitPutsEveryPendingSaveOnDiskBeforeRecordingACleanRun) {
 TEST_F(RunLifecycle, ExitWritesCleanOnceThoughBothEventsArrive) {
   write_text(folder / "run.json", R"({"outcome":"unclean","started_version":"0.5.0"})");
   EXPECT_EQ(start_and_ask(), Json::parse(R"({"outcome":"unclean","version":"0.5.0"})"));
-  on_run_event(shell, platform::RunEvent::ExitRequested);
+  on_run_event(parts, platform::RunEvent::ExitRequested);
   const std::string clean = R"({"outcome":"clean","version":"0.5.0","started_version":"1.0.0-preview.9"})";
   EXPECT_EQ(read_text(folder / "run.json"), clean);
   // A second exit event finds the run state taken and writes nothing.
   write_text(folder / "run.json", "sentinel");
-  on_run_event(shell, platform::RunEvent::Exit);
+  on_run_event(parts, platform::RunEvent::Exit);
   EXPECT_EQ(read_text(folder / "run.json"), "sentinel");
 }
 
 TEST_F(RunLifecycle, AFailedShowFailsTheStep) {
   complete_first_run();
   shell.sim_window("main")->fail_next_show("no display");
-  auto status = setup_app_in(shell, paths());
+  parts = qv::testing::placed_parts(shell);
+  auto status = setup_app_in(shell, paths(), parts);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "no display");
 }

@@ -43,7 +43,7 @@ TEST(SecondLaunch, DeliversTheLinkThenShowsAndFocusesMain) {
     auto* main_window = shell.sim_window("main");
     shown_when_delivered = main_window != nullptr && std::ranges::count(main_window->operations(), "show") > 0;
   });
-  on_second_instance(shell, {"/q", "quorvane://auth/callback?code=1"}, "/");
+  on_second_instance(shell, *delivery, {"/q", "quorvane://auth/callback?code=1"}, "/");
   EXPECT_EQ(seen, std::vector<std::string>{"quorvane://auth/callback?code=1"});
   EXPECT_FALSE(shown_when_delivered) << "the link goes before main is shown";
   shell.run_pending_main_jobs();  // the window manager shows and focuses main
@@ -52,7 +52,7 @@ TEST(SecondLaunch, DeliversTheLinkThenShowsAndFocusesMain) {
 
   // With "main" gone, a link is still delivered and nothing is shown.
   shell.window("main")->close();
-  on_second_instance(shell, {"/q", "quorvane://auth/callback?code=2"}, "/");
+  on_second_instance(shell, *delivery, {"/q", "quorvane://auth/callback?code=2"}, "/");
   EXPECT_EQ(seen.size(), 2u);
 }
 

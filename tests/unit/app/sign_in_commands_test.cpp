@@ -8,6 +8,7 @@
 #include "mirravel_id/pending_login.h"
 #include "mirravel_id/sign_in_services.h"
 #include "platform/credentials/memory_credential_store.h"
+#include "support/command_calls.h"
 
 namespace qv::app {
 namespace {
@@ -24,9 +25,10 @@ class SignInCommands : public browser::testing::TabsTest {
   // Calls `name` from the chrome of `window` and waits for its answer: ok and value, or the error text.
   std::pair<bool, Json> call(const std::string& name, const std::string& window = "main") {
     std::optional<std::pair<bool, Json>> answer;
-    handle_command_call(shell, platform::CommandRequest{name, Json::object(), false, window}, [&](bool ok, Json value) {
-      answer = {ok, std::move(value)};
-    });
+    handle_command_call(shell, qv::testing::placed_parts(shell),
+                        platform::CommandRequest{name, Json::object(), false, window}, [&](bool ok, Json value) {
+                          answer = {ok, std::move(value)};
+                        });
     shell.settle();
     EXPECT_TRUE(answer.has_value()) << name;
     return answer.value_or(std::pair<bool, Json>{false, nullptr});

@@ -9,6 +9,7 @@
 #include "browser/browser_state.h"
 #include "platform/sim/sim_shell.h"
 #include "store/store.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 #include "update/pending_update.h"
 #include "util/crypto/sha256.h"
@@ -35,14 +36,17 @@ class UpdateCommands : public ::testing::Test {
   void TearDown() override { shell.settle(); }
 
   void start() {
+    AppParts parts = qv::testing::placed_parts(shell);
     ASSERT_TRUE(
-        setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", executable}).ok());
+        setup_app_in(shell, SetupPaths{folder.path(), folder / "home/data", folder / "home/config", executable}, parts)
+            .ok());
   }
 
   // Calls like the chrome of "main" would; answers the value or the refusal text.
   std::pair<bool, Json> call(const std::string& name, Json payload = Json::object()) {
     std::pair<bool, Json> answer{false, Json()};
-    handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, "main"},
+    handle_command_call(shell, qv::testing::placed_parts(shell),
+                        platform::CommandRequest{name, std::move(payload), false, "main"},
                         [&answer](bool ok, Json value) {
                           answer = {ok, std::move(value)};
                         });

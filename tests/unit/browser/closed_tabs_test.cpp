@@ -20,7 +20,7 @@ class ClosedTabs : public TabsTest {
   std::string closed_file() { return saved_text(data_folder() / "closed.json"); }
 
   BrowserTab reopen(const std::string& window = "main") {
-    auto reopened = reopen_tab(shell, window);
+    auto reopened = reopen_tab(parts(), window);
     EXPECT_TRUE(reopened.ok()) << (reopened.ok() ? "" : reopened.error());
     if (!reopened.ok() || !*reopened) {
       ADD_FAILURE() << "nothing reopened";
@@ -36,7 +36,7 @@ store::ClosedTab entry(const std::string& url, std::uint64_t index, bool pinned 
 }
 
 TEST_F(ClosedTabs, ReopenWithNothingClosedAnswersNullAndWritesTheEmptyList) {
-  auto reopened = reopen_tab(shell, "main");
+  auto reopened = reopen_tab(parts(), "main");
   ASSERT_TRUE(reopened.ok());
   EXPECT_FALSE(reopened->has_value());
   EXPECT_EQ(closed_file(), R"({"items":[]})");
@@ -46,7 +46,7 @@ TEST_F(ClosedTabs, ReopenWithNothingClosedAnswersNullAndWritesTheEmptyList) {
 TEST_F(ClosedTabs, KeepsTheNewest25) {
   for (int i = 0; i < 26; ++i) {
     BrowserTab tab = open("https://site" + std::to_string(i) + ".example/");
-    ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+    ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   }
   auto items = closed();
   ASSERT_EQ(items.size(), 25u);
@@ -73,7 +73,7 @@ TEST_F(ClosedTabs, ReopenPutsTheTabBackAtItsPlaceBoundedByTheStrip) {
     auto position = std::find(ids.begin(), ids.end(), tab.id) - ids.begin();
     EXPECT_EQ(static_cast<std::size_t>(position), c.expected_position) << c.index;
     EXPECT_EQ(active_tab(), tab.id);
-    ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+    ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
     put_closed({});
   }
 }
@@ -99,7 +99,7 @@ TEST_F(ClosedTabs, PinnedTabComesBackAmongThePinnedWithItsFavicon) {
 TEST_F(ClosedTabs, TabClosedWithoutAFaviconIsStoredWithNull) {
   BrowserTab tab = open("https://a.example/");
   open("quorvane//newtab");
-  ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   EXPECT_EQ(closed_file(), R"({"items":[{"url":"https://a.example/","title":"https://a.example/","index":0,)"
                            R"("closed_at":1700000000000,"favicon":null,"pinned":false}]})");
   BrowserTab reopened = reopen();
@@ -108,7 +108,7 @@ TEST_F(ClosedTabs, TabClosedWithoutAFaviconIsStoredWithNull) {
 
 TEST_F(ClosedTabs, FailedReopenKeepsTheEntry) {
   put_closed({entry("https://older.example/", 0), entry("https://newest.example/", 1)});
-  auto reopened = reopen_tab(shell, "window-9");  // no such native window
+  auto reopened = reopen_tab(parts(), "window-9");  // no such native window
   ASSERT_FALSE(reopened.ok());
   EXPECT_EQ(reopened.error(), "window unavailable");
   auto items = closed();
@@ -119,7 +119,7 @@ TEST_F(ClosedTabs, FailedReopenKeepsTheEntry) {
 
 TEST_F(ClosedTabs, ClosingTabsToTheRightThenReopeningRestoresTheOrder) {
   for (const char* host : {"a", "b", "c", "d"}) open(std::string("https://") + host + ".example/");
-  ASSERT_TRUE(close_tabs_right_of(shell, "tab-1").ok());
+  ASSERT_TRUE(close_tabs_right_of(parts(), "tab-1").ok());
   auto items = closed();
   ASSERT_EQ(items.size(), 3u);
   for (const auto& item : items) EXPECT_EQ(item.index, 1u) << item.url;
@@ -133,7 +133,7 @@ TEST_F(ClosedTabs, ClosingTabsToTheRightThenReopeningRestoresTheOrder) {
 
 TEST_F(ClosedTabs, ClosingTheOnlyTabThenReopeningPutsItBeforeTheNewTab) {
   BrowserTab only = open("https://a.example/");
-  ASSERT_TRUE(close_tabs(shell, only.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), only.id).ok());
   BrowserTab reopened = reopen();
   auto tabs = strip();
   ASSERT_EQ(tabs.size(), 2u);

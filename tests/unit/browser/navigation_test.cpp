@@ -24,7 +24,7 @@ const TabTarget kSettings = InternalTarget{InternalRoute::Settings};
 TEST_F(Navigation, InternalAddressClosesTheWebViewAndJoinsTheList) {
   BrowserTab page = open("https://a.example/");
   shell.clear_emitted_events();
-  ASSERT_TRUE(navigate_tab_to(shell, page.id, "quorvane//history").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), page.id, "quorvane//history").ok());
 
   BrowserTab now = tab(page.id);
   EXPECT_EQ(now.target, kHistory);
@@ -40,7 +40,7 @@ TEST_F(Navigation, InternalAddressClosesTheWebViewAndJoinsTheList) {
 TEST_F(Navigation, WebAddressBuildsAShownMutedWebViewAndKeepsTheTitle) {
   BrowserTab tab_record = open("quorvane//newtab");
   state.windows.with([](auto& windows) { window_record(windows, "main").tabs[0].muted = true; });
-  ASSERT_TRUE(navigate_tab_to(shell, tab_record.id, "https://a.example/").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), tab_record.id, "https://a.example/").ok());
 
   auto* view = shell.sim_content_view(tab_record.label);
   ASSERT_NE(view, nullptr);
@@ -56,7 +56,7 @@ TEST_F(Navigation, WebAddressBuildsAShownMutedWebViewAndKeepsTheTitle) {
 
 TEST_F(Navigation, ExistingWebViewIsNavigated) {
   BrowserTab page = open("https://a.example/");
-  ASSERT_TRUE(navigate_tab_to(shell, page.id, "b.example").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), page.id, "b.example").ok());
   EXPECT_EQ(shell.sim_content_view(page.label)->operations(),
             (std::vector<std::string>{"navigate https://a.example/", "focus", "navigate https://b.example/", "focus"}));
 }
@@ -64,61 +64,61 @@ TEST_F(Navigation, ExistingWebViewIsNavigated) {
 TEST_F(Navigation, BackgroundTabsPageIsNotShownOverTheActiveOne) {
   BrowserTab background = open("https://a.example/");
   BrowserTab active = open("https://b.example/");
-  ASSERT_TRUE(navigate_tab_to(shell, background.id, "https://c.example/").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), background.id, "https://c.example/").ok());
   EXPECT_FALSE(view_visible(background.label));
   EXPECT_TRUE(view_visible(active.label));
 }
 
 TEST_F(Navigation, NewTargetAfterGoingBackDropsTheForwardEntries) {
   BrowserTab t = open("quorvane//newtab");
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//history").ok());
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//bookmarks").ok());
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//history").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//bookmarks").ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
   EXPECT_EQ(index_of(t.id), 0u);
   EXPECT_EQ(history_of(t.id).size(), 3u);
 
   // The current target again leaves the list as it is.
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//newtab").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//newtab").ok());
   EXPECT_EQ(history_of(t.id).size(), 3u);
   EXPECT_EQ(index_of(t.id), 0u);
 
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//settings").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//settings").ok());
   EXPECT_EQ(history_of(t.id), (std::vector<TabTarget>{kNewTab, kSettings}));
   EXPECT_EQ(index_of(t.id), 1u);
 }
 
 TEST_F(Navigation, BackAndForwardWalkTheTabsOwnListWithoutAWebView) {
   BrowserTab t = open("quorvane//newtab");
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//history").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//history").ok());
 
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
   EXPECT_EQ(tab(t.id).target, kNewTab);
   EXPECT_EQ(index_of(t.id), 0u);
   EXPECT_EQ(history_of(t.id).size(), 2u);
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
   EXPECT_EQ(index_of(t.id), 0u);
   EXPECT_TRUE(shell.emitted_events().empty());
 
-  ASSERT_TRUE(go_history(shell, t.id, 1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, 1).ok());
   EXPECT_EQ(tab(t.id).target, kHistory);
   EXPECT_EQ(index_of(t.id), 1u);
 }
 
 TEST_F(Navigation, BackIntoAWebPageBuildsAWebViewThatThenGoesBackInThePage) {
   BrowserTab t = open("https://a.example/");
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "quorvane//history").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "quorvane//history").ok());
   ASSERT_EQ(shell.sim_content_view(t.label), nullptr);
 
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
   auto* view = shell.sim_content_view(t.label);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->config().url, "https://a.example/");
   EXPECT_EQ(index_of(t.id), 0u);
 
-  ASSERT_TRUE(go_history(shell, t.id, -1).ok());
+  ASSERT_TRUE(go_history(parts(), t.id, -1).ok());
   EXPECT_EQ(view->operations().back(), "back");
   EXPECT_EQ(tab(t.id).target, TabTarget(WebTarget{"https://a.example/"}));
 }
@@ -128,7 +128,7 @@ TEST_F(Navigation, FailedLoadOfABackgroundTab) {
   BrowserTab active = open("https://up.example/");
   shell.clear_emitted_events();
 
-  on_navigation_completed(shell, "main", background.label, LoadFailure::Offline);
+  on_navigation_completed(parts(), "main", background.label, LoadFailure::Offline);
   BrowserTab failed = tab(background.id);
   EXPECT_EQ(failed.target, TabTarget(FailedTarget{"https://down.example/", LoadFailure::Offline}));
   EXPECT_EQ(failed.title, "Could not load");
@@ -141,13 +141,13 @@ TEST_F(Navigation, FailedLoadOfABackgroundTab) {
 
   // A label that no tab of the window carries changes nothing.
   shell.clear_emitted_events();
-  on_navigation_completed(shell, "main", "tab-99", LoadFailure::NotFound);
-  on_navigation_completed(shell, "window-3", active.label, LoadFailure::NotFound);
+  on_navigation_completed(parts(), "main", "tab-99", LoadFailure::NotFound);
+  on_navigation_completed(parts(), "window-3", active.label, LoadFailure::NotFound);
   EXPECT_TRUE(shell.emitted_events().empty());
   EXPECT_EQ(tab(active.id).target, TabTarget(WebTarget{"https://up.example/"}));
 
   // Reloading tries the address again in a new web view.
-  ASSERT_TRUE(reload_tab(shell, background.id).ok());
+  ASSERT_TRUE(reload_tab(parts(), background.id).ok());
   auto* view = shell.sim_content_view(background.label);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->config().url, "https://down.example/");
@@ -159,21 +159,21 @@ TEST_F(Navigation, ReloadAndStop) {
   BrowserTab internal = open("quorvane//settings");
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(reload_tab(shell, internal.id).ok());
+  ASSERT_TRUE(reload_tab(parts(), internal.id).ok());
   EXPECT_EQ(tabs_changed_count(), 1u);
 
-  ASSERT_TRUE(reload_tab(shell, page.id).ok());
+  ASSERT_TRUE(reload_tab(parts(), page.id).ok());
   EXPECT_EQ(shell.sim_content_view(page.label)->operations().back(), "reload");
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(stop_tab(shell, page.id).ok());  // loading since it opened
+  ASSERT_TRUE(stop_tab(parts(), page.id).ok());  // loading since it opened
   EXPECT_EQ(shell.sim_content_view(page.label)->operations().back(), "stop");
   EXPECT_FALSE(tab(page.id).loading);
   EXPECT_EQ(tabs_changed_count(), 1u);
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(stop_tab(shell, page.id).ok());
-  ASSERT_TRUE(stop_tab(shell, internal.id).ok());
+  ASSERT_TRUE(stop_tab(parts(), page.id).ok());
+  ASSERT_TRUE(stop_tab(parts(), internal.id).ok());
   EXPECT_TRUE(shell.emitted_events().empty());
 }
 
@@ -186,30 +186,30 @@ TEST_F(Navigation, HomeIsReadAsTypedText) {
   for (const Case& c : {Case{std::nullopt, "quorvane//newtab"}, Case{"start.example", "https://start.example/"},
                         Case{"local news", "https://www.google.com/search?q=local%20news"}}) {
     store().settings.with([&](store::SettingsFile& settings) { settings.homepage = c.homepage; });
-    ASSERT_TRUE(go_home(shell, t.id).ok());
+    ASSERT_TRUE(go_home(parts(), t.id).ok());
     EXPECT_EQ(tab(t.id).url, c.url);
   }
 }
 
 TEST_F(Navigation, RefusalsName) {
   BrowserTab t = open("https://a.example/");
-  auto blank = navigate_tab_to(shell, t.id, "  ");
+  auto blank = navigate_tab_to(parts(), t.id, "  ");
   ASSERT_FALSE(blank.ok());
   EXPECT_EQ(blank.error(), "empty address");
   EXPECT_EQ(tab(t.id).history.size(), 1u);
 
-  auto navigate = navigate_tab_to(shell, "tab-9", "https://b.example/");
+  auto navigate = navigate_tab_to(parts(), "tab-9", "https://b.example/");
   ASSERT_FALSE(navigate.ok());
   EXPECT_EQ(navigate.error(), "unknown tab id");
-  auto home = go_home(shell, "tab-9");
+  auto home = go_home(parts(), "tab-9");
   ASSERT_FALSE(home.ok());
   EXPECT_EQ(home.error(), "unknown tab id");
 
-  for (auto command : {+[](platform::Shell&s, std::string_view id) { return go_history(s, id, -1); },
-                       +[](platform::Shell&s, std::string_view id) { return go_history(s, id, 1); },
-                       +[](platform::Shell&s, std::string_view id) { return reload_tab(s, id); },
-                       +[](platform::Shell&s, std::string_view id) { return stop_tab(s, id); }}) {
-    auto refused = command(shell, "tab-9");
+  for (auto command : {+[](const BrowserParts&p, std::string_view id) { return go_history(p, id, -1); },
+                       +[](const BrowserParts&p, std::string_view id) { return go_history(p, id, 1); },
+                       +[](const BrowserParts&p, std::string_view id) { return reload_tab(p, id); },
+                       +[](const BrowserParts&p, std::string_view id) { return stop_tab(p, id); }}) {
+    auto refused = command(parts(), "tab-9");
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error(), "unknown tab id: tab-9");
   }
@@ -223,7 +223,7 @@ TEST_F(Navigation, RecordedNavigationTakesTheTabsNewestVisitAsPredecessor) {
     history.entries.push_back(
         store::HistoryEntry{.url = "https://x.example/", .visit_id = 8, .journey_id = 8, .tab_id = "tab-other"});
   });
-  ASSERT_TRUE(navigate_tab_to(shell, t.id, "https://b.example/").ok());
+  ASSERT_TRUE(navigate_tab_to(parts(), t.id, "https://b.example/").ok());
   EXPECT_EQ(tab(t.id).predecessor_visit, 7u);
 }
 

@@ -19,7 +19,7 @@ class TabLifecycle : public TabsTest {
   // Opens A, B, C, D (tab-1 to tab-4) in "main", web pages with their own web views, and activates `active`.
   void open_four(const std::string& active) {
     for (const char* host : {"a", "b", "c", "d"}) open(std::string("https://") + host + ".example/");
-    ASSERT_TRUE(activate_tab(shell, active).ok());
+    ASSERT_TRUE(activate_tab(parts(), active).ok());
     shell.clear_emitted_events();
   }
 
@@ -40,7 +40,7 @@ class TabLifecycle : public TabsTest {
 
 TEST_F(TabLifecycle, ClosingTheOnlyTabLeavesANewTabPage) {
   BrowserTab only = open("https://a.example/");
-  ASSERT_TRUE(close_tabs(shell, only.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), only.id).ok());
 
   auto tabs = strip();
   ASSERT_EQ(tabs.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(TabLifecycle, ClosingTheOnlyTabLeavesANewTabPage) {
 
 TEST_F(TabLifecycle, ClosingTheActiveTabActivatesTheLastOne) {
   open_four("tab-2");
-  ASSERT_TRUE(close_tabs(shell, "tab-2").ok());
+  ASSERT_TRUE(close_tabs(parts(), "tab-2").ok());
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-1", "tab-3", "tab-4"}));
   EXPECT_EQ(active_tab(), "tab-4");
   EXPECT_EQ(flagged_active(), std::vector<std::string>{"tab-4"});
@@ -64,7 +64,7 @@ TEST_F(TabLifecycle, ClosingTheActiveTabActivatesTheLastOne) {
 
 TEST_F(TabLifecycle, ClosingABackgroundTabKeepsTheActiveOneAndEmitsOnce) {
   open_four("tab-2");
-  ASSERT_TRUE(close_tabs(shell, "tab-3").ok());
+  ASSERT_TRUE(close_tabs(parts(), "tab-3").ok());
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-1", "tab-2", "tab-4"}));
   EXPECT_EQ(active_tab(), "tab-2");
   EXPECT_EQ(tabs_changed_count(), 1u);
@@ -72,7 +72,7 @@ TEST_F(TabLifecycle, ClosingABackgroundTabKeepsTheActiveOneAndEmitsOnce) {
 
 TEST_F(TabLifecycle, CloseOtherTabsRecordsEachAndActivatesTheKeptTab) {
   open_four("tab-2");
-  ASSERT_TRUE(close_tabs_except(shell, "tab-3").ok());
+  ASSERT_TRUE(close_tabs_except(parts(), "tab-3").ok());
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-3"});
   EXPECT_EQ(active_tab(), "tab-3");
   EXPECT_EQ(closed_entries(),
@@ -83,27 +83,27 @@ TEST_F(TabLifecycle, CloseTabsToTheRight) {
   open_four("tab-3");
   // Pinned tabs go like any other.
   state.windows.with([](auto& windows) { window_record(windows, "main").tabs[2].pinned = true; });
-  ASSERT_TRUE(close_tabs_right_of(shell, "tab-1").ok());
+  ASSERT_TRUE(close_tabs_right_of(parts(), "tab-1").ok());
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-1"});
   EXPECT_EQ(active_tab(), "tab-1");
   EXPECT_EQ(flagged_active(), std::vector<std::string>{"tab-1"});
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(close_tabs_right_of(shell, "tab-1").ok());
+  ASSERT_TRUE(close_tabs_right_of(parts(), "tab-1").ok());
   EXPECT_TRUE(shell.emitted_events().empty());
 }
 
 TEST_F(TabLifecycle, UnknownTabsAreNamed) {
   open("https://a.example/");
   for (auto close : {close_tabs, close_tabs_except, close_tabs_right_of}) {
-    auto closed = close(shell, "tab-77");
+    auto closed = close(parts(), "tab-77");
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error(), "unknown tab id: tab-77");
   }
-  auto cloned = clone_tab(shell, "tab-77");
+  auto cloned = clone_tab(parts(), "tab-77");
   ASSERT_FALSE(cloned.ok());
   EXPECT_EQ(cloned.error(), "unknown tab id: tab-77");
-  auto activated = activate_tab(shell, "tab-77");
+  auto activated = activate_tab(parts(), "tab-77");
   ASSERT_FALSE(activated.ok());
   EXPECT_EQ(activated.error(), "unknown tab id");
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-1"});
@@ -113,7 +113,7 @@ TEST_F(TabLifecycle, PrivateWindowsRecordNoClosedTabs) {
   add_native_window("window-3");
   register_window("window-3", WindowKind::Incognito);
   BrowserTab tab = open("https://secret.example/", "window-3");
-  ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   EXPECT_TRUE(closed_entries().empty());
   EXPECT_FALSE(saved(data_folder() / "closed.json"));
   EXPECT_EQ(strip("window-3").size(), 1u);
@@ -123,13 +123,13 @@ TEST_F(TabLifecycle, ClosingAViewSourceTabDropsItsPageSource) {
   BrowserTab tab = open("quorvane//viewsource");
   open("quorvane//newtab");
   state.page_sources.with([&](auto& sources) { sources[tab.id] = ViewSourceEntry{"<p>x</p>", "https://a.example/"}; });
-  ASSERT_TRUE(close_tabs(shell, tab.id).ok());
+  ASSERT_TRUE(close_tabs(parts(), tab.id).ok());
   EXPECT_TRUE(state.page_sources.copy().empty());
 }
 
 TEST_F(TabLifecycle, DuplicateLandsRightAfterItsSourceWithItsMarks) {
   open_four("tab-1");
-  ASSERT_TRUE(close_tabs(shell, "tab-4").ok());  // A, B, C
+  ASSERT_TRUE(close_tabs(parts(), "tab-4").ok());  // A, B, C
   state.windows.with([](auto& windows) {
     auto& b = window_record(windows, "main").tabs[1];
     b.pinned = true;
@@ -138,7 +138,7 @@ TEST_F(TabLifecycle, DuplicateLandsRightAfterItsSourceWithItsMarks) {
   });
   shell.clear_emitted_events();
 
-  auto copy = clone_tab(shell, "tab-2");
+  auto copy = clone_tab(parts(), "tab-2");
   ASSERT_TRUE(copy.ok()) << copy.error();
   EXPECT_EQ(copy->id, "tab-5");
   EXPECT_TRUE(copy->pinned);
@@ -157,13 +157,13 @@ TEST_F(TabLifecycle, DuplicateLandsRightAfterItsSourceWithItsMarks) {
 
 TEST_F(TabLifecycle, DuplicateOfTheLastTabAppends) {
   open_four("tab-1");
-  auto copy = clone_tab(shell, "tab-4");
+  auto copy = clone_tab(parts(), "tab-4");
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-1", "tab-2", "tab-3", "tab-4", "tab-5"}));
 }
 
 TEST_F(TabLifecycle, CreateTabKeepsThePredecessorVisitOffTheView) {
-  auto created = create_tab(shell, "main", std::nullopt, 42);
+  auto created = create_tab(parts(), "main", std::nullopt, 42);
   ASSERT_TRUE(created.ok());
   EXPECT_EQ(created->url, "quorvane//newtab");
   EXPECT_TRUE(created->active);
@@ -172,14 +172,14 @@ TEST_F(TabLifecycle, CreateTabKeepsThePredecessorVisitOffTheView) {
 
 TEST_F(TabLifecycle, AnAddressOverTheLimitIsRefusedBeforeAnyTabOrLoad) {
   std::string too_long = "https://a.example/" + std::string(kMaxAddressBytes, 'a');
-  auto created = create_tab(shell, "main", too_long, std::nullopt);
+  auto created = create_tab(parts(), "main", too_long, std::nullopt);
   ASSERT_FALSE(created.ok());
   EXPECT_EQ(created.error(), "address too long: " + std::to_string(too_long.size()) + " bytes (at most 2097152)");
   EXPECT_TRUE(strip("main").empty());
 
-  auto opened = create_tab(shell, "main", std::string("https://a.example/"), std::nullopt);
+  auto opened = create_tab(parts(), "main", std::string("https://a.example/"), std::nullopt);
   ASSERT_TRUE(opened.ok());
-  auto navigated = navigate_tab_to(shell, opened->id, too_long);
+  auto navigated = navigate_tab_to(parts(), opened->id, too_long);
   ASSERT_FALSE(navigated.ok());
   EXPECT_EQ(tab(opened->id).url, "https://a.example/");
   EXPECT_EQ(tab(opened->id).history.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(TabLifecycle, MinimalChromeWindowsTakeNoNewTabs) {
     manager.registered.push_back(
         RegisteredWindow{"default", "default-normal", "window-3", std::nullopt, 3, true, WindowKind::Popup});
   });
-  auto created = create_tab(shell, "window-3", std::string("https://a.example/"), std::nullopt);
+  auto created = create_tab(parts(), "window-3", std::string("https://a.example/"), std::nullopt);
   ASSERT_FALSE(created.ok());
   EXPECT_EQ(created.error(), "this window does not take new tabs");
   EXPECT_TRUE(strip("window-3").empty());
@@ -205,7 +205,7 @@ TEST_F(TabLifecycle, FocusTabActivatesItAndBringsItsWindowForward) {
   open("https://b.example/", "window-3");
   shell.sim_window("window-3")->hide();
 
-  ASSERT_TRUE(focus_tab(shell, first.id).ok());
+  ASSERT_TRUE(focus_tab(parts(), first.id).ok());
   EXPECT_EQ(active_tab("window-3"), first.id);
   shell.run_pending_main_jobs();  // the window manager brings it forward
   EXPECT_TRUE(shell.sim_window("window-3")->is_visible());
@@ -220,19 +220,19 @@ TEST_F(TabLifecycle, OnlyTheActiveTabsPageTakesTheKeysBack) {
   };
   const auto before = focuses("tab-2");
 
-  auto taken = focus_page(shell, "tab-2");
+  auto taken = focus_page(parts(), "tab-2");
   ASSERT_TRUE(taken.ok());
   EXPECT_TRUE(*taken);
   EXPECT_EQ(focuses("tab-2"), before + 1);
 
   const auto background = focuses("tab-3");
-  taken = focus_page(shell, "tab-3");
+  taken = focus_page(parts(), "tab-3");
   ASSERT_TRUE(taken.ok());
   EXPECT_FALSE(*taken);
   EXPECT_EQ(focuses("tab-3"), background);
   EXPECT_EQ(active_tab(), "tab-2");
 
-  EXPECT_FALSE(focus_page(shell, "tab-99").ok());
+  EXPECT_FALSE(focus_page(parts(), "tab-99").ok());
 }
 
 }  // namespace

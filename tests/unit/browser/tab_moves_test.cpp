@@ -65,8 +65,8 @@ class TabMoves : public testing::TabsTest {
     shell.run_pending_main_jobs();          // whose chrome loads and listens
   }
   // Pins or mutes through the commands, as the chrome or the tab menu would.
-  void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(shell, id, true).ok()); }
-  void mute(const std::string& id) { ASSERT_TRUE(apply_tab_muted(shell, id, true).ok()); }
+  void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(parts(), id, true).ok()); }
+  void mute(const std::string& id) { ASSERT_TRUE(apply_tab_muted(parts(), id, true).ok()); }
 
   std::string target;
 };
@@ -84,7 +84,7 @@ TEST_F(TabMoves, APinnedMutedTabArrivesAsANewTabAfterTheTargetsPinnedTabs) {
 
   state.page_sources.with([&](auto& sources) { sources[moved.id] = ViewSourceEntry{"<p>", "https://a.example/"}; });
 
-  ASSERT_TRUE(transfer_tab(shell, moved.id, target, 3).ok());
+  ASSERT_TRUE(transfer_tab(parts(), moved.id, target, 3).ok());
 
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-2"});
   EXPECT_TRUE(shell.sim_content_view(moved.label) == nullptr);
@@ -109,7 +109,7 @@ TEST_F(TabMoves, APinnedMutedTabArrivesAsANewTabAfterTheTargetsPinnedTabs) {
 TEST_F(TabMoves, TheSourceIsSettledAsAClosedTabWouldLeaveIt) {
   // The only tab: the source gets a new tab page.
   auto only = open("https://a.example/");
-  ASSERT_TRUE(transfer_tab(shell, only.id, target, 0).ok());
+  ASSERT_TRUE(transfer_tab(parts(), only.id, target, 0).ok());
   ASSERT_EQ(strip().size(), 1u);
   EXPECT_EQ(strip()[0].url, "quorvane//newtab");
   EXPECT_EQ(strip(target).back().url, "https://a.example/");
@@ -117,8 +117,8 @@ TEST_F(TabMoves, TheSourceIsSettledAsAClosedTabWouldLeaveIt) {
   // The active middle tab: the last tab becomes active.
   auto b = open("https://b.example/", target);
   auto c = open("https://c.example/", target);
-  ASSERT_TRUE(activate_tab(shell, b.id).ok());
-  ASSERT_TRUE(transfer_tab(shell, b.id, "main", 99).ok());
+  ASSERT_TRUE(activate_tab(parts(), b.id).ok());
+  ASSERT_TRUE(transfer_tab(parts(), b.id, "main", 99).ok());
   EXPECT_EQ(active_tab(target), c.id);
   EXPECT_TRUE(view_visible(c.label));
   EXPECT_EQ(strip().back().url, "https://b.example/");
@@ -128,7 +128,7 @@ TEST_F(TabMoves, IntoItsOwnWindowItIsAMoveWithinTheStrip) {
   auto a = open("https://a.example/");
   open("https://b.example/");
   open("https://c.example/");
-  ASSERT_TRUE(transfer_tab(shell, a.id, "main", 3).ok());
+  ASSERT_TRUE(transfer_tab(parts(), a.id, "main", 3).ok());
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{"tab-2", "tab-3", "tab-1"}));
 }
 
@@ -150,7 +150,7 @@ TEST_F(TabMoves, RefusedMovesChangeNothing) {
        "`window-3` cannot receive a tab from `window-4`: a different profile, or one of them is private"},
   };
   for (const auto& c : cases) {
-    auto moved = transfer_tab(shell, c.tab, c.window, 0);
+    auto moved = transfer_tab(parts(), c.tab, c.window, 0);
     ASSERT_FALSE(moved.ok()) << c.tab << " to " << c.window;
     EXPECT_EQ(moved.error(), c.refusal);
   }
@@ -163,11 +163,11 @@ TEST_F(TabMoves, AFailedOpeningInTheTargetPutsTheTabBack) {
   open("https://a.example/");
   auto moved = open("https://b.example/");
   open("https://c.example/");
-  ASSERT_TRUE(activate_tab(shell, moved.id).ok());
-  ASSERT_TRUE(apply_tab_group(shell, moved.id, std::nullopt, std::nullopt, std::nullopt, false).ok());
+  ASSERT_TRUE(activate_tab(parts(), moved.id).ok());
+  ASSERT_TRUE(apply_tab_group(parts(), moved.id, std::nullopt, std::nullopt, std::nullopt, false).ok());
 
   shell.fail_next_content_view("the engine refused");
-  auto transferred = transfer_tab(shell, moved.id, target, 0);
+  auto transferred = transfer_tab(parts(), moved.id, target, 0);
   ASSERT_FALSE(transferred.ok());
   EXPECT_EQ(transferred.error(), "the engine refused");
 
@@ -187,7 +187,7 @@ TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
   pin(a.id);
   mute(a.id);
 
-  auto label = detach_tab(shell, a.id);
+  auto label = detach_tab(parts(), a.id);
   ASSERT_TRUE(label.ok()) << label.error();
   EXPECT_EQ(*label, "window-4");
   EXPECT_EQ(strip_ids(), std::vector<std::string>{"tab-2"});
@@ -210,7 +210,7 @@ TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
        {Case{WindowKind::Incognito, WindowKind::Incognito}, Case{WindowKind::Popup, WindowKind::Normal}}) {
     auto source = open_browser_window(shell, OpenWindowRequest{.kind = c.source_kind}).value();
     auto tab = open("https://c.example/", source);
-    auto detached = detach_tab(shell, tab.id);
+    auto detached = detach_tab(parts(), tab.id);
     ASSERT_TRUE(detached.ok()) << detached.error();
     auto kind =
         state.window_manager.with([&](const WindowManager& manager) { return manager.find_window(*detached)->kind; });
@@ -223,7 +223,7 @@ TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
 TEST_F(TabMoves, ADetachThatCannotOpenItsWindowPutsTheTabBack) {
   auto a = open("https://a.example/");
   shell.fail_next_window_creation("no display");
-  auto detached = detach_tab(shell, a.id);
+  auto detached = detach_tab(parts(), a.id);
   ASSERT_FALSE(detached.ok());
   EXPECT_EQ(detached.error(), "no display");
   EXPECT_EQ(strip_ids(), std::vector<std::string>{a.id});  // the new tab page that stood in for it is gone
@@ -233,7 +233,7 @@ TEST_F(TabMoves, ADetachThatCannotOpenItsWindowPutsTheTabBack) {
   // A window the manager never registered cannot say what kind of window the tab needs.
   add_native_window("loose");
   auto loose = open("https://l.example/", "loose");
-  detached = detach_tab(shell, loose.id);
+  detached = detach_tab(parts(), loose.id);
   ASSERT_FALSE(detached.ok());
   EXPECT_EQ(detached.error(), "the window manager has no profile yet");
   EXPECT_EQ(strip_ids("loose"), std::vector<std::string>{loose.id});
@@ -248,7 +248,7 @@ TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
 
   // Nothing pending.
   EXPECT_FALSE(find_pending_drag(state, target).has_value());
-  EXPECT_EQ(drop_tab_into_window(shell, target, 0).value(), false);
+  EXPECT_EQ(drop_tab_into_window(parts(), target, 0).value(), false);
 
   begin_tab_drag(state, "main", a.id);
   begin_tab_drag(state, "main", "tab-99");  // not in this strip: the drag stays
@@ -260,14 +260,14 @@ TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
   EXPECT_FALSE(find_pending_drag(state, private_window)->acceptable);
 
   // From itself: a drop in its own strip is a move_tab, not this.
-  EXPECT_EQ(drop_tab_into_window(shell, "main", 0).value(), false);
-  auto refused = drop_tab_into_window(shell, private_window, 0);
+  EXPECT_EQ(drop_tab_into_window(parts(), "main", 0).value(), false);
+  auto refused = drop_tab_into_window(parts(), private_window, 0);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
             "a tab cannot move from `main` into `window-4`: a different profile, or one of them is private");
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{a.id, b.id}));
 
-  EXPECT_EQ(drop_tab_into_window(shell, target, 0).value(), true);
+  EXPECT_EQ(drop_tab_into_window(parts(), target, 0).value(), true);
   EXPECT_EQ(strip_ids(), std::vector<std::string>{b.id});
   EXPECT_EQ(strip(target).front().url, "https://a.example/");
 
@@ -347,7 +347,7 @@ TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetG
     ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", "tab-99"}}).ok);
     ASSERT_TRUE(source.watching_button());
     if (c.taken_by_another_window) {
-      ASSERT_TRUE(drop_tab_into_window(shell, target, 0).value());
+      ASSERT_TRUE(drop_tab_into_window(parts(), target, 0).value());
     }
 
     source.release_button(c.release);
@@ -405,7 +405,7 @@ TEST_F(TabMoves, ADragCalledOffBeforeTheButtonIsLetGoLeavesTheTabWhereItWas) {
       source.release_button(escape);
       shell.settle();
       // No window's drop takes a drag called off.
-      EXPECT_FALSE(drop_tab_into_window(shell, target, 0).value());
+      EXPECT_FALSE(drop_tab_into_window(parts(), target, 0).value());
     } else {
       // Else the button was let go, and the watch has not looked since.
       if (c.heard == Heard::ChromeEndWhileHeld) source.press_button();
@@ -448,7 +448,7 @@ TEST_F(TabMoves, ADropThatNeverReachedTheOtherWindowsChromeIsMadeWhereTheTabWasL
     open("https://b.example/");
     ASSERT_TRUE(qv::testing::call_command(shell, "begin_tab_drag", Json{{"tabId", dragged.id}}).ok);
     if (c.taken_meanwhile) {
-      ASSERT_TRUE(drop_tab_into_window(shell, target, 5).value());
+      ASSERT_TRUE(drop_tab_into_window(parts(), target, 5).value());
     }
     other.set_evaluation_result(c.strip_index);
     auto asked_before = other.operations().size();

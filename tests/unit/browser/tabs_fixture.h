@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/tabs.h"
 #include "browser_fixture.h"
 #include "page/page_hooks.h"
@@ -19,16 +20,22 @@ class TabsTest : public BrowserTest {
  protected:
   void SetUp() override {
     BrowserTest::SetUp();
-    shell.manage(store::load_store(data_folder()));
-    shell.manage<TabPageHooks>(std::make_shared<page::PageHooks>(shell));
+    auto profile = store::load_store(data_folder());
+    shell.manage(profile);
+    shell.manage<TabPageHooks>(
+        std::make_shared<page::PageHooks>(shell, page::PageHookParts{state, *profile, place_site_permissions()}));
     set_clock_for_testing([this] { return clock.load(); });
   }
+  // The site permissions that the page hooks hand a page's requests to: none unless a fixture places them.
+  virtual permissions::PermissionContext* place_site_permissions() { return nullptr; }
   void TearDown() override {
     shell.settle();
     set_clock_for_testing({});
   }
 
   store::Store& store() { return shell.state<store::Store>(); }
+  // The pieces the windows-and-tabs functions work on, as the app layer hands them in.
+  BrowserParts parts() { return BrowserParts{shell, state, store()}; }
 
   BrowserTab open(const std::string& address, const std::string& window = "main") {
     auto tab = open_tab(shell, window, address);

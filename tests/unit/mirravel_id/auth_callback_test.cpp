@@ -21,7 +21,7 @@ class AuthCallback : public testing::SignInTest {
   }
   // Runs the callback task for `link` to its end, the exchange it starts included.
   void deliver(const std::string& link) {
-    run_auth_callback(shell, link);
+    run_auth_callback(shell, services(), link);
     shell.settle();
   }
   std::vector<std::string> messages() {

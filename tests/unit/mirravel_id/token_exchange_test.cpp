@@ -143,7 +143,7 @@ TEST_F(TokenExchange, ASlowHeadIsUnreachableAndASlowBodyIsUnreadable) {
 
 TEST_F(TokenExchange, TheExchangeStoresTheSessionAndReports) {
   serve(200, R"({"access_token":"a","refresh_token":"r","expires_in":60,"user":{"id":"u","email":"e@x"}})");
-  exchange_authorization_code(shell, "c", "v");
+  exchange_authorization_code(shell, services(), "c", "v");
   shell.settle();
   EXPECT_EQ(session_text(), R"({"access_token":"a","refresh_token":"r","expires_at":)" + std::to_string(kNow + 60) +
                                 R"(,"user":{"id":"u","email":"e@x"}})");
@@ -155,7 +155,7 @@ TEST_F(TokenExchange, TheExchangeStoresTheSessionAndReports) {
   store->remove(platform::kMirravelIdCredentialService, platform::kSupabaseSessionUser);
   shell.sim_window("main")->close();
   shell.settle();
-  exchange_authorization_code(shell, "c", "v");
+  exchange_authorization_code(shell, services(), "c", "v");
   shell.settle();
   EXPECT_TRUE(session_text().has_value());
   EXPECT_TRUE(auth_results().empty());
@@ -164,7 +164,7 @@ TEST_F(TokenExchange, TheExchangeStoresTheSessionAndReports) {
 TEST_F(TokenExchange, AFailedExchangeLeavesTheEarlierSessionInPlace) {
   put_session("earlier");
   serve(400, R"({"error":"invalid_code"})");
-  exchange_authorization_code(shell, "c", "v");
+  exchange_authorization_code(shell, services(), "c", "v");
   shell.settle();
   EXPECT_EQ(session_text(), "earlier");
   ASSERT_EQ(auth_results().size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(TokenExchange, AFailedExchangeLeavesTheEarlierSessionInPlace) {
   });
   good.start();
   services().settings.identity_address = good.origin();
-  exchange_authorization_code(shell, "c", "v");
+  exchange_authorization_code(shell, services(), "c", "v");
   shell.settle();
   ASSERT_EQ(auth_results().size(), 1u);
   EXPECT_EQ(auth_results()[0]["message"],

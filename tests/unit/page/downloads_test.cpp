@@ -9,6 +9,7 @@
 #include "page/download_folder.h"
 #include "store/downloads.h"
 #include "store/settings.h"
+#include "support/command_calls.h"
 #include "util/time.h"
 
 namespace qv::page {
@@ -59,7 +60,8 @@ class DownloadsTest : public browser::testing::BrowserTest {
   // A command as the chrome calls it; answers (ok, value).
   std::pair<bool, Json> call(const std::string& name, Json payload) {
     std::pair<bool, Json> answer{false, Json()};
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, "main"},
+    app::handle_command_call(shell, qv::testing::placed_parts(shell),
+                             platform::CommandRequest{name, std::move(payload), false, "main"},
                              [&](bool ok, Json value) {
                                answer = {ok, std::move(value)};
                              });

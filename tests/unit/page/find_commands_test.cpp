@@ -224,20 +224,20 @@ TEST_F(FindCommands, StatusAsksThePageOnlyWhenTheCountsBelongToAnotherTab) {
   second_engine.counts["abc"] = 5;
   BrowserTab first = page("https://a.example/", first_engine);
   BrowserTab second = page("https://b.example/", second_engine);
-  ASSERT_TRUE(browser::activate_tab(shell, first.id).ok());
+  ASSERT_TRUE(browser::activate_tab(parts(), first.id).ok());
 
   call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
   std::size_t asked = first_engine.requests.size();
   EXPECT_EQ(call("find_status"), state("supported", "abc", false, 2, 1, true));
   EXPECT_EQ(first_engine.requests.size(), asked);
 
-  ASSERT_TRUE(browser::activate_tab(shell, second.id).ok());
+  ASSERT_TRUE(browser::activate_tab(parts(), second.id).ok());
   EXPECT_EQ(call("find_status"), state("supported", "abc", false, 5, 1, true));
   EXPECT_EQ(second_engine.requests.back(), (Json{{"op", "search"}, {"query", "abc"}, {"caseSensitive", false}}));
 
   // With the bar closed the page is never asked.
   call("find_close");
-  ASSERT_TRUE(browser::activate_tab(shell, first.id).ok());
+  ASSERT_TRUE(browser::activate_tab(parts(), first.id).ok());
   asked = first_engine.requests.size();
   EXPECT_EQ(call("find_status")["open"], false);
   EXPECT_EQ(first_engine.requests.size(), asked);
@@ -348,7 +348,7 @@ TEST_F(FindCommands, ALoadInAnyTabSearchesTheActiveTabAgainAndTellsThatWindowOnl
   page("https://other.example/", other_engine, "other");
   BrowserTab background = page("https://b.example/", background_engine);
   BrowserTab active = page("https://a.example/", active_engine);
-  ASSERT_TRUE(browser::activate_tab(shell, active.id).ok());
+  ASSERT_TRUE(browser::activate_tab(parts(), active.id).ok());
   call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}}, "other");
   call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
   call("find_next");

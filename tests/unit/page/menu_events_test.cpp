@@ -18,7 +18,7 @@ class MenuEvents : public browser::testing::TabsTest {
  protected:
   void SetUp() override {
     TabsTest::SetUp();
-    install_menu_event_handler(shell);
+    install_menu_event_handler(parts());
   }
 
   // Shows the page menu for `request` and chooses `id` from it, as the user would.

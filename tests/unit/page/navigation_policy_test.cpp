@@ -29,8 +29,8 @@ TEST_P(NavigationPolicy, DecidesByTheAddressAlone) {
   sign_in->credentials = std::make_shared<platform::MemoryCredentialStore>();
   shell.manage(sign_in);
   ::testing::internal::CaptureStderr();
-  bool loads =
-      on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{c.url, true, c.gesture});
+  bool loads = on_navigation(TabHookContext{&shell, &state, nullptr, sign_in.get(), "main", "tab-1"},
+                             platform::NavigationRequest{c.url, true, c.gesture});
   shell.settle();
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(loads, c.loads) << c.url;
@@ -87,9 +87,9 @@ TEST_F(NavigationPolicyInAWindow, APrivateWindowsAddressesNeverReachTheLog) {
   ASSERT_TRUE(window.ok()) << window.error();
   for (const std::string& label : {*window, std::string("not-a-window")}) {
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(on_navigation(TabHookContext{&shell, label, "tab-1"},
+    EXPECT_FALSE(on_navigation(TabHookContext{&shell, &state, &store(), nullptr, label, "tab-1"},
                                platform::NavigationRequest{"file:///home/me/diary.txt", true, true}));
-    log_page_address(shell, label, "[LOAD]", "https://secret.example/");
+    log_page_address(state, label, "[LOAD]", "https://secret.example/");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << label;
   }
 }
@@ -98,8 +98,8 @@ TEST(NavigationPolicy, AFailedOpenWritesOneLine) {
   platform::sim::SimShell shell;
   shell.fail_open_with_system("no mail program");
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(
-      on_navigation(TabHookContext{&shell, "main", "tab-1"}, platform::NavigationRequest{"mailto:x@y.z", true, true}));
+  EXPECT_FALSE(on_navigation(TabHookContext{&shell, nullptr, nullptr, nullptr, "main", "tab-1"},
+                             platform::NavigationRequest{"mailto:x@y.z", true, true}));
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvane: could not open `mailto:x@y.z`: no mail program\n");
 }

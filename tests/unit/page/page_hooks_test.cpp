@@ -197,7 +197,7 @@ TEST_F(PageHooksTest, TheSignInPageStaysOutOfHistoryClosedTabsAndTheSession) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].url, "https://a.example/");
 
-  ASSERT_TRUE(browser::close_tabs(shell, sign_in.id).ok());
+  ASSERT_TRUE(browser::close_tabs(parts(), sign_in.id).ok());
   shell.settle();
   const auto closed = data_folder() / "closed.json";
   EXPECT_EQ((saved(closed) ? saved_text(closed) : "").find("S3cr3tState"), std::string::npos);
@@ -250,7 +250,7 @@ TEST_F(PageHooksTest, AudioFollowsTheEngineAlsoWhileMuted) {
   EXPECT_EQ(tabs_changed_count(), 1u);
 
   // Muting silences the view; the page goes on playing, and the tab says so.
-  ASSERT_TRUE(browser::apply_tab_muted(shell, page.id, true).ok());
+  ASSERT_TRUE(browser::apply_tab_muted(parts(), page.id, true).ok());
   shell.settle();
   EXPECT_TRUE(view(page).config().muted);
   EXPECT_TRUE(tab(page.id).muted);
@@ -294,14 +294,14 @@ TEST_F(PageHooksTest, FailedLoadShowsTheFailedPageWithItsReason) {
 TEST_F(PageHooksTest, TryingAgainAfterAFailureAsksForTheAddressThatFailed) {
   BrowserTab page = loaded("https://a.example/", "A");
   const std::string refused = "http://127.0.0.1:9/";
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, refused).ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, refused).ok());
   view(page).fail_navigation({"g-io-error-quark", 39, "Connection refused", false});
   shell.settle();
 
   auto snapshots = sent_snapshots(page.id);
   ASSERT_FALSE(snapshots.empty());
   EXPECT_EQ(snapshots.back()["url"], refused);
-  ASSERT_TRUE(browser::reload_tab(shell, page.id).ok());
+  ASSERT_TRUE(browser::reload_tab(parts(), page.id).ok());
   auto* again = shell.sim_content_view(page.label);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->config().url, refused);

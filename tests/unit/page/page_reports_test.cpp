@@ -121,8 +121,10 @@ TEST_F(PageReportsTest, IconsAndFieldListsChangeTheTabOnlyWhenTheyChange) {
 
   // Reports of other kinds, and reports of a tab that no longer exists, change nothing.
   post(page, report("title", "x"));
-  handle_page_report(TabHookContext{&shell, "main", "tab-404"}, PageReport{"autofill", fields_json(2)}, "");
-  handle_page_report(TabHookContext{&shell, "main", "tab-404"}, PageReport{"icon", "https://a.example/i"}, "");
+  handle_page_report(TabHookContext{&shell, &state, &store(), nullptr, "main", "tab-404"},
+                     PageReport{"autofill", fields_json(2)}, "");
+  handle_page_report(TabHookContext{&shell, &state, &store(), nullptr, "main", "tab-404"},
+                     PageReport{"icon", "https://a.example/i"}, "");
   shell.settle();
   EXPECT_EQ(tabs_changed_count(), 2u);
 }

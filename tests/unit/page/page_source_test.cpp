@@ -96,7 +96,8 @@ class ViewSource : public browser::testing::TabsTest {
   Answer& call(const std::string& name, Json payload = Json::object()) {
     answers.push_back(std::make_unique<Answer>());
     Answer* answer = answers.back().get();
-    app::handle_command_call(shell, platform::CommandRequest{name, std::move(payload), false, "main"},
+    app::handle_command_call(shell, qv::testing::placed_parts(shell),
+                             platform::CommandRequest{name, std::move(payload), false, "main"},
                              [answer](bool ok, Json value) {
                                answer->ok = ok;
                                answer->value = std::move(value);

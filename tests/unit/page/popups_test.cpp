@@ -126,8 +126,8 @@ TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
 
 TEST_F(PopupsTest, ASizedRequestWhoseOpenerWindowIsGoneIsOneLine) {
   ::testing::internal::CaptureStderr();
-  open_requested_popup(
-      PopupRequest{TabHookContext{&shell, "window-9", "tab-9"}, "https://a.example/p", platform::Size{300, 300}});
+  open_requested_popup(PopupRequest{TabHookContext{&shell, &state, &store(), nullptr, "window-9", "tab-9"},
+                                    "https://a.example/p", platform::Size{300, 300}});
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quorvane: could not open a popup for `https://a.example/p`: the window manager has no profile yet\n");

@@ -69,7 +69,8 @@ class SavePage : public browser::testing::TabsTest {
   // Starts "save_page" and runs the main loop until the dialog is up (or the call has answered).
   std::shared_ptr<Answer> start_save() {
     auto answer = std::make_shared<Answer>();
-    app::handle_command_call(shell, platform::CommandRequest{"save_page", Json::object(), false, "main"},
+    app::handle_command_call(shell, qv::testing::placed_parts(shell),
+                             platform::CommandRequest{"save_page", Json::object(), false, "main"},
                              [answer](bool ok, Json value) {
                                answer->ok = ok;
                                answer->value = std::move(value);

@@ -70,7 +70,7 @@ class TabMenu : public browser::testing::TabsTest {
 TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
   auto a = open("https://a.example/");
   open("https://b.example/");
-  ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
+  ASSERT_TRUE(show_tab_menu(parts(), "main", a.id).ok());
   ASSERT_EQ(window().menus().size(), 1u);
   EXPECT_EQ(labels_of(window().menus().back()),
             (std::vector<std::string>{"Duplicate", "Pin tab", "Mute site", "New tab group", "-", "Close other tabs",
@@ -83,7 +83,7 @@ TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
   // A tab of another window is unknown here; nothing is shown and the context stays.
   const std::string other = create_window(shell).value();
   auto elsewhere = open("https://c.example/", other);
-  auto refused = show_tab_menu(shell, "main", elsewhere.id);
+  auto refused = show_tab_menu(parts(), "main", elsewhere.id);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "unknown tab id: " + elsewhere.id);
   EXPECT_EQ(window().menus().size(), 1u);
@@ -91,20 +91,20 @@ TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
 
   // Now there is a window to move to; a failed popup answers the shell's text and keeps the new context.
   window(other).fail_next_menu("no pointer");
-  auto failed = show_tab_menu(shell, other, elsewhere.id);
+  auto failed = show_tab_menu(parts(), other, elsewhere.id);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "no pointer");
   EXPECT_EQ(context(other)->tab_label, elsewhere.id);
   EXPECT_EQ(context()->tab_label, a.id);
-  ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
+  ASSERT_TRUE(show_tab_menu(parts(), "main", a.id).ok());
   EXPECT_EQ(labels_of(window().menus().back())[8], "Move tab to next window");
 }
 
 TEST_F(TabMenu, AChosenItemActsOnTheTabItsMenuWasOpenedOn) {
-  install_menu_event_handler(shell);
+  install_menu_event_handler(parts());
   auto a = open("https://a.example/");
   open("https://b.example/");
-  ASSERT_TRUE(show_tab_menu(shell, "main", a.id).ok());
+  ASSERT_TRUE(show_tab_menu(parts(), "main", a.id).ok());
   window().choose_menu_item("ctx-tab-new-window");
   shell.settle();
   EXPECT_EQ(strip().size(), 1u);
@@ -124,45 +124,45 @@ TEST_F(TabMenu, TheNextWindowIsTheEarliestRegisteredOneThatMayTakeTheTab) {
   EXPECT_EQ(next_receiving_window(state, private_window), std::nullopt);
 
   auto secret = open("https://secret.example/", private_window);
-  ASSERT_TRUE(show_tab_menu(shell, private_window, secret.id).ok());
+  ASSERT_TRUE(show_tab_menu(parts(), private_window, secret.id).ok());
   for (const auto& item : window(private_window).menus().back()) EXPECT_NE(item.id, "ctx-tab-move-window");
 
   open("https://f.example/", first);
   auto moved = open("https://m.example/");
-  run_tab_menu_action(shell, "ctx-tab-move-window", moved.id);
+  run_tab_menu_action(parts(), "ctx-tab-move-window", moved.id);
   ASSERT_EQ(strip(first).size(), 2u);
   EXPECT_EQ(strip(first).back().url, "https://m.example/");
   EXPECT_TRUE(strip(second).empty());
 
   // A tab gone meanwhile, or an identifier of no item: nothing happens and nothing is said.
   ::testing::internal::CaptureStderr();
-  run_tab_menu_action(shell, "ctx-tab-move-window", moved.id);
-  run_tab_menu_action(shell, "ctx-tab-unknown", strip(first).back().id);
+  run_tab_menu_action(parts(), "ctx-tab-move-window", moved.id);
+  run_tab_menu_action(parts(), "ctx-tab-unknown", strip(first).back().id);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(TabMenu, ItemsActOnTheTabAsItIsWhenChosen) {
   auto a = open("https://a.example/");
   auto b = open("https://b.example/");
-  run_tab_menu_action(shell, "ctx-tab-pin", b.id);
-  run_tab_menu_action(shell, "ctx-tab-mute", b.id);
-  run_tab_menu_action(shell, "ctx-tab-new-group", a.id);
-  run_tab_menu_action(shell, "ctx-tab-toggle-group", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-pin", b.id);
+  run_tab_menu_action(parts(), "ctx-tab-mute", b.id);
+  run_tab_menu_action(parts(), "ctx-tab-new-group", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-toggle-group", a.id);
   EXPECT_EQ(strip_ids(), (std::vector<std::string>{b.id, a.id}));
   EXPECT_TRUE(tab(b.id).muted);
   EXPECT_EQ(tab(a.id).group_id, "group-" + a.id);
   EXPECT_TRUE(tab(a.id).group_collapsed);
-  run_tab_menu_action(shell, "ctx-tab-remove-group", a.id);
-  run_tab_menu_action(shell, "ctx-tab-unpin", b.id);
+  run_tab_menu_action(parts(), "ctx-tab-remove-group", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-unpin", b.id);
   EXPECT_EQ(tab(a.id).group_id, std::nullopt);
   EXPECT_FALSE(tab(b.id).pinned);
 
-  run_tab_menu_action(shell, "ctx-tab-duplicate", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-duplicate", a.id);
   EXPECT_EQ(strip().size(), 3u);
-  run_tab_menu_action(shell, "ctx-tab-close-others", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-close-others", a.id);
   EXPECT_EQ(strip_ids(), std::vector<std::string>{a.id});
 
-  run_tab_menu_action(shell, "ctx-tab-new-window", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-new-window", a.id);
   EXPECT_EQ(strip().size(), 1u);
   EXPECT_NE(strip()[0].id, a.id);
   auto staged = state.staged_tabs.with([](const std::vector<browser::StagedTabs>& all) { return all; });
@@ -170,7 +170,7 @@ TEST_F(TabMenu, ItemsActOnTheTabAsItIsWhenChosen) {
   EXPECT_EQ(staged[0].tabs.at(0).url, "https://a.example/");
 
   ::testing::internal::CaptureStderr();
-  run_tab_menu_action(shell, "ctx-tab-pin", a.id);
+  run_tab_menu_action(parts(), "ctx-tab-pin", a.id);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quorvane: tab menu `ctx-tab-pin` failed: unknown tab id: " + a.id + "\n");
 }

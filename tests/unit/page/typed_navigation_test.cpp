@@ -44,7 +44,7 @@ const platform::LoadError kRefused{"g-io-error-quark", 39, "Connection refused",
 
 TEST_F(TypedNavigation, GuessedHttpsThatNothingAnswersIsTriedOnceOverHttp) {
   BrowserTab page = loaded("https://a.example/");
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, "127.0.0.1:8765/fs.html").ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "127.0.0.1:8765/fs.html").ok());
   view(page).fail_navigation(kNotTls);
   shell.settle();
 
@@ -81,7 +81,7 @@ TEST_F(TypedNavigation, NoFallbackWhenTheSchemeWasTypedOrTheFailureIsNotTheConne
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed + (" " + c.error.message));
     BrowserTab page = loaded("https://a.example/" + std::to_string(&c - cases));
-    ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, c.typed).ok());
+    ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, c.typed).ok());
     view(page).fail_navigation(c.error);
     shell.settle();
     BrowserTab now = tab(page.id);
@@ -93,7 +93,7 @@ TEST_F(TypedNavigation, NoFallbackWhenTheSchemeWasTypedOrTheFailureIsNotTheConne
 
 TEST_F(TypedNavigation, AResponseForTheGuessEndsTheFallback) {
   BrowserTab page = loaded("https://a.example/");
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, "docs.example").ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "docs.example").ok());
   view(page).complete_navigation("Docs");
   shell.settle();
   // A later load of that view failing at the connection is just a failure.
@@ -105,7 +105,7 @@ TEST_F(TypedNavigation, AResponseForTheGuessEndsTheFallback) {
 TEST_F(TypedNavigation, AnAddressOfAnotherSchemeShowsTheRefusedPage) {
   BrowserTab page = loaded("https://a.example/");
   const std::string file = "file:///usr/share/doc/node/fs.html";
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, file).ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, file).ok());
   EXPECT_EQ(view(page).simulate_navigation_request({file, true, false, false}), platform::NavigationDecision::Deny);
   shell.settle();
   BrowserTab now = tab(page.id);
@@ -125,7 +125,7 @@ TEST_F(TypedNavigation, ANavigationThatBecomesADownloadLeavesTheTabAsItWas) {
 
   // Typed over a page: the page stays, in the record and in the list; the view is not loaded again.
   BrowserTab page = loaded("https://a.example/");
-  ASSERT_TRUE(browser::navigate_tab_to(shell, page.id, file).ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, file).ok());
   auto operations = view(page).operations().size();
   view(page).simulate_download_navigation();
   shell.settle();
@@ -137,7 +137,7 @@ TEST_F(TypedNavigation, ANavigationThatBecomesADownloadLeavesTheTabAsItWas) {
 
   // Typed on the New Tab page: back to that page, drawn by the chrome, without a web view.
   BrowserTab blank = open("quorvane//newtab");
-  ASSERT_TRUE(browser::navigate_tab_to(shell, blank.id, file).ok());
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), blank.id, file).ok());
   view(blank).simulate_download_navigation();
   shell.settle();
   EXPECT_EQ(tab(blank.id).target, TabTarget(InternalTarget{InternalRoute::NewTab}));

@@ -20,10 +20,10 @@ using Answer = qv::testing::CommandAnswer;
 
 class PermissionTest : public browser::testing::TabsTest {
  protected:
-  void SetUp() override {
-    TabsTest::SetUp();
+  PermissionContext* place_site_permissions() override {
     ::testing::internal::CaptureStderr();
-    place_site_permissions(shell, load_site_permissions(data_folder()), browser::place_permission_tabs(shell, state));
+    return &permissions::place_site_permissions(shell, load_site_permissions(data_folder()),
+                                                browser::place_permission_tabs(shell, state));
   }
   void TearDown() override {
     TabsTest::TearDown();

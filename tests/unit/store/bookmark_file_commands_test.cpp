@@ -11,6 +11,7 @@
 #include "store/bookmark_import.h"
 #include "store/browser_bookmarks.h"
 #include "store/profile_folder.h"
+#include "support/command_calls.h"
 #include "support/temp_folder.h"
 
 namespace qv::store {
@@ -96,7 +97,8 @@ class BookmarkFileCommands : public store_testing::ProfileFolderTest {
   // Calls a command as the chrome of "main" would and runs it to its answer.
   std::pair<bool, Json> call(const std::string& name, Json payload = Json::object()) {
     auto answer = std::make_shared<std::pair<bool, Json>>(false, Json("no answer"));
-    app::handle_command_call(shell_, platform::CommandRequest{name, std::move(payload), false, "main"},
+    app::handle_command_call(shell_, qv::testing::placed_parts(shell_),
+                             platform::CommandRequest{name, std::move(payload), false, "main"},
                              [answer](bool ok, Json value) {
                                *answer = {ok, std::move(value)};
                              });
@@ -239,7 +241,7 @@ TEST_F(BookmarkFileCommands, PickersAskWithTheBookmarksFilterAndAnswerNullWhenCa
 
   // Shown by the shell: the save dialog proposes the file name; the user picks a path.
   auto answer = std::make_shared<std::pair<bool, Json>>(false, Json("no answer"));
-  app::handle_command_call(shell(),
+  app::handle_command_call(shell(), qv::testing::placed_parts(shell()),
                            platform::CommandRequest{"pick_bookmarks_export_path", Json::object(), false, "main"},
                            [answer](bool ok, Json value) {
                              *answer = {ok, std::move(value)};
@@ -260,7 +262,8 @@ TEST_F(BookmarkFileCommands, PickersAskWithTheBookmarksFilterAndAnswerNullWhenCa
 
   // A dialog the shell drops without an answer.
   answer->second = "no answer";
-  app::handle_command_call(shell(), platform::CommandRequest{"pick_bookmarks_file", Json::object(), false, "main"},
+  app::handle_command_call(shell(), qv::testing::placed_parts(shell()),
+                           platform::CommandRequest{"pick_bookmarks_file", Json::object(), false, "main"},
                            [answer](bool ok, Json value) {
                              *answer = {ok, std::move(value)};
                            });

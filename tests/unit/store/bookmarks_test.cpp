@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+
 #include "app/command_call.h"
 #include "app/handlers/handlers.h"
 #include "platform/sim/sim_shell.h"
 #include "store/profile_folder.h"
+#include "support/command_calls.h"
 #include "support/listening_chrome.h"
 
 namespace qv::store {
@@ -93,7 +97,11 @@ class Bookmarks : public store_testing::ProfileFolderTest {
   Store& store() { return *store_; }
   void settle() const override { store_->flush_saves(); }
   // The commands' bindings are called as the chrome of "main" would, with their arguments read.
-  app::CommandCall& call() { return call_; }
+  app::CommandCall& call() {
+    if (!call_)
+      call_.emplace(shell_, qv::testing::placed_parts(shell_), "bookmarks", kNoArguments, no_payload_, "main");
+    return *call_;
+  }
   void seed(std::vector<Bookmark> items, std::vector<BookmarkFolder> folders = {}, std::uint64_t next_id = 100) {
     store().bookmarks.with([&](BookmarksFile& section) {
       section = BookmarksFile{next_id, std::move(items), std::move(folders)};
@@ -116,7 +124,8 @@ class Bookmarks : public store_testing::ProfileFolderTest {
   SimShell shell_;
   std::shared_ptr<Store> store_;
   Json no_payload_ = Json::object();
-  app::CommandCall call_{shell_, "bookmarks", {}, no_payload_, "main"};
+  static constexpr std::span<const app::ArgumentRule> kNoArguments{};
+  std::optional<app::CommandCall> call_;  // made once the store is placed
 };
 
 TEST_F(Bookmarks, EmptySectionListsNothing) {

@@ -10,6 +10,7 @@
 #include "browser/browser_state.h"
 #include "store/settings.h"
 #include "store/settings_fixture.h"
+#include "support/command_calls.h"
 #include "support/quiet_listener.h"
 
 namespace qv::store {
@@ -24,11 +25,16 @@ class SettingsCommands : public store_testing::SettingsTest {
     shell().manage(std::make_shared<browser::BrowserState>());
   }
   // The commands' bindings are called as the chrome of "main" would, with their arguments read.
-  app::CommandCall& call() { return call_; }
+  app::CommandCall& call() {
+    if (!call_)
+      call_.emplace(shell(), qv::testing::placed_parts(shell()), "settings", kNoArguments, no_payload_, "main");
+    return *call_;
+  }
 
  private:
   Json no_payload_ = Json::object();
-  app::CommandCall call_{shell(), "settings", {}, no_payload_, "main"};
+  static constexpr std::span<const app::ArgumentRule> kNoArguments{};
+  std::optional<app::CommandCall> call_;  // made once the states are placed
 };
 
 TEST_F(SettingsCommands, FreshProfileAnswersTheDefaultView) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_parts.h"
 #include "platform/sim/sim_shell.h"
 #include "util/json.h"
 
@@ -19,6 +20,9 @@ struct CommandAnswer {
   CommandAnswer() = default;
   CommandAnswer(const CommandAnswer& other) : answered(other.answered.load()), ok(other.ok), value(other.value) {}
 };
+
+// The pieces a test has placed in `shell`, as start-up notes them for the dispatcher.
+app::AppParts placed_parts(const platform::Shell& shell);
 
 // Starts `name` as the chrome of `window` calls it; the answer fills in when the command answers (a
 // second answer fails the test).

@@ -99,9 +99,12 @@ class UpdateService : public ::testing::Test {
       policy_.last_checked = when;
     };
     shell_.manage(access);
-    shell_.manage(std::make_shared<UpdateRuntime>());
+    shell_.manage(runtime_);
+    access_ = access;
     qv::testing::open_listening_chrome(shell_);
   }
+  // What a check or an install works on, as the setup step hands it in.
+  UpdateParts parts() { return UpdateParts{shell_, *access_, *runtime_}; }
 
   // Publishes a manifest offering `version` whose full artifact is `artifact`, signed as the service signs.
   void publish(const std::string& version, const std::string& artifact, const std::string& artifact_sig = "") {
@@ -119,7 +122,7 @@ class UpdateService : public ::testing::Test {
 
   std::string check() {
     platform::http::CurlHttpClient client;
-    auto state = run_update_check(shell_, client, service_);
+    auto state = run_update_check(parts(), client, service_);
     return state ? to_compact_text(write_update_status(state->status)) : "busy";
   }
 
@@ -135,6 +138,8 @@ class UpdateService : public ::testing::Test {
   std::unique_ptr<UpdateServer> server_;
   update::UpdateService service_;
   platform::sim::SimShell shell_;
+  std::shared_ptr<PolicyAccess> access_;
+  std::shared_ptr<UpdateRuntime> runtime_ = std::make_shared<UpdateRuntime>();
   std::mutex policy_lock_;
   UpdatePolicy policy_;
   std::string manifest_;
@@ -209,7 +214,7 @@ class UpdateInstall : public UpdateService {
                          },
                          [this] { exit_requested_ = true; },
                          platform::http::StallLimit{1024, std::chrono::seconds(1)}};
-    return install_update(shell_, client, places);
+    return install_update(parts(), client, places);
   }
 
   std::filesystem::path executable_;
@@ -326,7 +331,7 @@ TEST_F(UpdateInstall, FailedDownloadsEndInTimeAndShowInTheState) {
     ASSERT_FALSE(state) << c.name;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
     EXPECT_TRUE(state.error().starts_with(c.answer_start)) << c.name << ": " << state.error();
-    EXPECT_TRUE(to_compact_text(write_update_status(current_update_state(shell_).status)).starts_with(c.status_start))
+    EXPECT_TRUE(to_compact_text(write_update_status(current_update_state(parts()).status)).starts_with(c.status_start))
         << c.name;
     EXPECT_EQ(read_text(executable_), "running build") << c.name;
     std::vector<std::string> left;
