@@ -7,7 +7,8 @@
 
 namespace qv::browser {
 class BrowserState;
-}
+class TabPageHooks;
+}  // namespace qv::browser
 namespace qv::store {
 class Store;
 }
@@ -35,6 +36,7 @@ class RunStateHandle;
 struct AppParts {
   browser::BrowserState* browser = nullptr;
   store::Store* store = nullptr;
+  browser::TabPageHooks* page_hooks = nullptr;
   page::LiveDownloads* downloads = nullptr;
   permissions::PermissionContext* permissions = nullptr;
   mirravel_id::SignInServices* sign_in = nullptr;

@@ -52,8 +52,13 @@ class CommandCall {
   permissions::PermissionContext& permissions() const { return placed(parts_.permissions, "the site permissions"); }
   mirravel_id::SignInServices& sign_in() const { return placed(parts_.sign_in, "the sign-in services"); }
   RunStateHandle& previous_run() const { return placed(parts_.previous_run, "the previous run"); }
-  // The shell, the browser state and the store, as the windows-and-tabs work takes them.
-  browser::BrowserParts browser_parts() const { return {shell_, browser(), store()}; }
+  // The shell, the browser state, the store, the page hooks and the site permissions, as the
+  // windows-and-tabs work takes them.
+  browser::BrowserParts browser_parts() const {
+    return {shell_, browser(), store(), parts_.page_hooks, parts_.permissions};
+  }
+  // The shell, the browser state and the site permissions, as opening a window takes them.
+  browser::WindowParts window_parts() const { return {shell_, browser(), parts_.permissions}; }
   // The shell, the update policy and this run's update state, as checks and installs take them.
   update::UpdateParts update_parts() const {
     return {shell_, placed(parts_.update_policy, "the update policy"),

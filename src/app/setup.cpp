@@ -76,10 +76,11 @@ void log_start_up_facts() {
 // A start that restores the session does not wait for the chrome: the page process for the first tab
 // starts now, and the saved tabs open and load in "main" while the chrome loads (its ready report then
 // answers what this restore did).
-void prepare_first_tab(platform::Shell& shell, store::Store& store, browser::BrowserState& browser_state) {
-  if (!store::store_bui_complete(store) || store::store_startup(store) != store::StartupBehaviour::Restore) return;
-  shell.prepare_content_view(browser::content_storage_for_window(browser_state, "main"));
-  browser::begin_early_restore(shell, "main");
+void prepare_first_tab(const browser::BrowserParts& parts) {
+  if (!store::store_bui_complete(parts.store) || store::store_startup(parts.store) != store::StartupBehaviour::Restore)
+    return;
+  parts.shell.prepare_content_view(browser::content_storage_for_window(parts.state, "main"));
+  browser::begin_early_restore(parts, "main");
 }
 
 void start_daily_update_check(const update::UpdateParts& parts, store::Store& store) {
@@ -149,10 +150,12 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
                                                            browser::place_permission_tabs(shell, browser_state));
   // Every tab's view reports to the page hooks: placed before the first one is built; native menus
   // are shown only once the program is up.
-  shell.manage<browser::TabPageHooks>(
-      std::make_shared<page::PageHooks>(shell,
-                                        page::PageHookParts{browser_state, *store, parts.permissions, parts.sign_in}));
-  page::install_menu_event_handler(browser::BrowserParts{shell, browser_state, *store});
+  auto page_hooks = std::make_shared<page::PageHooks>(shell, page::PageHookParts{browser_state, *store,
+                                                                                 parts.permissions, parts.sign_in});
+  parts.page_hooks = page_hooks.get();
+  shell.manage<browser::TabPageHooks>(std::move(page_hooks));
+  const browser::BrowserParts browser_parts{shell, browser_state, *store, parts.page_hooks, parts.permissions};
+  page::install_menu_event_handler(browser_parts);
 
   log_start_up_facts();
   platform::Window* main_window = shell.window("main");
@@ -163,12 +166,12 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
     if (auto built = build_first_run_window(shell, *store); !built) return built;
   }
 
-  browser::register_main_window(shell, data_folder);
+  browser::register_main_window(browser_state, data_folder);
 
   start_daily_update_check(update::UpdateParts{shell, *parts.update_policy, *update_runtime}, *store);
   page::start_download_ticker(shell);
-  browser::attach_window_event_handler(shell, "main");
-  prepare_first_tab(shell, *store, browser_state);
+  browser::attach_window_event_handler(browser_parts.window_parts(), "main");
+  prepare_first_tab(browser_parts);
   return ok_status();
 }
 

@@ -62,7 +62,7 @@ Result<std::optional<BrowserTab>> reopen_tab(const BrowserParts& parts, std::str
   });
   if (!entry) return std::optional<BrowserTab>();
 
-  auto opened = open_tab(shell, window_label, entry->url);
+  auto opened = open_tab(parts, window_label, entry->url);
   if (!opened) {
     // Nothing was reopened, so nothing is forgotten: the entry returns to its place in the list.
     change_closed_tabs(store, [&](std::vector<store::ClosedTab>& items) {

@@ -19,11 +19,11 @@ int round_edge(double value) {
 }
 
 template <class Store>
-void set_layout_size(platform::Shell& shell, std::string_view window_label, double value, Store store) {
+void set_layout_size(platform::Shell& shell, BrowserState& state, std::string_view window_label, double value,
+                     Store store) {
   double size = sanitize_layout_size(value);
-  shell.state<BrowserState>().windows.with(
-      [&](std::vector<BrowserWindow>& windows) { store(window_record(windows, window_label), size); });
-  relayout_window(shell, window_label);
+  state.windows.with([&](std::vector<BrowserWindow>& windows) { store(window_record(windows, window_label), size); });
+  relayout_window(shell, state, window_label);
 }
 
 }  // namespace
@@ -71,10 +71,9 @@ void apply_content_bounds(platform::ContentView& view, const ContentBounds& boun
   view.set_bounds(content_rect(bounds));
 }
 
-void relayout_window(platform::Shell& shell, std::string_view window_label) {
+void relayout_window(platform::Shell& shell, BrowserState& state, std::string_view window_label) {
   platform::Window* window = shell.window(window_label);
   if (window == nullptr) return;
-  auto& state = shell.state<BrowserState>();
   ContentBounds bounds = content_bounds(*window, state, window_label);
   auto labels = state.windows.with([&](std::vector<BrowserWindow>& windows) {
     std::vector<std::string> tab_labels;
@@ -86,7 +85,7 @@ void relayout_window(platform::Shell& shell, std::string_view window_label) {
   }
 }
 
-Status set_chrome_height(platform::Shell& shell, std::string_view window_label, double height) {
+Status set_chrome_height(platform::Shell& shell, BrowserState& state, std::string_view window_label, double height) {
   // The chrome region lies inside its window: a taller one would reach the engine as a size it cannot lay out.
   if (platform::Window* window = shell.window(window_label); window != nullptr) {
     int inner = window->inner_size().height;
@@ -95,16 +94,19 @@ Status set_chrome_height(platform::Shell& shell, std::string_view window_label, 
                    std::to_string(inner) + ")");
     }
   }
-  set_layout_size(shell, window_label, height, [](BrowserWindow& record, double size) { record.chrome_height = size; });
+  set_layout_size(shell, state, window_label, height,
+                  [](BrowserWindow& record, double size) { record.chrome_height = size; });
   return ok_status();
 }
 
-void set_panel_width(platform::Shell& shell, std::string_view window_label, double width) {
-  set_layout_size(shell, window_label, width, [](BrowserWindow& record, double size) { record.panel_width = size; });
+void set_panel_width(platform::Shell& shell, BrowserState& state, std::string_view window_label, double width) {
+  set_layout_size(shell, state, window_label, width,
+                  [](BrowserWindow& record, double size) { record.panel_width = size; });
 }
 
-void set_find_height(platform::Shell& shell, std::string_view window_label, double height) {
-  set_layout_size(shell, window_label, height, [](BrowserWindow& record, double size) { record.find_height = size; });
+void set_find_height(platform::Shell& shell, BrowserState& state, std::string_view window_label, double height) {
+  set_layout_size(shell, state, window_label, height,
+                  [](BrowserWindow& record, double size) { record.find_height = size; });
 }
 
 }  // namespace qv::browser

@@ -60,12 +60,12 @@ ContentBounds content_bounds(const platform::Window& window, BrowserState& state
 void apply_content_bounds(platform::ContentView& view, const ContentBounds& bounds);
 
 // Places every tab web view of the window, hidden ones too; nothing when the window is gone. Main thread.
-void relayout_window(platform::Shell& shell, std::string_view window_label);
+void relayout_window(platform::Shell& shell, BrowserState& state, std::string_view window_label);
 
 // The layout commands: store the size the chrome reports for the window and lay it out again. Main thread.
 // A chrome height taller than the window's inner height is refused and changes nothing.
-Status set_chrome_height(platform::Shell& shell, std::string_view window_label, double height);
-void set_panel_width(platform::Shell& shell, std::string_view window_label, double width);
-void set_find_height(platform::Shell& shell, std::string_view window_label, double height);
+Status set_chrome_height(platform::Shell& shell, BrowserState& state, std::string_view window_label, double height);
+void set_panel_width(platform::Shell& shell, BrowserState& state, std::string_view window_label, double width);
+void set_find_height(platform::Shell& shell, BrowserState& state, std::string_view window_label, double height);
 
 }  // namespace qv::browser

@@ -81,7 +81,7 @@ Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const
   if (!applied.status) return applied.status;
 
   if (auto web = web_address_of(target)) {
-    auto built = build_tab_webview(shell, *window_label, *view_label, *web,
+    auto built = build_tab_webview(parts, *window_label, *view_label, *web,
                                    applied.active ? ViewShown::Shown : ViewShown::Hidden);
     if (!built) return error(built.error());
     // The tab may have been closed on another worker since its record changed, before this view was
@@ -98,7 +98,7 @@ Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const
       });
     }
     // A background tab's page stays hidden behind the active one.
-    if (applied.active) show_content_view(shell, *window_label, *view_label);
+    if (applied.active) show_content_view(shell, state, *window_label, *view_label);
   } else {
     close_content_view(shell, *view_label);
   }

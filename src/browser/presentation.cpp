@@ -47,12 +47,13 @@ PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_i
   return plan;
 }
 
-Status present_window_tabs(platform::Shell& shell, std::string_view tab_id) {
-  auto& state = shell.state<BrowserState>();
+Status present_window_tabs(const BrowserParts& parts, std::string_view tab_id) {
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error("unknown tab id");
 
-  auto& store = shell.state<store::Store>();
+  auto& store = parts.store;
   const bool memory_saver = store::store_memory_saver(store);
   const bool energy_saver = store::store_energy_saver(store);
   const std::uint64_t now = now_ms();
@@ -84,10 +85,10 @@ Status present_window_tabs(platform::Shell& shell, std::string_view tab_id) {
       if (!seen->window) return error("window unavailable");
       // A failed rebuild leaves the tab without a page; the window is still brought up to date.
       has_view =
-          build_tab_webview(shell, *window_label, *plan.active_label, *plan.active_address, ViewShown::Shown).ok();
+          build_tab_webview(parts, *window_label, *plan.active_label, *plan.active_address, ViewShown::Shown).ok();
     }
     if (has_view) {
-      show_content_view(shell, *window_label, *plan.active_label);
+      show_content_view(shell, state, *window_label, *plan.active_label);
       state.windows.with([&](std::vector<BrowserWindow>& windows) {
         for (auto& tab : window_record(windows, *window_label).tabs) {
           if (tab.label == *plan.active_label) tab.discarded = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 #include "util/result.h"
@@ -40,7 +41,7 @@ PresentationPlan plan_presentation(BrowserWindow& record, std::string_view tab_i
 // "unknown tab id" when no strip holds it (nothing changes); "window unavailable" when the web view
 // must be rebuilt and the window is gone (the hides and discards already made stay; nothing is emitted
 // or saved). A rebuild that fails otherwise is dropped: the window is still emitted and saved.
-Status present_window_tabs(platform::Shell& shell, std::string_view tab_id);
+Status present_window_tabs(const BrowserParts& parts, std::string_view tab_id);
 
 // Reorders the window's strip stably so that every pinned tab comes before every unpinned one.
 void sort_tabs_pinned_first(BrowserState& state, std::string_view window_label);

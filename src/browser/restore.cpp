@@ -32,8 +32,8 @@ std::optional<std::vector<RestorableTab>> take_staged_tabs(BrowserState& state, 
 
 // Restores "session.json": the first saved window into the calling window, every further one into a
 // new normal window that opens them when its chrome is ready. True when anything was restored.
-bool restore_saved_session(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<BrowserState>();
+bool restore_saved_session(const BrowserParts& parts, std::string_view window_label) {
+  auto& state = parts.state;
   auto text = read_profile_file(session_file_path(state));
   if (!text) return false;
   auto file = read_session_file(*text);
@@ -50,36 +50,36 @@ bool restore_saved_session(platform::Shell& shell, std::string_view window_label
   }
   if (windows.empty()) return false;
 
-  bool restored = restore_window_tabs(shell, window_label, windows.front());
+  bool restored = restore_window_tabs(parts, window_label, windows.front());
   for (std::size_t i = 1; i < windows.size(); ++i) {
     // Staged before the window exists, so its chrome can never report ready without finding them.
-    auto opened = open_browser_window(shell, OpenWindowRequest{.kind = WindowKind::Normal}, std::move(windows[i]));
+    auto opened =
+        open_browser_window(parts.window_parts(), OpenWindowRequest{.kind = WindowKind::Normal}, std::move(windows[i]));
     if (opened) restored = true;
   }
   return restored;
 }
 
 // The restore job's own steps: staged tabs, the saved session, the window's tabs, one new tab.
-StartState decide_start(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<BrowserState>();
+StartState decide_start(const BrowserParts& parts, std::string_view window_label) {
+  auto& state = parts.state;
   if (auto staged = take_staged_tabs(state, window_label)) {
-    restore_window_tabs(shell, window_label, *staged);
+    restore_window_tabs(parts, window_label, *staged);
     return StartState::Staged;
   }
 
   if (!state.restore_attempted.exchange(true) &&
-      store::store_startup(shell.state<store::Store>()) == store::StartupBehaviour::Restore &&
-      !state.restoring.exchange(true)) {
-    bool restored = restore_saved_session(shell, window_label);
+      store::store_startup(parts.store) == store::StartupBehaviour::Restore && !state.restoring.exchange(true)) {
+    bool restored = restore_saved_session(parts, window_label);
     state.restoring.store(false);
     if (restored) {
-      emit_tabs_changed(shell, state, window_label);
+      emit_tabs_changed(parts.shell, state, window_label);
       return StartState::Restored;
     }
   }
 
   if (!snapshot_window_tabs(state, window_label).empty()) return StartState::Existing;
-  (void)open_tab(shell, window_label, kNewTabAddress);
+  (void)open_tab(parts, window_label, kNewTabAddress);
   return StartState::Fresh;
 }
 
@@ -148,10 +148,10 @@ void apply_restored_tab(std::vector<BrowserTab>& strip, std::string_view tab_id,
   }
 }
 
-bool restore_window_tabs(platform::Shell& shell, std::string_view window_label,
+bool restore_window_tabs(const BrowserParts& parts, std::string_view window_label,
                          const std::vector<RestorableTab>& tabs) {
   if (tabs.empty()) return false;
-  auto& state = shell.state<BrowserState>();
+  auto& state = parts.state;
   std::size_t active_position = tabs.size() - 1;
   for (std::size_t i = 0; i < tabs.size(); ++i) {
     if (tabs[i].active) {
@@ -163,7 +163,7 @@ bool restore_window_tabs(platform::Shell& shell, std::string_view window_label,
   std::vector<std::string> opened_ids;
   std::vector<std::string> muted_ids;
   for (const auto& entry : tabs) {
-    auto opened = open_tab(shell, window_label, entry.url);
+    auto opened = open_tab(parts, window_label, entry.url);
     if (!opened) continue;
     state.windows.with([&](std::vector<BrowserWindow>& windows) {
       apply_restored_tab(window_record(windows, window_label).tabs, opened->id, entry);
@@ -174,19 +174,19 @@ bool restore_window_tabs(platform::Shell& shell, std::string_view window_label,
   if (opened_ids.empty()) return false;
 
   sort_tabs_pinned_first(state, window_label);
-  for (const auto& label : muted_ids) mute_content_view(shell, label, true);
+  for (const auto& label : muted_ids) mute_content_view(parts.shell, label, true);
   const std::string& active = active_position < opened_ids.size() ? opened_ids[active_position] : opened_ids.back();
-  (void)present_window_tabs(shell, active);
+  (void)present_window_tabs(parts, active);
   return true;
 }
 
-StartState run_restore_job(platform::Shell& shell, std::string_view window_label) {
-  if (auto early = take_early_restore(shell.state<BrowserState>(), window_label)) return answer_of(*early);
-  return decide_start(shell, window_label);
+StartState run_restore_job(const BrowserParts& parts, std::string_view window_label) {
+  if (auto early = take_early_restore(parts.state, window_label)) return answer_of(*early);
+  return decide_start(parts, window_label);
 }
 
-void begin_early_restore(platform::Shell& shell, std::string_view window_label) {
-  auto& state = shell.state<BrowserState>();
+void begin_early_restore(const BrowserParts& parts, std::string_view window_label) {
+  auto& state = parts.state;
   if (state.restore_attempted.load()) return;
   auto promise = std::make_shared<std::promise<StartState>>();
   bool begun = state.early_restore.with([&](std::optional<EarlyRestore>& early) {
@@ -197,32 +197,32 @@ void begin_early_restore(platform::Shell& shell, std::string_view window_label) 
   if (!begun) return;
   // The job owns the promise alone: a job dropped unrun breaks it, and the window's ready answers
   // "existing" instead of waiting.
-  shell.blocking_jobs().post([&shell, promise = std::move(promise), label = std::string(window_label)] {
-    promise->set_value(decide_start(shell, label));
+  parts.shell.blocking_jobs().post([parts, promise = std::move(promise), label = std::string(window_label)] {
+    promise->set_value(decide_start(parts, label));
   });
 }
 
-Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view window_label) {
+Result<StartState> browser_ui_ready(const BrowserParts& parts, std::string_view window_label) {
+  platform::Shell& shell = parts.shell;
   if (!window_exists(shell, window_label)) return error("window not found");
 
   StartState answer = StartState::Existing;
   if (shell.is_main_thread()) {
     // The main thread never waits for a pool; there the job runs in place, and a restore begun early
     // that is still running is left to finish.
-    if (!early_restore_running(shell.state<BrowserState>(), window_label))
-      answer = run_restore_job(shell, window_label);
+    if (!early_restore_running(parts.state, window_label)) answer = run_restore_job(parts, window_label);
   } else {
     auto promise = std::make_shared<std::promise<StartState>>();
     auto result = promise->get_future();
     shell.blocking_jobs().post(
-        [&shell, promise, label = std::string(window_label)] { promise->set_value(run_restore_job(shell, label)); });
+        [parts, promise, label = std::string(window_label)] { promise->set_value(run_restore_job(parts, label)); });
     try {
       answer = result.get();
     } catch (const std::future_error&) {
       answer = StartState::Existing;
     }
   }
-  emit_tabs_changed(shell, shell.state<BrowserState>(), window_label);
+  emit_tabs_changed(shell, parts.state, window_label);
   return answer;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "browser/session.h"
 #include "platform/shell.h"
@@ -28,23 +29,24 @@ void apply_restored_tab(std::vector<BrowserTab>& strip, std::string_view tab_id,
 // Opens the tabs in the window (an entry that cannot be opened is skipped), pinned ones first, mutes
 // those saved muted, and presents the saved active tab (the first marked active, else the last).
 // True when at least one tab was opened.
-bool restore_window_tabs(platform::Shell& shell, std::string_view window_label, const std::vector<RestorableTab>& tabs);
+bool restore_window_tabs(const BrowserParts& parts, std::string_view window_label,
+                         const std::vector<RestorableTab>& tabs);
 
 // The restore job for the window: staged tabs, else the saved session (only the first job of the
 // process that gets this far may restore it; further saved windows open as new windows with their tabs
 // staged), else the window's existing tabs, else one new tab. Runs on the blocking pool.
-StartState run_restore_job(platform::Shell& shell, std::string_view window_label);
+StartState run_restore_job(const BrowserParts& parts, std::string_view window_label);
 
 // Runs the restore job for the window at once, on the blocking pool, before its chrome reports that it
 // is ready, so the saved tabs load while the chrome starts; the window's browser_ui_ready then answers
 // what this job decided. At most one per process; a second call does nothing.
-void begin_early_restore(platform::Shell& shell, std::string_view window_label);
+void begin_early_restore(const BrowserParts& parts, std::string_view window_label);
 
 // "browser_ui_ready": runs the restore job for the calling window on the blocking pool and waits for
 // it ("existing" should it deliver no answer; a restore begun early for the window is waited for and
 // its answer taken instead, except on the main thread, which never waits: there a job still running
 // answers "existing"), then emits "tabs-changed" for the window whatever the
 // answer. Fails with "window not found" when the calling window has gone.
-Result<StartState> browser_ui_ready(platform::Shell& shell, std::string_view window_label);
+Result<StartState> browser_ui_ready(const BrowserParts& parts, std::string_view window_label);
 
 }  // namespace qv::browser

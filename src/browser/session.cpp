@@ -182,8 +182,6 @@ void save_session(BrowserState& state) {
       });
 }
 
-void save_session(platform::Shell& shell) { save_session(shell.state<BrowserState>()); }
-
 void flush_session_saves(BrowserState& state) { state.session_saves.flush(); }
 
 }  // namespace qv::browser

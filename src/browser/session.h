@@ -63,7 +63,6 @@ std::filesystem::path session_file_path(BrowserState& state);
 // so an older copy never replaces a newer one; flush_session_saves waits for it. A file there that does
 // not read as a session is kept aside before the first write.
 void save_session(BrowserState& state);
-void save_session(platform::Shell& shell);
 // Waits until every session save handed over so far is on disk.
 void flush_session_saves(BrowserState& state);
 

@@ -59,7 +59,6 @@ Status close_each(const BrowserParts& parts, const std::vector<std::string>& ids
 
 Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window_label, std::optional<std::string> url,
                               std::optional<std::uint64_t> predecessor_visit) {
-  platform::Shell& shell = parts.shell;
   auto& state = parts.state;
   bool refuses_tabs = state.window_manager.with([&](const WindowManager& manager) {
     const RegisteredWindow* window = manager.find_window(window_label);
@@ -67,7 +66,7 @@ Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window
   });
   if (refuses_tabs) return error("this window does not take new tabs");
 
-  auto tab = open_tab(shell, window_label, url ? *url : std::string(kNewTabAddress));
+  auto tab = open_tab(parts, window_label, url ? *url : std::string(kNewTabAddress));
   if (!tab) return tab;
   if (predecessor_visit) {
     state.windows.with([&](std::vector<BrowserWindow>& windows) {
@@ -80,15 +79,13 @@ Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window
   return tab;
 }
 
-Status activate_tab(const BrowserParts& parts, std::string_view tab_id) {
-  return present_window_tabs(parts.shell, tab_id);
-}
+Status activate_tab(const BrowserParts& parts, std::string_view tab_id) { return present_window_tabs(parts, tab_id); }
 
 Status focus_tab(const BrowserParts& parts, std::string_view tab_id) {
   platform::Shell& shell = parts.shell;
   auto window_label = window_of_tab(parts.state, tab_id);
   if (!window_label) return error(window_label.error());
-  if (auto presented = present_window_tabs(shell, tab_id); !presented) return presented;
+  if (auto presented = present_window_tabs(parts, tab_id); !presented) return presented;
   run_on_main_and_wait(shell, [&shell, label = *window_label] {
     // Showing presents the window: it comes back from minimised, to the front, with the focus.
     if (platform::Window* window = shell.window(label)) (void)window->show();
@@ -129,30 +126,29 @@ Status close_tabs(const BrowserParts& parts, std::string_view tab_id) {
 
   record_closed_tab(parts, *window_label, removed->tab, removed->index);
   close_content_view(shell, removed->tab.label);
-  permissions::deny_pending_permissions(shell, removed->tab.label);
+  permissions::deny_pending_permissions(shell, parts.permissions, removed->tab.label);
   state.page_sources.with([&](auto& sources) { sources.erase(removed->tab.id); });
 
   auto remaining = tab_ids(state, *window_label, [](const auto&, std::size_t) { return true; });
   if (remaining.empty()) {
-    auto opened = open_tab(shell, *window_label, kNewTabAddress);
+    auto opened = open_tab(parts, *window_label, kNewTabAddress);
     if (!opened) return error(opened.error());
     return ok_status();
   }
-  if (removed->was_active) return present_window_tabs(shell, remaining.back());
+  if (removed->was_active) return present_window_tabs(parts, remaining.back());
   emit_tabs_changed(shell, state, *window_label);
   save_session(state);
   return ok_status();
 }
 
 Status close_tabs_except(const BrowserParts& parts, std::string_view tab_id) {
-  platform::Shell& shell = parts.shell;
   auto& state = parts.state;
   auto window_label = window_of_tab(state, tab_id);
   if (!window_label) return error(window_label.error());
   auto others = tab_ids(state, *window_label,
                         [&](const std::vector<BrowserTab>& tabs, std::size_t i) { return tabs[i].id != tab_id; });
   if (auto closed = close_each(parts, others); !closed) return closed;
-  return present_window_tabs(shell, tab_id);
+  return present_window_tabs(parts, tab_id);
 }
 
 Status close_tabs_right_of(const BrowserParts& parts, std::string_view tab_id) {
@@ -187,7 +183,7 @@ Result<BrowserTab> clone_tab(const BrowserParts& parts, std::string_view tab_id)
   });
   if (!source) return error("unknown tab id");
 
-  auto copy = open_tab(shell, *window_label, source->url);
+  auto copy = open_tab(parts, *window_label, source->url);
   if (!copy) return copy;
   copy->pinned = source->pinned;
   copy->muted = source->muted;

@@ -40,10 +40,10 @@ std::optional<LeavingTab> take_tab(BrowserState& state, std::string_view window_
 }
 
 // The tab has left: its web view closes. It is not recorded as recently closed.
-void let_go(platform::Shell& shell, const LeavingTab& leaving) {
-  close_content_view(shell, leaving.tab.label);
+void let_go(const BrowserParts& parts, const LeavingTab& leaving) {
+  close_content_view(parts.shell, leaving.tab.label);
   // Requests waiting for an answer belonged to the page that is gone.
-  permissions::deny_pending_permissions(shell, leaving.tab.label);
+  permissions::deny_pending_permissions(parts.shell, parts.permissions, leaving.tab.label);
 }
 
 // The move is done: what only the old identifier could reach goes with it.
@@ -64,12 +64,12 @@ Result<std::optional<std::string>> settle_source(const BrowserParts& parts, std:
     return tabs.back().id;
   });
   if (!last) {
-    auto opened = open_tab(shell, window_label, kNewTabAddress);
+    auto opened = open_tab(parts, window_label, kNewTabAddress);
     if (!opened) return error(opened.error());
     return std::optional<std::string>(opened->id);
   }
   if (lost_active) {
-    if (auto presented = present_window_tabs(shell, *last); !presented) return error(presented.error());
+    if (auto presented = present_window_tabs(parts, *last); !presented) return error(presented.error());
     return std::optional<std::string>();
   }
   emit_tabs_changed(shell, state, window_label);
@@ -96,7 +96,7 @@ void put_back(const BrowserParts& parts, std::string_view window_label, LeavingT
     tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(place), std::move(leaving.tab));
   });
   sort_tabs_pinned_first(state, window_label);
-  if (leaving.was_active && present_window_tabs(shell, id).ok()) return;
+  if (leaving.was_active && present_window_tabs(parts, id).ok()) return;
   emit_tabs_changed(shell, state, window_label);
   save_session(state);
 }
@@ -113,7 +113,7 @@ struct LiftedTab {
 Result<LiftedTab> lift_tab(const BrowserParts& parts, std::string_view source_label, std::string_view tab_id) {
   auto leaving = take_tab(parts.state, source_label, tab_id);
   if (!leaving) return error("unknown tab id");
-  let_go(parts.shell, *leaving);
+  let_go(parts, *leaving);
   auto settled = settle_source(parts, source_label, leaving->was_active);
   if (!settled) {
     put_back(parts, source_label, std::move(*leaving));
@@ -192,7 +192,7 @@ Status transfer_tab(const BrowserParts& parts, std::string_view tab_id, std::str
   auto& leaving = lifted->leaving;
   const auto& settled = lifted->stand_in;
 
-  auto arrived = open_tab(shell, target_label, leaving.tab.url);
+  auto arrived = open_tab(parts, target_label, leaving.tab.url);
   if (!arrived) {
     put_back(parts, *source_label, std::move(leaving), settled);
     return error(arrived.error());
@@ -212,7 +212,6 @@ Status transfer_tab(const BrowserParts& parts, std::string_view tab_id, std::str
 
 Result<std::string> detach_tab(const BrowserParts& parts, std::string_view tab_id,
                                std::optional<platform::ScreenPoint> corner) {
-  platform::Shell& shell = parts.shell;
   auto& state = parts.state;
   auto source_label = window_of_tab(state, tab_id);
   if (!source_label) return error(source_label.error());
@@ -235,7 +234,7 @@ Result<std::string> detach_tab(const BrowserParts& parts, std::string_view tab_i
   staged.active = true;
   staged.pinned = leaving.tab.pinned;
   staged.muted = leaving.tab.muted;
-  auto opened = open_browser_window(shell, *request, {std::move(staged)});
+  auto opened = open_browser_window(parts.window_parts(), *request, {std::move(staged)});
   if (!opened) {
     put_back(parts, *source_label, std::move(leaving), settled);
     return error(opened.error());

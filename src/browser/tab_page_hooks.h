@@ -1,6 +1,6 @@
 // What the page layer gives every tab's content web view: the listener its engine events go to and the
-// scripts its documents get. That layer sits above this one, so it places its hooks as managed state
-// under this type when the application starts, and the tab code builds every view with them.
+// scripts its documents get. That layer sits above this one: its hooks are made when the application
+// starts and handed to the tab code (BrowserParts), which builds every view with them.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "browser/tab_page_hooks.h"
 #include "browser/tab_view.h"
 #include "store/settings.h"
+#include "util/log.h"
 #include "util/time.h"
 
 namespace qv::browser {
@@ -57,7 +58,7 @@ void give_back_active_tab(platform::Shell& shell, BrowserState& state, std::stri
     }
     return false;
   });
-  if (restored && previous->label) show_content_view(shell, window_label, *previous->label);
+  if (restored && previous->label) show_content_view(shell, state, window_label, *previous->label);
 }
 
 struct ViewSettings {
@@ -67,8 +68,8 @@ struct ViewSettings {
   bool muted = false;
 };
 
-ViewSettings view_settings(platform::Shell& shell, std::string_view window_label, std::string_view view_label) {
-  auto& state = shell.state<BrowserState>();
+ViewSettings view_settings(const BrowserParts& parts, std::string_view window_label, std::string_view view_label) {
+  auto& state = parts.state;
   ViewSettings settings;
   settings.storage = content_storage_for_window(state, window_label);
   settings.private_window = window_is_private(state, window_label);
@@ -84,7 +85,7 @@ ViewSettings view_settings(platform::Shell& shell, std::string_view window_label
     }
     return found;
   });
-  settings.zoom = from_record.zoom != 1.0 ? from_record.zoom : store::store_default_zoom(shell.state<store::Store>());
+  settings.zoom = from_record.zoom != 1.0 ? from_record.zoom : store::store_default_zoom(parts.store);
   settings.muted = from_record.muted;
   return settings;
 }
@@ -118,26 +119,28 @@ void hide_content_view(platform::Shell& shell, std::string_view view_label) {
   });
 }
 
-void show_content_view(platform::Shell& shell, std::string_view window_label, std::string_view view_label) {
-  run_on_main_and_wait(shell, [&shell, window_label = std::string(window_label), label = std::string(view_label)] {
-    platform::ContentView* view = shell.content_view(label);
-    if (view == nullptr) return false;
-    // Only the window's active tab is shown (a tab's view label is its identifier). Operations on
-    // workers interleave: a show planned before another tab took the active place is dropped.
-    bool active = shell.state<BrowserState>().windows.with([&](std::vector<BrowserWindow>& windows) {
-      for (const auto& record : windows) {
-        if (record.label == window_label) return record.active_tab == label;
-      }
-      return false;
-    });
-    if (!active) return false;
-    if (platform::Window* window = shell.window(window_label)) {
-      apply_content_bounds(*view, content_bounds(*window, shell.state<BrowserState>(), window_label));
-    }
-    view->set_visible(true);
-    view->focus();
-    return true;
-  });
+void show_content_view(platform::Shell& shell, BrowserState& state, std::string_view window_label,
+                       std::string_view view_label) {
+  run_on_main_and_wait(shell,
+                       [&shell, &state, window_label = std::string(window_label), label = std::string(view_label)] {
+                         platform::ContentView* view = shell.content_view(label);
+                         if (view == nullptr) return false;
+                         // Only the window's active tab is shown (a tab's view label is its identifier). Operations on
+                         // workers interleave: a show planned before another tab took the active place is dropped.
+                         bool active = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+                           for (const auto& record : windows) {
+                             if (record.label == window_label) return record.active_tab == label;
+                           }
+                           return false;
+                         });
+                         if (!active) return false;
+                         if (platform::Window* window = shell.window(window_label)) {
+                           apply_content_bounds(*view, content_bounds(*window, state, window_label));
+                         }
+                         view->set_visible(true);
+                         view->focus();
+                         return true;
+                       });
 }
 
 void close_content_view(platform::Shell& shell, std::string_view view_label) {
@@ -154,9 +157,11 @@ void mute_content_view(platform::Shell& shell, std::string_view view_label, bool
   });
 }
 
-Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view window_label, std::string_view view_label,
-                                    const url::Url& address, ViewShown shown) {
-  ViewSettings settings = view_settings(shell, window_label, view_label);
+Result<ViewBuild> build_tab_webview(const BrowserParts& parts, std::string_view window_label,
+                                    std::string_view view_label, const url::Url& address, ViewShown shown) {
+  if (parts.page_hooks == nullptr) fatal("a tab's web view was to be built, but no page hooks are placed");
+  platform::Shell& shell = parts.shell;
+  ViewSettings settings = view_settings(parts, window_label, view_label);
 
   platform::ContentViewConfig config;
   config.label = std::string(view_label);
@@ -166,40 +171,42 @@ Result<ViewBuild> build_tab_webview(platform::Shell& shell, std::string_view win
   config.muted = settings.muted;
   config.private_window = settings.private_window;
   config.url = address.href();
-  auto& page_hooks = shell.state<TabPageHooks>();
+  TabPageHooks& page_hooks = *parts.page_hooks;
   config.frame_scripts = page_hooks.frame_scripts(settings.private_window);
   config.page_scripts = page_hooks.page_scripts(settings.private_window);
   config.page_world_scripts = page_hooks.page_world_scripts(settings.private_window);
   config.frame_style_sheets = page_hooks.frame_style_sheets();
 
-  auto built = run_on_main_and_wait(shell, [&shell, &page_hooks, config, shown]() -> Result<ViewBuild> {
-    if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
-    platform::Window* window = shell.window(config.window_label);
-    if (window == nullptr) return error("window unavailable");
-    ContentBounds bounds = content_bounds(*window, shell.state<BrowserState>(), config.window_label);
-    auto created = shell.create_content_view(config, page_hooks);
-    if (!created) return error(created.error());
-    apply_content_bounds(**created, bounds);
-    // The engine draws nothing, for good, in a view first shown after its page started loading
-    // hidden; shown in this step, the view is on screen before the window lays it out and its load
-    // starts.
-    if (shown == ViewShown::Shown) (*created)->set_visible(true);
-    return ViewBuild::Built;
-  });
+  auto built =
+      run_on_main_and_wait(shell, [&shell, &state = parts.state, &page_hooks, config, shown]() -> Result<ViewBuild> {
+        if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
+        platform::Window* window = shell.window(config.window_label);
+        if (window == nullptr) return error("window unavailable");
+        ContentBounds bounds = content_bounds(*window, state, config.window_label);
+        auto created = shell.create_content_view(config, page_hooks);
+        if (!created) return error(created.error());
+        apply_content_bounds(**created, bounds);
+        // The engine draws nothing, for good, in a view first shown after its page started loading
+        // hidden; shown in this step, the view is on screen before the window lays it out and its load
+        // starts.
+        if (shown == ViewShown::Shown) (*created)->set_visible(true);
+        return ViewBuild::Built;
+      });
   if (!built) return error("window unavailable");
   return std::move(*built);
 }
 
-Result<BrowserTab> open_tab(platform::Shell& shell, std::string_view window_label, std::string_view address) {
-  return open_tab_then(shell, window_label, address, nullptr);
+Result<BrowserTab> open_tab(const BrowserParts& parts, std::string_view window_label, std::string_view address) {
+  return open_tab_then(parts, window_label, address, nullptr);
 }
 
-Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window_label, std::string_view address,
+Result<BrowserTab> open_tab_then(const BrowserParts& parts, std::string_view window_label, std::string_view address,
                                  const std::function<void(const BrowserTab&)>& before_announcing) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   if (auto too_long = address_length_error(address)) return error(*too_long);
   ParsedAddress parsed = parse_address(address);
-  auto target = resolve_address(parsed, store::store_search_engine(shell.state<store::Store>()));
+  auto target = resolve_address(parsed, store::store_search_engine(parts.store));
   if (!target) return error("empty address");
   if (!window_exists(shell, window_label)) return error("window unavailable");
 
@@ -210,12 +217,12 @@ Result<BrowserTab> open_tab_then(platform::Shell& shell, std::string_view window
 
   bool has_view = false;
   if (auto web = web_address_of(*target)) {
-    auto built = build_tab_webview(shell, window_label, id, *web, ViewShown::Shown);
+    auto built = build_tab_webview(parts, window_label, id, *web, ViewShown::Shown);
     if (!built) {
       give_back_active_tab(shell, state, window_label, id, previous);
       return error(built.error());
     }
-    show_content_view(shell, window_label, id);
+    show_content_view(shell, state, window_label, id);
     has_view = true;
   }
 

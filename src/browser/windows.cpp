@@ -37,16 +37,17 @@ ProfileId register_main_window(BrowserState& state, const MainWindowFolders& fol
   });
 }
 
-void register_main_window(platform::Shell& shell, const std::filesystem::path& data_folder) {
-  register_main_window(shell.state<BrowserState>(), MainWindowFolders{data_folder, default_cache_root(data_folder)});
+void register_main_window(BrowserState& state, const std::filesystem::path& data_folder) {
+  register_main_window(state, MainWindowFolders{data_folder, default_cache_root(data_folder)});
   // The line names the kind and the session's name, as it always has.
   log_line("[WINDOW] main window registered: kind=" + std::string(window_kind_name(WindowKind::Main)) +
            " profile=" + std::string(kDefaultSession));
 }
 
-Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindowRequest& request,
+Result<std::string> open_browser_window(const WindowParts& parts, const OpenWindowRequest& request,
                                         std::vector<RestorableTab> tabs) {
-  auto& state = shell.state<BrowserState>();
+  platform::Shell& shell = parts.shell;
+  auto& state = parts.state;
   struct Numbered {
     ProfileId profile;
     std::uint64_t number;
@@ -78,12 +79,12 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
 
   RegisteredWindow registration{request.session,  numbered->profile,      label,       request.opener,
                                 numbered->number, request.minimal_chrome, request.kind};
-  auto opened = run_on_main_and_wait(shell, [&shell, &state, config, registration]() -> Result<std::string> {
+  auto opened = run_on_main_and_wait(shell, [&parts, &shell, &state, config, registration]() -> Result<std::string> {
     auto created = shell.create_window(config);
     if (!created) return error(created.error());
     // Registered before this main-thread step ends, so no call from the new chrome finds it unknown.
     state.window_manager.with([&](WindowManager& manager) { manager.registered.push_back(registration); });
-    attach_window_event_handler(shell, config.label);
+    attach_window_event_handler(parts, config.label);
     (*created)->focus();
     return config.label;
   });
@@ -91,12 +92,12 @@ Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindow
   return *opened;
 }
 
-Result<std::string> create_window(platform::Shell& shell) {
-  return open_browser_window(shell, OpenWindowRequest{.kind = WindowKind::Normal});
+Result<std::string> create_window(const WindowParts& parts) {
+  return open_browser_window(parts, OpenWindowRequest{.kind = WindowKind::Normal});
 }
 
-Result<std::string> create_private_window(platform::Shell& shell) {
-  return open_browser_window(shell, OpenWindowRequest{.kind = WindowKind::Incognito});
+Result<std::string> create_private_window(const WindowParts& parts) {
+  return open_browser_window(parts, OpenWindowRequest{.kind = WindowKind::Incognito});
 }
 
 Json window_info(BrowserState& state, std::string_view window_label) {
@@ -136,8 +137,8 @@ double next_zoom(double current, ZoomDirection direction) {
   return std::round(zoom * 100.0) / 100.0;
 }
 
-double zoom_window(platform::Shell& shell, std::string_view window_label, ZoomDirection direction) {
-  auto& state = shell.state<BrowserState>();
+double zoom_window(platform::Shell& shell, BrowserState& state, std::string_view window_label,
+                   ZoomDirection direction) {
   double zoom = state.windows.with([&](std::vector<BrowserWindow>& windows) {
     auto& record = window_record(windows, window_label);
     record.zoom = next_zoom(record.zoom, direction);
@@ -166,25 +167,26 @@ double get_zoom(BrowserState& state, std::string_view window_label) {
       [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).zoom; });
 }
 
-void attach_window_event_handler(platform::Shell& shell, std::string_view window_label) {
-  platform::Window* window = shell.window(window_label);
+void attach_window_event_handler(const WindowParts& parts, std::string_view window_label) {
+  platform::Window* window = parts.shell.window(window_label);
   if (window == nullptr) return;
-  window->add_event_listener([&shell, label = std::string(window_label)](const platform::WindowEvent& event) {
-    on_window_event(shell, label, event);
+  window->add_event_listener([parts, label = std::string(window_label)](const platform::WindowEvent& event) {
+    on_window_event(parts, label, event);
   });
 }
 
-void on_window_event(platform::Shell& shell, std::string_view window_label, const platform::WindowEvent& event) {
+void on_window_event(const WindowParts& parts, std::string_view window_label, const platform::WindowEvent& event) {
+  platform::Shell& shell = parts.shell;
   switch (event.kind) {
-    case platform::WindowEventKind::Resized: relayout_window(shell, window_label); return;
+    case platform::WindowEventKind::Resized: relayout_window(shell, parts.state, window_label); return;
     case platform::WindowEventKind::Destroyed: {
       // The shell keeps tab web views apart from their window; left alone they would live on (with
       // their web processes, and their sound) after the window has gone.
-      for (const auto& label : forget_window(shell.state<BrowserState>(), window_label)) {
+      for (const auto& label : forget_window(parts.state, window_label)) {
         shell.destroy_content_view(label);
-        permissions::deny_pending_permissions(shell, label);
+        permissions::deny_pending_permissions(shell, parts.permissions, label);
       }
-      save_session(shell);
+      save_session(parts.state);
       return;
     }
     case platform::WindowEventKind::Focused:

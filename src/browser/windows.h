@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/browser_parts.h"
 #include "browser/browser_state.h"
 #include "platform/shell.h"
 #include "platform/window.h"
@@ -35,7 +36,7 @@ std::filesystem::path default_cache_root(const std::filesystem::path& data_folde
 // past it. Answers the registered profile of "main".
 ProfileId register_main_window(BrowserState& state, const MainWindowFolders& folders);
 // The same for the program, then the line "[WINDOW] main window registered: kind=Main profile=default".
-void register_main_window(platform::Shell& shell, const std::filesystem::path& data_folder);
+void register_main_window(BrowserState& state, const std::filesystem::path& data_folder);
 
 struct OpenWindowRequest {
   SessionId session = SessionId(kDefaultSession);
@@ -56,12 +57,12 @@ struct OpenWindowRequest {
 // chrome can never call before the window is known, and focuses it. Answers the label, or the window
 // manager's failure, "no window configured", or the shell's creation error; the number, a profile made
 // for it and the staged tabs stay when a later step fails. Any thread.
-Result<std::string> open_browser_window(platform::Shell& shell, const OpenWindowRequest& request,
+Result<std::string> open_browser_window(const WindowParts& parts, const OpenWindowRequest& request,
                                         std::vector<RestorableTab> tabs = {});
 
 // The commands: a new empty normal or private window of the session "default"; answer its label.
-Result<std::string> create_window(platform::Shell& shell);
-Result<std::string> create_private_window(platform::Shell& shell);
+Result<std::string> create_window(const WindowParts& parts);
+Result<std::string> create_private_window(const WindowParts& parts);
 
 // {"kind","chrome","isPrivate","platform":"linux"} for the window; a label the manager does not know
 // answers kind "normal", chrome "full", isPrivate false.
@@ -77,14 +78,14 @@ double next_zoom(double current, ZoomDirection direction);
 
 // Changes the window's zoom and applies it to every tab web view of the window (on the main thread,
 // without waiting; failures are ignored). Answers the new factor. Any thread.
-double zoom_window(platform::Shell& shell, std::string_view window_label, ZoomDirection direction);
+double zoom_window(platform::Shell& shell, BrowserState& state, std::string_view window_label, ZoomDirection direction);
 // The window's zoom factor (1.0 for a window that never zoomed).
 double get_zoom(BrowserState& state, std::string_view window_label);
 
 // Hands the window's native events to on_window_event for the life of the window. Main thread.
-void attach_window_event_handler(platform::Shell& shell, std::string_view window_label);
+void attach_window_event_handler(const WindowParts& parts, std::string_view window_label);
 // A resize lays the window's web views out again; destruction forgets the window, releases the web
 // views of its tabs and saves the session. Main thread.
-void on_window_event(platform::Shell& shell, std::string_view window_label, const platform::WindowEvent& event);
+void on_window_event(const WindowParts& parts, std::string_view window_label, const platform::WindowEvent& event);
 
 }  // namespace qv::browser

@@ -28,9 +28,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kShortcut
 
 constexpr std::string_view kTabItemPrefix = "ctx-tab-";
 
-void open_tab_from_menu(platform::Shell& shell, std::string window_label, std::string address) {
-  shell.workers().post([&shell, window_label = std::move(window_label), address = std::move(address)] {
-    if (auto opened = browser::open_tab(shell, window_label, address); !opened) {
+void open_tab_from_menu(const browser::BrowserParts& parts, std::string window_label, std::string address) {
+  parts.shell.workers().post([parts, window_label = std::move(window_label), address = std::move(address)] {
+    if (auto opened = browser::open_tab(parts, window_label, address); !opened) {
       log_line("quorvane: could not open a tab: " + opened.error());
     }
   });
@@ -65,29 +65,27 @@ void open_link_window(const browser::BrowserParts& parts, const browser::PageCon
   browser::RestorableTab tab;
   tab.url = std::move(link);
   tab.active = true;
-  shell.workers().post([&shell, request = std::move(*request), tab = std::move(tab)] {
-    if (auto opened = browser::open_browser_window(shell, request, {tab}); !opened) {
+  shell.workers().post([windows = parts.window_parts(), request = std::move(*request), tab = std::move(tab)] {
+    if (auto opened = browser::open_browser_window(windows, request, {tab}); !opened) {
       log_line("quorvane: could not open a window for a link: " + opened.error());
     }
   });
 }
 
 void search_selection(const browser::BrowserParts& parts, const browser::PageContextRequest& context) {
-  platform::Shell& shell = parts.shell;
   auto engine = store::store_search_engine(parts.store);
   auto address = browser::search_url(*context.text, engine);
   if (!address) return;
-  open_tab_from_menu(shell, context.window_label, address->href());
+  open_tab_from_menu(parts, context.window_label, address->href());
 }
 
 void open_selection(const browser::BrowserParts& parts, const browser::PageContextRequest& context) {
-  platform::Shell& shell = parts.shell;
   auto engine = store::store_search_engine(parts.store);
   auto target = browser::resolve_address(browser::parse_address(*context.text), engine);
   if (!target) return;
   auto address = browser::web_address_of(*target);
   if (!address) return;
-  open_tab_from_menu(shell, context.window_label, address->href());
+  open_tab_from_menu(parts, context.window_label, address->href());
 }
 
 }  // namespace
@@ -126,7 +124,7 @@ void on_menu_event(const browser::BrowserParts& parts, const std::string& window
   } else if (id == "ctx-open-selection") {
     if (context.text) open_selection(parts, context);
   } else if (id == "ctx-open-link-tab") {
-    if (context.link) open_tab_from_menu(shell, context.window_label, *context.link);
+    if (context.link) open_tab_from_menu(parts, context.window_label, *context.link);
   } else if (id == "ctx-open-link-window") {
     if (context.link) open_link_window(parts, context, *context.link);
   }

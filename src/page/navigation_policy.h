@@ -22,11 +22,14 @@ struct TabHookContext {
   mirravel_id::SignInServices* sign_in;  // the sign-in callback's services
   std::string window_label;
   std::string tab_label;
+  browser::TabPageHooks* page_hooks = nullptr;            // the hooks a tab's web view is built with
+  permissions::PermissionContext* permissions = nullptr;  // none: no site permissions are placed
 };
 
 // The context's pieces as the windows-and-tabs work takes them.
 inline browser::BrowserParts parts_of(const TabHookContext& context) {
-  return browser::BrowserParts{*context.shell, *context.browser, *context.store};
+  return browser::BrowserParts{*context.shell, *context.browser, *context.store, context.page_hooks,
+                               context.permissions};
 }
 
 // True lets the navigation proceed. Answers at once: everything it hands on runs as a task.

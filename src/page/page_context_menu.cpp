@@ -78,22 +78,21 @@ std::vector<platform::MenuItem> page_menu_items(const browser::PageContextReques
   return items;
 }
 
-Status popup_context_menu(platform::Shell& shell, const browser::PageContextRequest& request,
-                          std::vector<platform::MenuItem> items) {
-  auto shown = browser::run_on_main_and_wait(shell, [&shell, request, items = std::move(items)]() -> Status {
+Status popup_context_menu(platform::Shell& shell, browser::BrowserState& state,
+                          const browser::PageContextRequest& request, std::vector<platform::MenuItem> items) {
+  auto shown = browser::run_on_main_and_wait(shell, [&shell, &state, request, items = std::move(items)]() -> Status {
     platform::Window* window = shell.window(request.window_label);
     if (window == nullptr) return error("no window labelled `" + request.window_label + "`");
-    shell.state<browser::BrowserState>().menu_context.with(
-        [&](auto& contexts) { contexts.insert_or_assign(request.window_label, request); });
+    state.menu_context.with([&](auto& contexts) { contexts.insert_or_assign(request.window_label, request); });
     return window->popup_menu(items);
   });
   if (!shown) return error("the program is closing");
   return *shown;
 }
 
-void show_page_context_menu(platform::Shell& shell, browser::PageContextRequest request) {
+void show_page_context_menu(platform::Shell& shell, browser::BrowserState& state, browser::PageContextRequest request) {
   auto items = page_menu_items(request);
-  if (auto shown = popup_context_menu(shell, request, std::move(items)); !shown) {
+  if (auto shown = popup_context_menu(shell, state, request, std::move(items)); !shown) {
     log_line("quorvane: could not show a context menu: " + shown.error());
   }
 }

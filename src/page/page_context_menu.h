@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/browser_state.h"
 #include "browser/records.h"
 #include "platform/shell.h"
 #include "platform/window.h"
@@ -30,11 +31,11 @@ std::vector<platform::MenuItem> page_menu_items(const browser::PageContextReques
 // context, in one main-thread step, so a choice always meets the context of the menu on screen.
 // "no window labelled `{}`" (context unchanged) or the shell's popup failure (context recorded).
 // Any thread; waits for the main thread.
-Status popup_context_menu(platform::Shell& shell, const browser::PageContextRequest& request,
-                          std::vector<platform::MenuItem> items);
+Status popup_context_menu(platform::Shell& shell, browser::BrowserState& state,
+                          const browser::PageContextRequest& request, std::vector<platform::MenuItem> items);
 
 // Builds the page menu for `request` and pops it up over the request's window. Call from a worker;
 // failures go to the standard error.
-void show_page_context_menu(platform::Shell& shell, browser::PageContextRequest request);
+void show_page_context_menu(platform::Shell& shell, browser::BrowserState& state, browser::PageContextRequest request);
 
 }  // namespace qv::page

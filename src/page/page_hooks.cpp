@@ -31,9 +31,10 @@ std::optional<std::string> PageHooks::window_holding(const std::string& tab_labe
   return *found;
 }
 
-TabHookContext PageHooks::context_of(const std::string& view_label) const {
+TabHookContext PageHooks::context_of(const std::string& view_label) {
   return TabHookContext{
-      &shell_, &parts_.browser, &parts_.store, parts_.sign_in, window_holding(view_label).value_or(""), view_label};
+      &shell_, &parts_.browser,   &parts_.store, parts_.sign_in, window_holding(view_label).value_or(""), view_label,
+      this,    parts_.permissions};
 }
 
 permissions::PermissionContext& PageHooks::permissions() const {
@@ -60,7 +61,7 @@ void PageHooks::page_load_started(const std::string& window_label, const std::st
       })) {
     emit_tabs_changed_for_tab(browser_parts(), tab_label);
   }
-  permissions::deny_pending_permissions(shell_, tab_label);
+  permissions::deny_pending_permissions(shell_, parts_.permissions, tab_label);
 }
 
 void PageHooks::page_load_finished(const std::string& window_label, const std::string& tab_label,
@@ -238,8 +239,9 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
     }
     used->second = request.gesture;
   }
-  on_new_window(TabHookContext{&shell_, &parts_.browser, &parts_.store, parts_.sign_in, *window_label, view_label},
-                request);
+  TabHookContext context = context_of(view_label);
+  context.window_label = *window_label;
+  on_new_window(context, request);
 }
 
 void PageHooks::on_navigation_became_download(const std::string& view_label, const std::string& url) {

@@ -130,14 +130,13 @@ std::optional<std::string> active_tab_url(browser::BrowserState& state, std::str
 }
 
 Result<Json> view_source(const browser::BrowserParts& parts, std::string_view window_label) {
-  platform::Shell& shell = parts.shell;
   auto& state = parts.state;
   std::string from = active_tab_url(state, window_label).value_or("");
   auto document = capture_page_source(parts, window_label);
   if (!document) return error(document.error());
   browser::ViewSourceEntry entry{std::move(*document), std::move(from)};
   std::string address = std::string(browser::kInternalScheme) + "//viewsource";
-  auto opened = browser::open_tab_then(shell, window_label, address, [&](const browser::BrowserTab& tab) {
+  auto opened = browser::open_tab_then(parts, window_label, address, [&](const browser::BrowserTab& tab) {
     state.page_sources.with([&](auto& sources) { sources.insert_or_assign(tab.id, std::move(entry)); });
   });
   if (!opened) return error(opened.error());

@@ -65,7 +65,7 @@ Status open_popup_window(const PopupRequest& request, platform::Size size) {
   browser::RestorableTab tab;
   tab.url = request.url;
   tab.active = true;
-  auto label = browser::open_browser_window(shell, window, {tab});
+  auto label = browser::open_browser_window(parts_of(request.opener).window_parts(), window, {tab});
   if (!label) return error(label.error());
   browser::run_on_main_and_wait(shell, [&shell, label = *label, size] {
     // A window gone already, or one that cannot take the size, stays as it is.

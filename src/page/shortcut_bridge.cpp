@@ -109,8 +109,9 @@ void handle_shortcut_navigation(const TabHookContext& context, const url::Url& u
   platform::Shell& shell = *context.shell;
   if (*action == "context") {
     auto request = parse_context_query(context.window_label, context.tab_label, url);
-    shell.workers().post(
-        [&shell, request = std::move(request)]() mutable { show_page_context_menu(shell, std::move(request)); });
+    shell.workers().post([&shell, &state = *context.browser, request = std::move(request)]() mutable {
+      show_page_context_menu(shell, state, std::move(request));
+    });
     return;
   }
   emit_shortcut(shell, context.window_label, std::string(*action));

@@ -130,9 +130,8 @@ bool autoplay_allowed(PermissionContext& context, const std::string& tab_id, con
   return store.effective_state(origin->text(), PermissionKind::Autoplay) != PermissionState::Block;
 }
 
-void deny_pending_permissions(platform::Shell& shell, const std::string& tab_id) {
-  // A shell without site permissions (the tests of the layers below) has nothing waiting.
-  auto* context = shell.try_state<PermissionContext>();
+void deny_pending_permissions(platform::Shell& shell, PermissionContext* context, const std::string& tab_id) {
+  // Without site permissions (the tests of the layers below) nothing is waiting.
   if (context == nullptr) return;
   shell.workers().post([&shell, context, tab_id] {
     auto taken = context->broker.take_tab(tab_id);

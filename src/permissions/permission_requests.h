@@ -23,7 +23,7 @@ bool autoplay_allowed(PermissionContext& context, const std::string& tab_id, con
 
 // Denies every waiting request of the tab (its page starts loading, it closes or leaves its window);
 // returns at once, the work runs as a task, and "permission-changed" goes out when any was waiting.
-// Without site permissions placed (the tests of the layers below) nothing waits.
-void deny_pending_permissions(platform::Shell& shell, const std::string& tab_id);
+// Without site permissions (`context` null: the tests of the layers below) nothing waits.
+void deny_pending_permissions(platform::Shell& shell, PermissionContext* context, const std::string& tab_id);
 
 }  // namespace qv::permissions

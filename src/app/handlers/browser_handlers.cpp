@@ -21,10 +21,10 @@ Result<Json> label_answer(Result<std::string> label) {
 
 Result<Json> get_tabs(CommandCall& call) { return browser::get_tabs(call.browser(), call.window_label()); }
 
-Result<Json> create_window(CommandCall& call) { return label_answer(browser::create_window(call.shell())); }
+Result<Json> create_window(CommandCall& call) { return label_answer(browser::create_window(call.window_parts())); }
 
 Result<Json> create_private_window(CommandCall& call) {
-  return label_answer(browser::create_private_window(call.shell()));
+  return label_answer(browser::create_private_window(call.window_parts()));
 }
 
 Result<Json> window_info(CommandCall& call) {
@@ -36,7 +36,7 @@ Result<Json> window_info(CommandCall& call) {
 // a window that has gone simply has no web views left to zoom.
 Result<Json> zoom_window(CommandCall& call, std::string direction) {
   auto zoom = browser::zoom_direction_from_word(direction);
-  return Json(browser::zoom_window(call.shell(), call.window_label(), *zoom));
+  return Json(browser::zoom_window(call.shell(), call.browser(), call.window_label(), *zoom));
 }
 
 Result<Json> get_zoom(CommandCall& call) {
@@ -46,7 +46,7 @@ Result<Json> get_zoom(CommandCall& call) {
 
 Result<Json> set_chrome_height(CommandCall& call, double height) {
   if (auto found = require_window(call); !found) return error(found.error());
-  if (auto set = browser::set_chrome_height(call.shell(), call.window_label(), height); !set) {
+  if (auto set = browser::set_chrome_height(call.shell(), call.browser(), call.window_label(), height); !set) {
     return error(set.error());
   }
   return Json(nullptr);
@@ -54,13 +54,13 @@ Result<Json> set_chrome_height(CommandCall& call, double height) {
 
 Result<Json> set_panel_width(CommandCall& call, double width) {
   if (auto found = require_window(call); !found) return error(found.error());
-  browser::set_panel_width(call.shell(), call.window_label(), width);
+  browser::set_panel_width(call.shell(), call.browser(), call.window_label(), width);
   return Json(nullptr);
 }
 
 Result<Json> set_find_height(CommandCall& call, double height) {
   if (auto found = require_window(call); !found) return error(found.error());
-  browser::set_find_height(call.shell(), call.window_label(), height);
+  browser::set_find_height(call.shell(), call.browser(), call.window_label(), height);
   return Json(nullptr);
 }
 

@@ -9,8 +9,9 @@ Result<Json> account_status(CommandCall& call) { return mirravel_id::account_sta
 
 Result<Json> begin_login(CommandCall& call) {
   platform::Shell& shell = call.shell();
-  auto open_login_tab = [&shell, window = call.window_label()](const std::string& address) -> Status {
-    auto opened = browser::open_tab(shell, window, address);
+  auto open_login_tab = [parts = call.browser_parts(),
+                         window = call.window_label()](const std::string& address) -> Status {
+    auto opened = browser::open_tab(parts, window, address);
     if (!opened) return error(opened.error());
     return ok_status();
   };

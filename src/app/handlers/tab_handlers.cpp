@@ -91,7 +91,7 @@ Result<Json> stop_tab(CommandCall& call, std::string tab_id) {
 }
 
 Result<Json> browser_ui_ready(CommandCall& call) {
-  auto ready = browser::browser_ui_ready(call.shell(), call.window_label());
+  auto ready = browser::browser_ui_ready(call.browser_parts(), call.window_label());
   if (!ready) return error(ready.error());
   return Json(std::string(browser::start_state_word(*ready)));
 }

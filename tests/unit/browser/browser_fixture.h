@@ -41,6 +41,8 @@ class BrowserTest : public ::testing::Test {
   }
 
   std::filesystem::path data_folder() const { return folder / "data"; }
+  // What opening a window works on, as the app layer hands it in (no site permissions).
+  WindowParts window_parts() { return WindowParts{shell, state}; }
   std::filesystem::path session_file() const { return data_folder() / "session.json"; }
 
   // Profile files are written on writer threads: waits until every save handed over is on disk.

@@ -87,10 +87,10 @@ TEST_F(BrowserTest, ChromeHeightIsStoredAndLaysTheWindowOutAtOnce) {
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
 
-  set_chrome_height(shell, "main", 72.5);
+  set_chrome_height(shell, state, "main", 72.5);
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 81, 1084, 631}));
 
-  set_chrome_height(shell, "main", -5);
+  set_chrome_height(shell, state, "main", -5);
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
   double stored =
       state.windows.with([](std::vector<BrowserWindow>& w) { return window_record(w, "main").chrome_height; });
@@ -100,9 +100,9 @@ TEST_F(BrowserTest, ChromeHeightIsStoredAndLaysTheWindowOutAtOnce) {
 TEST_F(BrowserTest, PanelAndFindBarNarrowAndShortenTheContent) {
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
-  set_chrome_height(shell, "main", 80);
-  set_panel_width(shell, "main", 320);
-  set_find_height(shell, "main", 44);
+  set_chrome_height(shell, state, "main", 80);
+  set_panel_width(shell, state, "main", 320);
+  set_find_height(shell, state, "main", 44);
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 88, 764, 580}));
 }
 
@@ -115,7 +115,7 @@ TEST_F(BrowserTest, RelayoutPlacesHiddenViewsAndSkipsTabsWithoutOne) {
   third.set_visible(true);
   state.windows.with([](std::vector<BrowserWindow>& w) { window_record(w, "main").chrome_height = 80; });
 
-  relayout_window(shell, "main");
+  relayout_window(shell, state, "main");
 
   EXPECT_EQ(first.bounds(), (platform::Rect{8, 88, 1084, 624}));
   EXPECT_EQ(third.bounds(), first.bounds());
@@ -130,7 +130,7 @@ TEST_F(BrowserTest, ApplyContentBoundsPlacesOneView) {
 }
 
 TEST_F(BrowserTest, RelayoutOfAWindowThatIsGoneDoesNothing) {
-  relayout_window(shell, "window-40");
+  relayout_window(shell, state, "window-40");
   auto labels = state.windows.with([](std::vector<BrowserWindow>& w) { return w.size(); });
   EXPECT_EQ(labels, 0u);
 }

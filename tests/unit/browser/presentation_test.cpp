@@ -112,14 +112,14 @@ TEST_F(Presentation, DiscardedTabComesBackWithAFreshMutedWebView) {
   BrowserTab current = open("quorvane//newtab");
 
   clock += kMemorySaverIdleMs;
-  ASSERT_TRUE(present_window_tabs(shell, current.id).ok());
+  ASSERT_TRUE(present_window_tabs(parts(), current.id).ok());
   EXPECT_TRUE(tab(old_page.id).discarded);
   EXPECT_EQ(shell.sim_content_view(old_page.label), nullptr);
   EXPECT_EQ(shell.destroyed_content_views(), std::vector<std::string>{old_page.label});
   EXPECT_EQ(tab(old_page.id).url, "https://old.example/");
 
   shell.clear_emitted_events();
-  ASSERT_TRUE(present_window_tabs(shell, old_page.id).ok());
+  ASSERT_TRUE(present_window_tabs(parts(), old_page.id).ok());
   auto* view = shell.sim_content_view(old_page.label);
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->config().url, "https://old.example/");
@@ -136,10 +136,10 @@ TEST_F(Presentation, InternalPageShowsNoWebViewAndHidesTheOthers) {
   BrowserTab first = open("https://a.example/");
   BrowserTab second = open("https://b.example/");
   BrowserTab internal = open("quorvane//settings");
-  ASSERT_TRUE(present_window_tabs(shell, first.id).ok());
+  ASSERT_TRUE(present_window_tabs(parts(), first.id).ok());
   ASSERT_TRUE(view_visible(first.label));
 
-  ASSERT_TRUE(present_window_tabs(shell, internal.id).ok());
+  ASSERT_TRUE(present_window_tabs(parts(), internal.id).ok());
   EXPECT_FALSE(view_visible(first.label));
   EXPECT_FALSE(view_visible(second.label));
   EXPECT_EQ(shell.content_view_labels().size(), 2u);
@@ -148,7 +148,7 @@ TEST_F(Presentation, InternalPageShowsNoWebViewAndHidesTheOthers) {
 TEST_F(Presentation, UnknownTabChangesNothing) {
   open("https://a.example/");
   shell.clear_emitted_events();
-  auto presented = present_window_tabs(shell, "tab-42");
+  auto presented = present_window_tabs(parts(), "tab-42");
   ASSERT_FALSE(presented.ok());
   EXPECT_EQ(presented.error(), "unknown tab id");
   EXPECT_EQ(active_tab(), "tab-1");
@@ -157,7 +157,7 @@ TEST_F(Presentation, UnknownTabChangesNothing) {
 
 TEST_F(Presentation, RebuildInAWindowThatHasGoneIsRefused) {
   put_tabs("window-7", {web_tab("tab-9", "https://a.example/")});
-  auto presented = present_window_tabs(shell, "tab-9");
+  auto presented = present_window_tabs(parts(), "tab-9");
   ASSERT_FALSE(presented.ok());
   EXPECT_EQ(presented.error(), "window unavailable");
   EXPECT_TRUE(shell.emitted_events().empty());
@@ -166,7 +166,7 @@ TEST_F(Presentation, RebuildInAWindowThatHasGoneIsRefused) {
 TEST_F(Presentation, FailedRebuildStillBringsTheWindowUpToDate) {
   put_tabs("main", {web_tab("tab-9", "https://a.example/")});
   shell.fail_next_content_view("no engine");
-  ASSERT_TRUE(present_window_tabs(shell, "tab-9").ok());
+  ASSERT_TRUE(present_window_tabs(parts(), "tab-9").ok());
   EXPECT_EQ(active_tab(), "tab-9");
   EXPECT_EQ(tabs_changed_count(), 1u);
 }

@@ -70,7 +70,7 @@ class Restore : public TabsTest {
     return list;
   }
   StartState ready(const std::string& window = "main") {
-    auto answer = browser_ui_ready(shell, window);
+    auto answer = browser_ui_ready(parts(), window);
     EXPECT_TRUE(answer.ok()) << (answer.ok() ? "" : answer.error());
     return answer.ok() ? *answer : StartState::Existing;
   }
@@ -151,7 +151,7 @@ TEST_F(Restore, MissingFileStartsFreshAndTheNewTabIsSaved) {
 }
 
 TEST_F(Restore, GoneWindowIsRefused) {
-  auto answer = browser_ui_ready(shell, "window-8");
+  auto answer = browser_ui_ready(parts(), "window-8");
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "window not found");
   EXPECT_FALSE(state.restore_attempted.load());
@@ -159,8 +159,8 @@ TEST_F(Restore, GoneWindowIsRefused) {
 
 TEST_F(Restore, AnEarlyRestoreOpensTheTabsBeforeTheChromeIsReadyAndGivesItsAnswer) {
   write_session(R"({"windows":[{"tabs":[{"url":"https://a.example/"},{"url":"https://b.example/","active":true}]}]})");
-  begin_early_restore(shell, "main");
-  begin_early_restore(shell, "main");  // a second call does nothing
+  begin_early_restore(parts(), "main");
+  begin_early_restore(parts(), "main");  // a second call does nothing
   shell.settle();
   EXPECT_EQ(urls(), (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
   EXPECT_EQ(tab(*active_tab()).url, "https://b.example/");
@@ -176,7 +176,7 @@ TEST_F(Restore, AnEarlyRestoreOpensTheTabsBeforeTheChromeIsReadyAndGivesItsAnswe
 
 TEST_F(Restore, AnEarlyRestoreIsOnlyForTheWindowItBeganFor) {
   write_session(R"({"windows":[{"tabs":[{"url":"https://a.example/"}]}]})");
-  begin_early_restore(shell, "main");
+  begin_early_restore(parts(), "main");
   shell.settle();
   ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "window-5"}).ok());
   EXPECT_EQ(ready("window-5"), StartState::Fresh);
@@ -186,7 +186,7 @@ TEST_F(Restore, AnEarlyRestoreIsOnlyForTheWindowItBeganFor) {
 TEST_F(Restore, NoEarlyRestoreAfterARestoreWasAttempted) {
   set_startup(store::StartupBehaviour::NewTab);
   EXPECT_EQ(ready(), StartState::Fresh);
-  begin_early_restore(shell, "main");
+  begin_early_restore(parts(), "main");
   shell.settle();
   EXPECT_EQ(urls(), std::vector<std::string>{"quorvane//newtab"});
   EXPECT_EQ(ready(), StartState::Existing);

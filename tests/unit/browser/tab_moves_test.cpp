@@ -61,8 +61,8 @@ class TabMoves : public testing::TabsTest {
  protected:
   void SetUp() override {
     TabsTest::SetUp();
-    target = create_window(shell).value();  // "window-3", a normal window
-    shell.run_pending_main_jobs();          // whose chrome loads and listens
+    target = create_window(window_parts()).value();  // "window-3", a normal window
+    shell.run_pending_main_jobs();                   // whose chrome loads and listens
   }
   // Pins or mutes through the commands, as the chrome or the tab menu would.
   void pin(const std::string& id) { ASSERT_TRUE(apply_tab_pinned(parts(), id, true).ok()); }
@@ -134,7 +134,7 @@ TEST_F(TabMoves, IntoItsOwnWindowItIsAMoveWithinTheStrip) {
 
 TEST_F(TabMoves, RefusedMovesChangeNothing) {
   auto a = open("https://a.example/");
-  const std::string private_window = create_private_window(shell).value();
+  const std::string private_window = create_private_window(window_parts()).value();
   auto secret = open("https://secret.example/", private_window);
   struct Case {
     std::string tab;
@@ -208,7 +208,7 @@ TEST_F(TabMoves, DetachingOpensAWindowOfTheSourcesPrivacyWithTheTabStaged) {
   };
   for (const Case c :
        {Case{WindowKind::Incognito, WindowKind::Incognito}, Case{WindowKind::Popup, WindowKind::Normal}}) {
-    auto source = open_browser_window(shell, OpenWindowRequest{.kind = c.source_kind}).value();
+    auto source = open_browser_window(window_parts(), OpenWindowRequest{.kind = c.source_kind}).value();
     auto tab = open("https://c.example/", source);
     auto detached = detach_tab(parts(), tab.id);
     ASSERT_TRUE(detached.ok()) << detached.error();
@@ -243,7 +243,7 @@ TEST_F(TabMoves, DragsAreSeenFromEveryWindowAndDroppedWhereTheyMayGo) {
   auto a = open("https://a.example/");
   auto b = open("https://b.example/");
   state.windows.with([&](auto& windows) { window_record(windows, "main").tabs[0].title = "Page A"; });
-  const std::string private_window = create_private_window(shell).value();
+  const std::string private_window = create_private_window(window_parts()).value();
   open("https://t.example/", target);
 
   // Nothing pending.

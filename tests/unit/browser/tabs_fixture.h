@@ -22,8 +22,9 @@ class TabsTest : public BrowserTest {
     BrowserTest::SetUp();
     auto profile = store::load_store(data_folder());
     shell.manage(profile);
+    site_permissions = place_site_permissions();
     shell.manage<TabPageHooks>(
-        std::make_shared<page::PageHooks>(shell, page::PageHookParts{state, *profile, place_site_permissions()}));
+        std::make_shared<page::PageHooks>(shell, page::PageHookParts{state, *profile, site_permissions}));
     set_clock_for_testing([this] { return clock.load(); });
   }
   // The site permissions that the page hooks hand a page's requests to: none unless a fixture places them.
@@ -35,10 +36,10 @@ class TabsTest : public BrowserTest {
 
   store::Store& store() { return shell.state<store::Store>(); }
   // The pieces the windows-and-tabs functions work on, as the app layer hands them in.
-  BrowserParts parts() { return BrowserParts{shell, state, store()}; }
+  BrowserParts parts() { return BrowserParts{shell, state, store(), &shell.state<TabPageHooks>(), site_permissions}; }
 
   BrowserTab open(const std::string& address, const std::string& window = "main") {
-    auto tab = open_tab(shell, window, address);
+    auto tab = open_tab(parts(), window, address);
     EXPECT_TRUE(tab.ok()) << (tab.ok() ? "" : tab.error());
     return tab.ok() ? *tab : BrowserTab{};
   }
@@ -91,6 +92,7 @@ class TabsTest : public BrowserTest {
   }
 
   std::atomic<std::uint64_t> clock{1'700'000'000'000};
+  permissions::PermissionContext* site_permissions = nullptr;
 };
 
 }  // namespace qv::browser::testing

@@ -80,7 +80,7 @@ TEST_F(TabsTest, RefusedOpensChangeNothing) {
   };
   for (const Case& c : {Case{"main", "   ", "empty address"}, Case{"main", "", "empty address"},
                         Case{"window-9", "https://a.example/", "window unavailable"}}) {
-    auto opened = open_tab(shell, c.window, c.address);
+    auto opened = open_tab(parts(), c.window, c.address);
     ASSERT_FALSE(opened.ok()) << c.address;
     EXPECT_EQ(opened.error(), c.failure);
   }
@@ -146,7 +146,7 @@ TEST_F(TabsTest, FailedBuildGivesTheActiveTabBack) {
   shell.clear_emitted_events();
   shell.fail_next_content_view("the engine could not start");
 
-  auto opened = open_tab(shell, "main", "https://b.example/");
+  auto opened = open_tab(parts(), "main", "https://b.example/");
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error(), "the engine could not start");
   EXPECT_EQ(strip_ids(), std::vector<std::string>{first.id});
@@ -161,7 +161,7 @@ TEST_F(TabsTest, FailedBuildGivesTheActiveTabBack) {
 
 TEST_F(TabsTest, FailedBuildOfTheFirstTabLeavesNoActiveTab) {
   shell.fail_next_content_view("no engine");
-  ASSERT_FALSE(open_tab(shell, "main", "https://a.example/").ok());
+  ASSERT_FALSE(open_tab(parts(), "main", "https://a.example/").ok());
   EXPECT_EQ(active_tab(), std::nullopt);
   EXPECT_TRUE(strip().empty());
 }
@@ -169,7 +169,7 @@ TEST_F(TabsTest, FailedBuildOfTheFirstTabLeavesNoActiveTab) {
 TEST_F(TabsTest, BuildingAnExistingWebViewBuildsNothing) {
   BrowserTab tab = open("https://a.example/");
   auto address = url::parse("https://other.example/");
-  auto built = build_tab_webview(shell, "main", tab.label, *address, ViewShown::Hidden);
+  auto built = build_tab_webview(parts(), "main", tab.label, *address, ViewShown::Hidden);
   ASSERT_TRUE(built.ok());
   EXPECT_EQ(*built, ViewBuild::Existing);
   EXPECT_EQ(shell.content_view_labels(), std::vector<std::string>{tab.label});

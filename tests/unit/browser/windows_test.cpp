@@ -43,15 +43,15 @@ TEST_F(BrowserTest, MainIsNumberOneAndTheFirstNewWindowIsThree) {
   EXPECT_FALSE(main.minimal_chrome);
   EXPECT_EQ(window_counter(state), 2u);
 
-  EXPECT_EQ(create_window(shell).value(), "window-3");
-  EXPECT_EQ(create_private_window(shell).value(), "window-4");
-  EXPECT_EQ(create_window(shell).value(), "window-5");
+  EXPECT_EQ(create_window(window_parts()).value(), "window-3");
+  EXPECT_EQ(create_private_window(window_parts()).value(), "window-4");
+  EXPECT_EQ(create_window(window_parts()).value(), "window-5");
   EXPECT_EQ(registered_labels(state), (std::vector<std::string>{"main", "window-3", "window-4", "window-5"}));
 }
 
 TEST_F(BrowserTest, RegisteringMainAgainChangesNothingButTheLine) {
   ::testing::internal::CaptureStderr();
-  register_main_window(shell, data_folder());
+  register_main_window(state, data_folder());
   std::string line = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(line, "[WINDOW] main window registered: kind=Main profile=default\n");
   EXPECT_EQ(registered_labels(state), std::vector<std::string>{"main"});
@@ -73,7 +73,7 @@ TEST(MainWindowRegistration, TakesNumberFromACounterAlreadyPastOne) {
 }
 
 TEST_F(BrowserTest, NewWindowCopiesMainVisibleAndFocused) {
-  ASSERT_EQ(create_window(shell).value(), "window-3");
+  ASSERT_EQ(create_window(window_parts()).value(), "window-3");
   shell.run_pending_main_jobs();  // shown and focused by the window manager
   auto* window = shell.sim_window("window-3");
   ASSERT_NE(window, nullptr);
@@ -93,8 +93,8 @@ TEST_F(BrowserTest, NewWindowCopiesMainVisibleAndFocused) {
 }
 
 TEST_F(BrowserTest, PrivateWindowsShareOneProfileUntilTheLastCloses) {
-  ASSERT_EQ(create_private_window(shell).value(), "window-3");
-  ASSERT_EQ(create_private_window(shell).value(), "window-4");
+  ASSERT_EQ(create_private_window(window_parts()).value(), "window-3");
+  ASSERT_EQ(create_private_window(window_parts()).value(), "window-4");
   EXPECT_EQ(profile_ids(state), (std::vector<std::string>{"default-normal", "private"}));
 
   shell.sim_window("window-3")->close();
@@ -105,8 +105,8 @@ TEST_F(BrowserTest, PrivateWindowsShareOneProfileUntilTheLastCloses) {
 }
 
 TEST_F(BrowserTest, WindowInfoByKind) {
-  ASSERT_TRUE(create_window(shell).ok());
-  ASSERT_TRUE(create_private_window(shell).ok());
+  ASSERT_TRUE(create_window(window_parts()).ok());
+  ASSERT_TRUE(create_private_window(window_parts()).ok());
   EXPECT_EQ(to_compact_text(window_info(state, "main")),
             R"({"kind":"main","chrome":"full","isPrivate":false,"platform":"linux"})");
   EXPECT_EQ(to_compact_text(window_info(state, "window-3")),
@@ -128,14 +128,14 @@ TEST_F(BrowserTest, WindowInfoByKind) {
 TEST_F(BrowserTest, FailuresKeepTheNumberAndTheStagedTabs) {
   shell.fail_next_window_creation("could not build the window");
   RestorableTab staged{.url = "https://a.example/"};
-  auto failed = open_browser_window(shell, OpenWindowRequest{}, {staged});
+  auto failed = open_browser_window(window_parts(), OpenWindowRequest{}, {staged});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "could not build the window");
   EXPECT_EQ(registered_labels(state), std::vector<std::string>{"main"});
   auto staged_labels =
       state.staged_tabs.with([](std::vector<StagedTabs>& s) { return s.size() == 1 ? s[0].label : ""; });
   EXPECT_EQ(staged_labels, "window-3");
-  EXPECT_EQ(create_window(shell).value(), "window-4");
+  EXPECT_EQ(create_window(window_parts()).value(), "window-4");
 }
 
 TEST(OpenBrowserWindow, WithoutConfiguredWindowFailsAfterNumbering) {
@@ -143,7 +143,7 @@ TEST(OpenBrowserWindow, WithoutConfiguredWindowFailsAfterNumbering) {
   auto owner = std::make_shared<BrowserState>(std::vector<platform::WindowConfig>{});
   shell.manage(owner);
   register_main_window(*owner, MainWindowFolders{"/data", "/cache"});
-  auto failed = create_window(shell);
+  auto failed = create_window(WindowParts{shell, *owner});
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), "no window configured");
   EXPECT_EQ(window_counter(*owner), 3u);
@@ -153,16 +153,19 @@ TEST(OpenBrowserWindow, WindowManagerFailuresInOrderOfChecking) {
   platform::sim::SimShell shell;
   auto owner = std::make_shared<BrowserState>();
   shell.manage(owner);
-  EXPECT_EQ(create_window(shell).error(), "the window manager has no profile yet");
+  EXPECT_EQ(create_window(WindowParts{shell, *owner}).error(), "the window manager has no profile yet");
   register_main_window(*owner, MainWindowFolders{"/data", "/cache"});
-  EXPECT_EQ(open_browser_window(shell, OpenWindowRequest{.session = "work", .profile = "nope"}).error(),
-            "unknown session `work`");
-  EXPECT_EQ(open_browser_window(shell, OpenWindowRequest{.profile = "nope"}).error(), "unknown profile `nope`");
-  EXPECT_EQ(open_browser_window(shell, OpenWindowRequest{.profile = "default-normal"}).value(), "window-3");
+  EXPECT_EQ(
+      open_browser_window(WindowParts{shell, *owner}, OpenWindowRequest{.session = "work", .profile = "nope"}).error(),
+      "unknown session `work`");
+  EXPECT_EQ(open_browser_window(WindowParts{shell, *owner}, OpenWindowRequest{.profile = "nope"}).error(),
+            "unknown profile `nope`");
+  EXPECT_EQ(open_browser_window(WindowParts{shell, *owner}, OpenWindowRequest{.profile = "default-normal"}).value(),
+            "window-3");
 }
 
 TEST_F(BrowserTest, OpeningFromAWorkerCreatesAndRegistersOnTheMainThread) {
-  auto opened = std::async(std::launch::async, [this] { return create_private_window(shell); });
+  auto opened = std::async(std::launch::async, [this] { return create_private_window(window_parts()); });
   // The worker waits for its main-thread step; run it as the main loop would.
   while (opened.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) shell.run_pending_main_jobs();
   auto label = opened.get();
@@ -173,7 +176,7 @@ TEST_F(BrowserTest, OpeningFromAWorkerCreatesAndRegistersOnTheMainThread) {
 }
 
 TEST_F(BrowserTest, ClosingAWindowForgetsItReleasesItsViewsAndSavesWithoutIt) {
-  ASSERT_EQ(create_window(shell).value(), "window-3");
+  ASSERT_EQ(create_window(window_parts()).value(), "window-3");
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   put_tabs("window-3", {web_tab("tab-2", "https://b.example/"), web_tab("tab-3", "https://c.example/")});
   stage_window_tabs(state, "window-3", {RestorableTab{.url = "https://later.example/"}});
@@ -204,7 +207,7 @@ TEST_F(BrowserTest, ClosingAWindowForgetsItReleasesItsViewsAndSavesWithoutIt) {
 }
 
 TEST_F(BrowserTest, ResizingAWindowLaysItsTabsOutAgain) {
-  attach_window_event_handler(shell, "main");
+  attach_window_event_handler(window_parts(), "main");
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
   shell.sim_window("main")->simulate_resize(platform::Size{1300, 900});
@@ -238,7 +241,7 @@ TEST_F(BrowserTest, ZoomAppliesToTheWindowsTabsOnly) {
   auto& other = add_view("tab-3");
   EXPECT_DOUBLE_EQ(get_zoom(state, "main"), 1.0);
 
-  EXPECT_DOUBLE_EQ(zoom_window(shell, "main", ZoomDirection::In), 1.1);
+  EXPECT_DOUBLE_EQ(zoom_window(shell, state, "main", ZoomDirection::In), 1.1);
   EXPECT_DOUBLE_EQ(mine.config().zoom, 1.1);
   EXPECT_DOUBLE_EQ(other.config().zoom, 1.0);
   EXPECT_DOUBLE_EQ(get_zoom(state, "main"), 1.1);
@@ -246,7 +249,7 @@ TEST_F(BrowserTest, ZoomAppliesToTheWindowsTabsOnly) {
 
   // From a worker the views are zoomed by a main-thread job; the answer does not wait for it.
   double answered =
-      std::async(std::launch::async, [this] { return zoom_window(shell, "main", ZoomDirection::Reset); }).get();
+      std::async(std::launch::async, [this] { return zoom_window(shell, state, "main", ZoomDirection::Reset); }).get();
   EXPECT_DOUBLE_EQ(answered, 1.0);
   EXPECT_DOUBLE_EQ(mine.config().zoom, 1.1);
   shell.run_pending_main_jobs();

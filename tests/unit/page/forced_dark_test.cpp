@@ -20,7 +20,7 @@ class ForcedDarkTest : public browser::testing::TabsTest {
 };
 
 TEST_F(ForcedDarkTest, EveryPageLoadOfAPrivateTabAsksAgainAndEachFailureIsALine) {
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok());
   browser::BrowserTab dark = open("https://a.example/", *window);
   browser::BrowserTab normal = open("https://a.example/");

@@ -23,7 +23,7 @@ class MenuEvents : public browser::testing::TabsTest {
 
   // Shows the page menu for `request` and chooses `id` from it, as the user would.
   void choose(const PageContextRequest& request, const std::string& id) {
-    show_page_context_menu(shell, request);
+    show_page_context_menu(shell, state, request);
     shell.sim_window(request.window_label)->choose_menu_item(id);
     shell.settle();
   }
@@ -111,7 +111,7 @@ TEST_F(MenuEvents, ItemsThatNeedALinkOrATextDoNothingWithout) {
 }
 
 TEST_F(MenuEvents, ALinkWindowHasTheProfileOfItsOpener) {
-  auto private_label = browser::create_private_window(shell);
+  auto private_label = browser::create_private_window(window_parts());
   ASSERT_TRUE(private_label.ok());
   shell.settle();
   choose(PageContextRequest{*private_label, "tab-1", "https://link.test/", std::nullopt}, "ctx-open-link-window");
@@ -140,7 +140,7 @@ TEST_F(MenuEvents, ALinkWindowHasTheProfileOfItsOpener) {
 
 TEST_F(MenuEvents, EachContextIsUsedOnce) {
   auto tab = open("https://page.test/");
-  show_page_context_menu(shell, PageContextRequest{"main", tab.id, std::nullopt, "first"});
+  show_page_context_menu(shell, state, PageContextRequest{"main", tab.id, std::nullopt, "first"});
   shell.sim_window("main")->choose_menu_item("ctx-copy");
   shell.sim_window("main")->choose_menu_item("ctx-copy");
   shell.settle();
@@ -148,7 +148,7 @@ TEST_F(MenuEvents, EachContextIsUsedOnce) {
   shell.fail_next_clipboard_write("unused");  // would show if a second copy ran
 
   // An unknown identifier uses the context up too.
-  show_page_context_menu(shell, PageContextRequest{"main", tab.id, std::nullopt, "second"});
+  show_page_context_menu(shell, state, PageContextRequest{"main", tab.id, std::nullopt, "second"});
   shell.sim_window("main")->choose_menu_item("ctx-nothing");
   shell.sim_window("main")->choose_menu_item("ctx-copy");
   shell.settle();
@@ -159,8 +159,8 @@ TEST_F(MenuEvents, EachContextIsUsedOnce) {
 TEST_F(MenuEvents, AChoiceActsOnTheMenuOnScreen) {
   // A second menu replaces the first before the user chooses: the choice takes the second's context.
   auto tab = open("https://page.test/");
-  show_page_context_menu(shell, PageContextRequest{"main", tab.id, std::nullopt, "older"});
-  show_page_context_menu(shell, PageContextRequest{"main", tab.id, std::nullopt, "newer"});
+  show_page_context_menu(shell, state, PageContextRequest{"main", tab.id, std::nullopt, "older"});
+  show_page_context_menu(shell, state, PageContextRequest{"main", tab.id, std::nullopt, "newer"});
   ASSERT_EQ(shell.sim_window("main")->open_menu(), shell.sim_window("main")->menus().back());
   ASSERT_TRUE(shell.sim_window("main")->choose_open_menu_item("Copy").ok());
   shell.settle();
@@ -174,8 +174,8 @@ TEST_F(MenuEvents, EachWindowsMenuActsOnItsOwnContext) {
   add_native_window("window-2");
   auto first = open("https://one.test/");
   auto second = open("https://two.test/", "window-2");
-  show_page_context_menu(shell, PageContextRequest{"main", first.id, std::nullopt, "older"});
-  show_page_context_menu(shell, PageContextRequest{"window-2", second.id, std::nullopt, "newer"});
+  show_page_context_menu(shell, state, PageContextRequest{"main", first.id, std::nullopt, "older"});
+  show_page_context_menu(shell, state, PageContextRequest{"window-2", second.id, std::nullopt, "newer"});
   ASSERT_TRUE(shell.sim_window("main")->choose_open_menu_item("Copy").ok());
   shell.settle();
   EXPECT_EQ(shell.clipboard_text(), "older");

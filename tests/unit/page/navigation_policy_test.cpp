@@ -83,7 +83,7 @@ TEST(NavigationPolicy, AddressesForTheLogLoseUserInfoQueryAndFragment) {
 }
 
 TEST_F(NavigationPolicyInAWindow, APrivateWindowsAddressesNeverReachTheLog) {
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok()) << window.error();
   for (const std::string& label : {*window, std::string("not-a-window")}) {
     ::testing::internal::CaptureStderr();

@@ -133,7 +133,7 @@ class PageMenuPopup : public browser::testing::TabsTest {
 
 TEST_F(PageMenuPopup, PopsTheMenuUpOverTheRequestWindowAndRecordsItsContext) {
   PageContextRequest request{"main", "tab-1", "https://a.test/", std::nullopt};
-  show_page_context_menu(shell, request);
+  show_page_context_menu(shell, state, request);
   auto* window = shell.sim_window("main");
   ASSERT_EQ(window->menus().size(), 1u);
   EXPECT_EQ(window->menus()[0], page_menu_items(request));
@@ -144,11 +144,11 @@ TEST_F(PageMenuPopup, PopsTheMenuUpOverTheRequestWindowAndRecordsItsContext) {
 
 TEST_F(PageMenuPopup, FailuresLeaveTheRightContext) {
   PageContextRequest first{"main", "tab-1", std::nullopt, "kept"};
-  show_page_context_menu(shell, first);
+  show_page_context_menu(shell, state, first);
 
   // No such window: nothing pops up and the context stays.
   ::testing::internal::CaptureStderr();
-  show_page_context_menu(shell, PageContextRequest{"window-9", "tab-2", std::nullopt, std::nullopt});
+  show_page_context_menu(shell, state, PageContextRequest{"window-9", "tab-2", std::nullopt, std::nullopt});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quorvane: could not show a context menu: no window labelled `window-9`\n");
   EXPECT_EQ(context()->text, "kept");
@@ -156,7 +156,7 @@ TEST_F(PageMenuPopup, FailuresLeaveTheRightContext) {
   // The popup fails: the new context is recorded all the same.
   shell.sim_window("main")->fail_next_menu("no pointer");
   ::testing::internal::CaptureStderr();
-  show_page_context_menu(shell, PageContextRequest{"main", "tab-3", std::nullopt, std::nullopt});
+  show_page_context_menu(shell, state, PageContextRequest{"main", "tab-3", std::nullopt, std::nullopt});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "quorvane: could not show a context menu: no pointer\n");
   EXPECT_EQ(context()->tab_label, "tab-3");
 }

@@ -158,7 +158,7 @@ TEST_F(PageHooksTest, TitleUpdatesTheNewestVisitOfTheAddressOnly) {
 // The find marks' look must be in every document before its first layout, in private windows too;
 // a view built without it shows matches with no mark at all.
 TEST_F(PageHooksTest, EveryTabsViewIsBuiltWithTheFindScriptAndItsMarksStyle) {
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok()) << window.error();
   for (const std::string& window_label : {std::string("main"), *window}) {
     const auto& config = view(open("https://a.example/", window_label)).config();
@@ -169,7 +169,7 @@ TEST_F(PageHooksTest, EveryTabsViewIsBuiltWithTheFindScriptAndItsMarksStyle) {
 
 TEST_F(PageHooksTest, PrivateWindowKeepsTitlesAndLoadsOutOfTheHistory) {
   BrowserTab normal = loaded("https://a.example/", "Kept");
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok()) << window.error();
   BrowserTab hidden = loaded("https://a.example/", "Private title", *window);
 
@@ -189,7 +189,7 @@ TEST_F(PageHooksTest, TheSignInPageStaysOutOfHistoryClosedTabsAndTheSession) {
                             "/auth/connect/login?client_id=com.brimcastle.quorvane&state=S3cr3tState";
   loaded("https://a.example/", "A");
   BrowserTab sign_in = loaded(login, "Sign in");
-  browser::save_session(shell);
+  browser::save_session(state);
   const std::string session = saved_text(session_file());
   EXPECT_NE(session.find("https://a.example/"), std::string::npos) << session;
   EXPECT_EQ(session.find("S3cr3tState"), std::string::npos) << session;
@@ -320,7 +320,7 @@ TEST_F(PageHooksTest, LoadLinesNameTheAddressOfTheNavigationItself) {
 
 TEST_F(PageHooksTest, LoadLinesKeepQueriesAndPrivateWindowsOutOfTheLog) {
   BrowserTab page = loaded("https://a.example/", "A");
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok()) << window.error();
   BrowserTab hidden = loaded("https://b.example/", "B", *window);
   ::testing::internal::CaptureStderr();
@@ -368,7 +368,7 @@ TEST_F(PageHooksTest, CrashedWebProcessShowsTheCrashedPage) {
 }
 
 TEST_F(PageHooksTest, EventsForATabWhoseWindowHasClosedAreDropped) {
-  auto window = browser::create_window(shell);
+  auto window = browser::create_window(window_parts());
   ASSERT_TRUE(window.ok()) << window.error();
   BrowserTab page = loaded("https://a.example/", "A", *window);
   std::size_t visits = history().size();

@@ -109,7 +109,7 @@ TEST_F(PopupsTest, OnePressOpensOneWindowAndTheNextPressAnother) {
 }
 
 TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
-  auto window = browser::create_private_window(shell);
+  auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok());
   browser::BrowserTab opener = loaded("https://a.example/", *window);
   shell.sim_content_view(opener.label)->simulate_new_window(platform::NewWindowRequest{"https://a.example/t"});

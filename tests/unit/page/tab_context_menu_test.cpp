@@ -81,7 +81,7 @@ TEST_F(TabMenu, ShowsTheTabsItemsAndRecordsItsContext) {
   EXPECT_EQ(context()->link, std::nullopt);
 
   // A tab of another window is unknown here; nothing is shown and the context stays.
-  const std::string other = create_window(shell).value();
+  const std::string other = create_window(window_parts()).value();
   auto elsewhere = open("https://c.example/", other);
   auto refused = show_tab_menu(parts(), "main", elsewhere.id);
   ASSERT_FALSE(refused.ok());
@@ -116,9 +116,9 @@ TEST_F(TabMenu, AChosenItemActsOnTheTabItsMenuWasOpenedOn) {
 }
 
 TEST_F(TabMenu, TheNextWindowIsTheEarliestRegisteredOneThatMayTakeTheTab) {
-  const std::string first = create_window(shell).value();
-  const std::string private_window = create_private_window(shell).value();
-  const std::string second = create_window(shell).value();
+  const std::string first = create_window(window_parts()).value();
+  const std::string private_window = create_private_window(window_parts()).value();
+  const std::string second = create_window(window_parts()).value();
   EXPECT_EQ(next_receiving_window(state, "main"), first);
   EXPECT_EQ(next_receiving_window(state, first), "main");
   EXPECT_EQ(next_receiving_window(state, private_window), std::nullopt);

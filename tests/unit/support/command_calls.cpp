@@ -6,6 +6,7 @@
 #include "app/run_record.h"
 #include "app/second_launch.h"
 #include "browser/browser_state.h"
+#include "browser/tab_page_hooks.h"
 #include "mirravel_id/sign_in_services.h"
 #include "page/downloads.h"
 #include "permissions/permission_context.h"
@@ -18,6 +19,7 @@ namespace qv::testing {
 app::AppParts placed_parts(const platform::Shell& shell) {
   return app::AppParts{.browser = shell.try_state<browser::BrowserState>(),
                        .store = shell.try_state<store::Store>(),
+                       .page_hooks = shell.try_state<browser::TabPageHooks>(),
                        .downloads = shell.try_state<page::LiveDownloads>(),
                        .permissions = shell.try_state<permissions::PermissionContext>(),
                        .sign_in = shell.try_state<mirravel_id::SignInServices>(),
