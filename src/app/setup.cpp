@@ -73,13 +73,11 @@ void log_start_up_facts() {
   log_line("[PASSKEY] support: none on this platform (WebKitGTK offers no passkey support)");
 }
 
-// A start that restores the session does not wait for the chrome: the page process for the first tab
-// starts now, and the saved tabs open and load in "main" while the chrome loads (its ready report then
-// answers what this restore did).
-void prepare_first_tab(const browser::BrowserParts& parts) {
+// A start that restores the session does not wait for the chrome: the saved tabs open and load in
+// "main" while the chrome loads (its ready report then answers what this restore did).
+void restore_first_window_early(const browser::BrowserParts& parts) {
   if (!store::store_bui_complete(parts.store) || store::store_startup(parts.store) != store::StartupBehaviour::Restore)
     return;
-  parts.shell.prepare_content_view(browser::content_storage_for_window(parts.state, "main"));
   browser::begin_early_restore(parts, "main");
 }
 
@@ -171,7 +169,7 @@ Status setup_app_in(platform::Shell& shell, const SetupPaths& paths, AppParts& p
   start_daily_update_check(update::UpdateParts{shell, *parts.update_policy, *update_runtime}, *store);
   page::start_download_ticker(shell);
   browser::attach_window_event_handler(browser_parts.window_parts(), "main");
-  prepare_first_tab(browser_parts);
+  restore_first_window_early(browser_parts);
   return ok_status();
 }
 

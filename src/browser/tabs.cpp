@@ -250,12 +250,6 @@ Result<BrowserTab> open_tab_then(const BrowserParts& parts, std::string_view win
   if (before_announcing) before_announcing(tab);
   emit_tabs_changed(shell, state, window_label);
   save_session(state);
-  // A tab on an internal page (the New Tab page) gets its web view with its first address, which the
-  // person is about to type or choose: its page process starts now, not after the Enter.
-  if (tab.active && !has_view) {
-    shell.run_on_main(
-        [&shell, storage = content_storage_for_window(state, window_label)] { shell.prepare_content_view(storage); });
-  }
   return tab;
 }
 

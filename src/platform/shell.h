@@ -72,10 +72,6 @@ class Shell : public ManagedState {
   virtual void destroy_content_view(std::string_view label) = 0;
   // Moves a view into another window, keeping its page.
   virtual Status move_content_view(std::string_view label, std::string_view window_label) = 0;
-  // A hint that a content view with `storage` is coming soon: a backend may start the engine's page
-  // process now, while the chrome is still loading, and hand it to the next such view. Doing nothing
-  // is correct; pages load the same either way.
-  virtual void prepare_content_view(const ContentStorage& storage) { (void)storage; }
 
   // Events go to chrome web views only, never to web pages.
   void emit_all(std::string_view event, const Json& payload);

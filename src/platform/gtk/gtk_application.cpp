@@ -54,7 +54,6 @@ GtkShell::GtkShell(ApplicationConfig config, ApplicationHooks hooks)
 GtkShell::~GtkShell() {
   if (lateness_timer_ != 0) g_source_remove(lateness_timer_);
   drop_file_dialogs();
-  drop_spare_view();
   content_views_.clear();
   windows_.clear();
   for (auto& [handle, download] : downloads_) {
@@ -155,11 +154,8 @@ Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& conf
   if (found == windows_.end()) return error("window unavailable");
   if (content_views_.count(config.label) != 0)
     return error("a web view labelled `" + config.label + "` already exists");
-  WebKitWebView* spare = take_spare_view(config.storage);
-  auto view = std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage),
-                                               content_context(), spare);
-  // The new view holds the spare's page process now; the spare itself is no longer needed.
-  if (spare != nullptr) g_object_unref(spare);
+  auto view =
+      std::make_unique<GtkContentView>(*this, config, listener, content_session(config.storage), content_context());
   gtk_overlay_add_overlay(found->second->overlay(), view->frame());
   ContentView* created = view.get();
   content_views_.emplace(config.label, std::move(view));
@@ -169,56 +165,6 @@ Result<ContentView*> GtkShell::create_content_view(const ContentViewConfig& conf
 WebKitWebContext* GtkShell::content_context() {
   if (content_context_ == nullptr) content_context_ = webkit_web_context_new();
   return content_context_;
-}
-
-// How long a prepared page process waits for its view before it is let go.
-constexpr guint kSpareViewSeconds = 20;
-
-void GtkShell::prepare_content_view(const ContentStorage& storage) {
-  assert_on_main_thread(*this);
-  if (spare_view_ != nullptr) return;
-  spare_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", content_context(), "network-session",
-                                             content_session(storage), nullptr));
-  g_object_ref_sink(spare_view_);
-  spare_storage_ = storage;
-  spare_ready_ = false;
-  // Handed over only once its blank page has loaded: a view made beside a spare whose first load was
-  // still going could lose its own first load when the spare went.
-  g_signal_connect(spare_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkShell*>(data)->spare_ready_ = true;
-                   }),
-                   this);
-  // The engine starts a page's process with its first load.
-  webkit_web_view_load_uri(spare_view_, "about:blank");
-  spare_timeout_ = g_timeout_add_seconds(
-      kSpareViewSeconds,
-      +[](gpointer data) -> gboolean {
-        auto* shell = static_cast<GtkShell*>(data);
-        shell->spare_timeout_ = 0;
-        shell->drop_spare_view();
-        return G_SOURCE_REMOVE;
-      },
-      this);
-}
-
-WebKitWebView* GtkShell::take_spare_view(const ContentStorage& storage) {
-  if (spare_view_ == nullptr || !spare_ready_ || !(spare_storage_ == storage)) return nullptr;
-  WebKitWebView* spare = spare_view_;
-  g_signal_handlers_disconnect_by_data(spare, this);
-  spare_view_ = nullptr;
-  if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
-  spare_timeout_ = 0;
-  return spare;
-}
-
-void GtkShell::drop_spare_view() {
-  if (spare_timeout_ != 0) g_source_remove(spare_timeout_);
-  spare_timeout_ = 0;
-  if (spare_view_ == nullptr) return;
-  g_signal_handlers_disconnect_by_data(spare_view_, this);
-  webkit_web_view_try_close(spare_view_);
-  g_object_unref(spare_view_);
-  spare_view_ = nullptr;
 }
 
 ContentView* GtkShell::content_view(std::string_view label) {

@@ -205,17 +205,13 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 }  // namespace
 
 GtkContentView::GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
-                               WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related)
+                               WebKitNetworkSession* session, WebKitWebContext* context)
     : shell_(shell), config_(std::move(config)), listener_(listener) {
   WebKitUserContentManager* content_manager = make_content_manager(config_);
   g_signal_connect(content_manager, "script-message-received::quorvanePage", G_CALLBACK(on_page_message), this);
   WebKitSettings* settings = make_settings();
-  // A related view takes its web context and network session from the view it is related to.
-  view_ = related != nullptr
-              ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                             content_manager, "settings", settings, nullptr))
-              : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
-                                             "user-content-manager", content_manager, "settings", settings, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session,
+                                       "user-content-manager", content_manager, "settings", settings, nullptr));
   g_object_unref(content_manager);
   g_object_unref(settings);
   g_object_ref_sink(view_);

@@ -18,9 +18,8 @@ class GtkShell;
 
 class GtkContentView : public ContentView {
  public:
-  // `related`, when given, is a view whose page process the new view shares (a prepared one).
   GtkContentView(GtkShell& shell, ContentViewConfig config, ContentViewListener& listener,
-                 WebKitNetworkSession* session, WebKitWebContext* context, WebKitWebView* related = nullptr);
+                 WebKitNetworkSession* session, WebKitWebContext* context);
   ~GtkContentView() override;
 
   const std::string& label() const override { return config_.label; }

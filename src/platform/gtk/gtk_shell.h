@@ -127,7 +127,6 @@ class GtkShell : public Shell {
   ContentView* content_view(std::string_view label) override;
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
-  void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
   std::optional<DownloadBytes> download_bytes(DownloadHandle handle) override;
@@ -170,9 +169,6 @@ class GtkShell : public Shell {
   WebKitNetworkSession* content_session(const ContentStorage& storage);
   void watch_downloads(WebKitNetworkSession* session);
   WebKitWebContext* content_context();
-  // Takes the prepared view when it was made for `storage` (the caller relates its new view to it).
-  WebKitWebView* take_spare_view(const ContentStorage& storage);
-  void drop_spare_view();
   void fire_exit_requested();
 
   ApplicationConfig config_;
@@ -192,10 +188,6 @@ class GtkShell : public Shell {
   std::map<DownloadHandle, WebKitDownload*> downloads_;  // live ones, each with a reference of ours
   DownloadHandle next_download_ = 0;
   // A web view that loaded nothing but started a page process for the next content view of its storage.
-  WebKitWebView* spare_view_ = nullptr;
-  bool spare_ready_ = false;  // its blank page has loaded: its page process is up
-  ContentStorage spare_storage_;
-  guint spare_timeout_ = 0;
   // The lateness probe: its timer, when it last ran, and the runs not yet taken.
   guint lateness_timer_ = 0;
   std::int64_t lateness_last_us_ = 0;

@@ -274,17 +274,6 @@ void SimShell::destroy_content_view(std::string_view label) {
   }
 }
 
-void SimShell::prepare_content_view(const ContentStorage& storage) {
-  assert_on_main_thread(*this);
-  std::lock_guard guard(lock_);
-  prepared_.push_back(storage);
-}
-
-std::vector<ContentStorage> SimShell::prepared_content_views() const {
-  std::lock_guard guard(lock_);
-  return prepared_;
-}
-
 Status SimShell::move_content_view(std::string_view label, std::string_view window_label) {
   assert_on_main_thread(*this);
   SimContentView* view = sim_content_view(label);

@@ -124,7 +124,6 @@ class SimShell : public Shell {
   ContentView* content_view(std::string_view label) override;
   void destroy_content_view(std::string_view label) override;
   Status move_content_view(std::string_view label, std::string_view window_label) override;
-  void prepare_content_view(const ContentStorage& storage) override;
   Status open_uri_with_system(const std::string& uri) override;
   Status write_clipboard_text(const std::string& text) override;
   std::optional<DownloadBytes> download_bytes(DownloadHandle handle) override;
@@ -147,7 +146,6 @@ class SimShell : public Shell {
   const std::vector<std::string>& destroyed_content_views() const { return destroyed_views_; }
   void fail_next_content_view(std::string message) { content_view_failure_ = std::move(message); }
   // The storages the core asked to prepare a content view for, in order.
-  std::vector<ContentStorage> prepared_content_views() const;
   // Runs the queued main-thread jobs (and those they queue) until none is left.
   void run_pending_main_jobs();
   // Waits for the worker pools to finish and for the answers held until their changes are written,
@@ -211,7 +209,6 @@ class SimShell : public Shell {
   std::vector<std::string> opened_;
   std::vector<std::unique_ptr<SimContentView>> content_views_;
   std::vector<std::string> destroyed_views_;
-  std::vector<ContentStorage> prepared_;
   bool exit_requested_ = false;
   std::string clipboard_;
   std::string clipboard_failure_;

@@ -30,20 +30,6 @@ TEST_F(TabsTest, InternalAddressOpensWithoutAWebViewAndHidesThePreviousTab) {
   EXPECT_EQ(active_tab(), "tab-2");
 }
 
-TEST_F(TabsTest, AnInternalPageInFrontPreparesAPageProcessForItsWindowsStorage) {
-  add_native_window("window-3");
-  register_window("window-3", WindowKind::Incognito);
-  open("https://a.example/");
-  shell.settle();
-  EXPECT_TRUE(shell.prepared_content_views().empty());
-
-  open("quorvane//newtab", "window-3");
-  shell.settle();
-  ASSERT_EQ(shell.prepared_content_views().size(), 1u);
-  EXPECT_EQ(shell.prepared_content_views()[0], content_storage_for_window(state, "window-3"));
-  EXPECT_TRUE(shell.prepared_content_views()[0].ephemeral);
-}
-
 TEST_F(TabsTest, WebAddressGetsAPlacedShownAndFocusedWebView) {
   state.windows.with([](auto& windows) { window_record(windows, "main").chrome_height = 80.0; });
   BrowserTab tab = open("a.example/docs/guide.PDF");

@@ -1,5 +1,5 @@
-// The setup step lets the shell start the first tab's page process, and restores "main", while the
-// chrome loads, when the start goes straight to "main" and will restore the session.
+// The setup step restores "main" while the chrome loads when the start goes straight to "main" and
+// will restore the session.
 #include <gtest/gtest.h>
 
 #include "app/second_launch.h"
@@ -16,15 +16,15 @@ namespace {
 using qv::testing::TempFolder;
 using qv::testing::write_text;
 
-struct PreparationCase {
+struct StartCase {
   const char* name;
   const char* settings;  // "settings.json", or null for none
-  bool prepared;
+  bool restored_early;
 };
 
-class FirstTabPreparation : public ::testing::TestWithParam<PreparationCase> {};
+class EarlyRestore : public ::testing::TestWithParam<StartCase> {};
 
-TEST_P(FirstTabPreparation, FollowsTheStartUpBehaviour) {
+TEST_P(EarlyRestore, FollowsTheStartUpBehaviour) {
   TempFolder folder;
   platform::sim::SimShell shell;
   ASSERT_TRUE(shell.create_window(platform::WindowConfig{.label = "main"}).ok());
@@ -38,28 +38,18 @@ TEST_P(FirstTabPreparation, FollowsTheStartUpBehaviour) {
                            parts)
                   .ok());
 
-  auto prepared = shell.prepared_content_views();
   shell.settle();
   // Without a saved session the early restore gives "main" its new tab before the chrome is ready.
   EXPECT_EQ(browser::snapshot_window_tabs(shell.state<browser::BrowserState>(), "main").size(),
-            GetParam().prepared ? 1u : 0u);
-  if (!GetParam().prepared) {
-    EXPECT_TRUE(prepared.empty());
-    return;
-  }
-  // Exactly the storage the first tab of "main" gets: the default session's folder.
-  ASSERT_EQ(prepared.size(), 1u);
-  EXPECT_EQ(prepared[0], browser::content_storage_for_window(shell.state<browser::BrowserState>(), "main"));
-  EXPECT_FALSE(prepared[0].ephemeral);
-  EXPECT_EQ(prepared[0].data_folder, folder / "profiles" / "default");
+            GetParam().restored_early ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Starts, FirstTabPreparation,
-    ::testing::Values(PreparationCase{"RestoringStart", R"({"bui_complete":true})", true},
-                      PreparationCase{"NewTabStart", R"({"bui_complete":true,"startup":"newTab"})", false},
-                      PreparationCase{"FirstRun", nullptr, false}),
-    [](const ::testing::TestParamInfo<PreparationCase>& param_info) { return std::string(param_info.param.name); });
+    Starts, EarlyRestore,
+    ::testing::Values(StartCase{"RestoringStart", R"({"bui_complete":true})", true},
+                      StartCase{"NewTabStart", R"({"bui_complete":true,"startup":"newTab"})", false},
+                      StartCase{"FirstRun", nullptr, false}),
+    [](const ::testing::TestParamInfo<StartCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace qv::app
