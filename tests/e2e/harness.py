@@ -171,7 +171,10 @@ class Display:
                     raise RuntimeError("Xvfb did not start")
                 number += chunk
         self.name = ":" + number.decode().strip()
-        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.name},
+        # The window manager's log and session files go in the display's own folder, not the real home.
+        self.wm = subprocess.Popen(["openbox"], env={**os.environ, "DISPLAY": self.name,
+                                                     "XDG_CACHE_HOME": str(self.runtime / "wm-cache"),
+                                                     "XDG_CONFIG_HOME": str(self.runtime / "wm-config")},
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.3)
 
