@@ -25,16 +25,18 @@
 namespace qv::page {
 
 // The label of the window whose strip holds the tab now, or none.
-std::optional<std::string> PageHooks::window_holding(const std::string& tab_label) const {
-  auto found = browser::window_of_tab(parts_.browser, tab_label);
-  if (!found) return std::nullopt;
-  return *found;
+Result<std::string> PageHooks::window_holding(const std::string& tab_label) const {
+  return browser::window_of_tab(parts_.browser, tab_label);
+}
+
+TabHookContext PageHooks::context_of(const std::string& view_label, std::string window_label) {
+  return TabHookContext{&shell_, &parts_.browser,   &parts_.store, parts_.sign_in, std::move(window_label), view_label,
+                        this,    parts_.permissions};
 }
 
 TabHookContext PageHooks::context_of(const std::string& view_label) {
-  return TabHookContext{
-      &shell_, &parts_.browser,   &parts_.store, parts_.sign_in, window_holding(view_label).value_or(""), view_label,
-      this,    parts_.permissions};
+  auto window_label = window_holding(view_label);
+  return context_of(view_label, window_label ? *window_label : std::string());
 }
 
 permissions::PermissionContext& PageHooks::permissions() const {
@@ -239,9 +241,7 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
     }
     used->second = request.gesture;
   }
-  TabHookContext context = context_of(view_label);
-  context.window_label = *window_label;
-  on_new_window(context, request);
+  on_new_window(context_of(view_label, *window_label), request);
 }
 
 void PageHooks::on_navigation_became_download(const std::string& view_label, const std::string& url) {

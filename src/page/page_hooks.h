@@ -73,9 +73,10 @@ class PageHooks : public browser::TabPageHooks {
  private:
   // The event's context: the tab `view_label` and the window that holds it now.
   TabHookContext context_of(const std::string& view_label);
+  TabHookContext context_of(const std::string& view_label, std::string window_label);
   // The pieces as the windows-and-tabs work takes them: the hooks build every tab's view with themselves.
   browser::BrowserParts browser_parts() { return {shell_, parts_.browser, parts_.store, this, parts_.permissions}; }
-  std::optional<std::string> window_holding(const std::string& tab_label) const;
+  Result<std::string> window_holding(const std::string& tab_label) const;
   permissions::PermissionContext& permissions() const;
   void show_refused_address(const TabHookContext& context, const std::string& url);
   void page_load_started(const std::string& window_label, const std::string& tab_label, const std::string& url);
