@@ -168,27 +168,40 @@ def bench_typed_address(display):
         browser.ensure_stopped()
         home.cleanup()
 
+    try:
+        bare_times = _bare_enter_times(display, keyboard, server, "bare", [])
+        bare_new_view_times = _bare_enter_times(display, keyboard, server, "barenew", ["--new-view"])
+    finally:
+        server.shutdown()
+
+    bare_median = statistics.median(bare_times)
+    bare_new_view_median = statistics.median(bare_new_view_times)
+    print(f"bare window, same view (median of {ROUNDS}): {bare_median:.0f} ms "
+          f"(min {min(bare_times):.0f}, max {max(bare_times):.0f}); a new view for each address "
+          f"{bare_new_view_median:.0f} ms (min {min(bare_new_view_times):.0f}, max {max(bare_new_view_times):.0f})")
+    for name, times in (("from a web page", from_page), ("from the New Tab page", from_internal)):
+        ours = statistics.median(times)
+        print(f"typed address + Enter to first paint, {name} (median of {ROUNDS}): {ours:.0f} ms "
+              f"(min {min(times):.0f}, max {max(times):.0f}); ratio {ours / bare_median:.2f} to the bare "
+              f"window's view, {ours / bare_new_view_median:.2f} to its new view")
+
+
+def _bare_enter_times(display, keyboard, server, prefix, flags):
+    """The bare window's typed addresses; with --new-view each is loaded in a view made at Enter, as a
+    tab on the New Tab page gets one."""
     bare_home = Home()
-    bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), page_url(server, "barewarm")],
+    bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), *flags, page_url(server, f"{prefix}warm")],
                             env=bare_home.env(display), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        wait_painted("barewarm")
+        wait_painted(f"{prefix}warm")
         window = wait_until(lambda: display.xdotool("search", "--onlyvisible", "--name", "^Bare address bar$").split(),
                             "the bare window")[0]
         display.xdotool("windowactivate", "--sync", window)
-        bare_times = enter_times(keyboard, server, "bare", lambda: keyboard.press("a", "Control_L"))
+        return enter_times(keyboard, server, prefix, lambda: keyboard.press("a", "Control_L"))
     finally:
         bare.terminate()
         bare.wait(10)
         bare_home.cleanup()
-        server.shutdown()
-
-    bare_median = statistics.median(bare_times)
-    for name, times in (("from a web page", from_page), ("from the New Tab page", from_internal)):
-        ours = statistics.median(times)
-        print(f"typed address + Enter to first paint, {name} (median of {ROUNDS}): {ours:.0f} ms "
-              f"(min {min(times):.0f}, max {max(times):.0f}); bare window {bare_median:.0f} ms "
-              f"(min {min(bare_times):.0f}, max {max(bare_times):.0f}); ratio {ours / bare_median:.2f}")
 
 
 def _echo_runs(display, browser, keyboard, runs, text):
