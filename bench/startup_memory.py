@@ -114,6 +114,9 @@ def program_home(urls):
     (home.data / "settings.json").write_text(json.dumps({"bui_complete": True, "startup": "restore"}))
     tabs = [{"url": url, "active": index == 0} for index, url in enumerate(urls)]
     (home.data / "session.json").write_text(json.dumps({"windows": [{"tabs": tabs}]}))
+    # What the last run left of its window besides: its size and the height of its chrome's bars.
+    (home.data / ".window-state.json").write_text(json.dumps(
+        {"main": {"width": 1100, "height": 720, "maximized": False, "chrome_height": 88}}))
     return home
 
 

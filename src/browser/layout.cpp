@@ -62,7 +62,10 @@ ContentBounds content_bounds(const platform::Window& window, BrowserState& state
   platform::Size size = window.inner_size();
   LayoutSizes sizes = state.windows.with([&](std::vector<BrowserWindow>& windows) {
     const auto& record = window_record(windows, window_label);
-    return LayoutSizes{record.chrome_height, record.panel_width, record.find_height};
+    // Until the chrome reports its height, the one it had when this window was last open: a restored
+    // tab's page loads while the chrome still loads, and sees the viewport it will keep.
+    double chrome_height = record.chrome_height.value_or(sanitize_layout_size(window.remembered_chrome_height()));
+    return LayoutSizes{chrome_height, record.panel_width, record.find_height};
   });
   return compute_content_bounds(size.width, size.height, 1.0, sizes);
 }
@@ -96,6 +99,8 @@ Status set_chrome_height(platform::Shell& shell, BrowserState& state, std::strin
   }
   set_layout_size(shell, state, window_label, height,
                   [](BrowserWindow& record, double size) { record.chrome_height = size; });
+  if (platform::Window* window = shell.window(window_label))
+    window->remember_chrome_height(sanitize_layout_size(height));
   return ok_status();
 }
 

@@ -137,7 +137,7 @@ struct BrowserWindow {
   std::optional<std::string> active_tab;
   std::optional<std::string> pending_drag;  // the tab a drag started from this strip carries
   // The chrome's layout sizes in CSS (logical) pixels, never negative.
-  double chrome_height = 0.0;
+  std::optional<double> chrome_height;  // none until the chrome reports it
   double panel_width = 0.0;
   double find_height = 0.0;
   double zoom = 1.0;  // of the window's tab web views

@@ -92,6 +92,11 @@ class Window {
   virtual Status set_fullscreen(bool fullscreen) = 0;
   virtual void set_title(const std::string& title) = 0;
   virtual Size inner_size() const = 0;
+  // The height of the chrome's own bars in this window, as the chrome last reported it, kept from one
+  // run to the next; 0 when none is known. Until the chrome of a new window reports its height, its
+  // tabs are laid out with this one.
+  virtual double remembered_chrome_height() const { return 0.0; }
+  virtual void remember_chrome_height(double height) { (void)height; }
   // Gives the window this inner size in logical pixels, lowering its smallest size to it where needed
   // (a popup may be smaller than a browser window). The size arrives as a Resized event.
   virtual Status set_size(Size size) {

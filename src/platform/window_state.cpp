@@ -24,7 +24,12 @@ WindowStateFile::WindowStateFile(std::filesystem::path path) : path_(std::move(p
     if (!width || !height || *width == 0 || *height == 0 || *width > 100000 || *height > 100000) continue;
     state.width = static_cast<int>(*width);
     state.height = static_cast<int>(*height);
-    state.maximized = value.value("maximized", Json(false)).is_boolean() && value["maximized"].get<bool>();
+    Json maximized = value.value("maximized", Json(false));
+    state.maximized = maximized.is_boolean() && maximized.get<bool>();
+    Json chrome_height = value.value("chrome_height", Json());
+    if (chrome_height.is_number() && chrome_height.get<double>() > 0.0 && chrome_height.get<double>() <= 10000.0) {
+      state.chrome_height = chrome_height.get<double>();
+    }
     states_[label] = state;
   }
 }
@@ -53,6 +58,7 @@ void WindowStateFile::remember(const std::string& label, StoredWindowState state
         Json document = Json::object();
         for (const auto& [name, stored] : states) {
           document[name] = Json{{"width", stored.width}, {"height", stored.height}, {"maximized", stored.maximized}};
+          if (stored.chrome_height > 0.0) document[name]["chrome_height"] = stored.chrome_height;
         }
         return to_pretty_text(document);
       },

@@ -1,5 +1,6 @@
-// The window-state facility's memory: per window label, the size and whether it was maximized, kept
-// in ".window-state.json" of the data folder. GTK cannot place a window, so position is not kept.
+// The window-state facility's memory: per window label, the size, whether it was maximized and the
+// height of its chrome's bars, kept in ".window-state.json" of the data folder. GTK cannot place a
+// window, so position is not kept.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,7 @@ struct StoredWindowState {
   int width = 0;
   int height = 0;
   bool maximized = false;
+  double chrome_height = 0.0;  // in logical pixels; 0 when not known
   bool operator==(const StoredWindowState&) const = default;
 };
 

@@ -15,7 +15,7 @@ from harness import Browser, LoopbackTestCase
 # What the page's own scripts see of the viewport: at its first script, at DOMContentLoaded, at load.
 VIEWPORT_PAGE = """<!doctype html><title>Viewport {name}</title>
 <script>
-  window.__vp = {{ first: innerWidth, phone: matchMedia('(max-width: 600px)').matches }};
+  window.__vp = {{ first: innerWidth, firstHeight: innerHeight, phone: matchMedia('(max-width: 600px)').matches }};
   addEventListener('DOMContentLoaded', () => {{ __vp.ready = innerWidth; }});
   addEventListener('load', () => {{ __vp.load = innerWidth; }});
 </script>
@@ -87,6 +87,9 @@ class PageLoads(LoopbackTestCase):
     def width_now(self, browser, tab_id):
         return browser.request("eval_tab", tab=tab_id, script="innerWidth")["value"]
 
+    def height_now(self, browser, tab_id):
+        return browser.request("eval_tab", tab=tab_id, script="innerHeight")["value"]
+
     def keep(self, name):
         time.sleep(0.6)
         shot = self.display.screenshot(self.home.root / name)
@@ -110,8 +113,9 @@ class PageLoads(LoopbackTestCase):
         self.display.xdotool("key", "Return")
 
     def assert_real_viewport(self, browser, tab_id, name, width=None):
-        """The page's first script saw the width the page has after load, and (when shown) now."""
+        """The page's first script saw the width the page has after load, and the height it has now."""
         seen = self.viewport(browser, tab_id)
+        self.assertEqual(seen["firstHeight"], self.height_now(browser, tab_id), f"{name}: {seen}")
         self.assertGreater(seen["first"], 600, f"{name}: {seen}")
         self.assertFalse(seen["phone"], f"{name}: {seen}")
         self.assertEqual((seen["ready"], seen["load"]), (seen["first"], seen["first"]), f"{name}: {seen}")

@@ -305,6 +305,7 @@ void GtkContentView::navigate(const std::string& url) {
   assert_on_main_thread(shell_);
   if (!sized_) {
     pending_url_ = url;
+    if (size_before_window_shows()) return;
     if (size_wait_timeout_ == 0) {
       size_wait_timeout_ = g_timeout_add(
           kSizeWaitMs,
@@ -325,6 +326,32 @@ void GtkContentView::navigate(const std::string& url) {
     return;
   }
   webkit_web_view_load_uri(view_, url.c_str());
+}
+
+// A window that is not on screen yet (a restored session's windows show once their chrome is ready)
+// has not been laid out. Its size is already the one it will show at, unless the window manager is to
+// choose it (a maximized or full-screen window), and where the window knows the height of its chrome's
+// bars (from its chrome, or kept from the last run) the view's place in it is known too: the view is
+// then laid out there now, so its page loads while the chrome still loads. The window's own first
+// layout gives it the same area again.
+bool GtkContentView::size_before_window_shows() {
+  GtkWidget* parent = gtk_widget_get_parent(frame_);
+  GtkRoot* root = gtk_widget_get_root(frame_);
+  if (parent == nullptr || !GTK_IS_WINDOW(root) || gtk_widget_get_mapped(GTK_WIDGET(root))) return false;
+  GtkWindow* window = GTK_WINDOW(root);
+  if (gtk_window_is_maximized(window) || gtk_window_is_fullscreen(window)) return false;
+  Window* holder = shell_.window(config_.window_label);
+  if (holder == nullptr || holder->remembered_chrome_height() <= 0.0) return false;
+  if (bounds_.width <= 0 || bounds_.height <= 0) return false;
+  int minimum = 0;
+  int natural = 0;
+  gtk_widget_measure(frame_, GTK_ORIENTATION_HORIZONTAL, -1, &minimum, &natural, nullptr, nullptr);
+  gtk_widget_measure(frame_, GTK_ORIENTATION_VERTICAL, -1, &minimum, &natural, nullptr, nullptr);
+  // The frame's margins place it in the window's area, as in the window's own layout.
+  Size size = holder->inner_size();
+  GtkAllocation area{0, 0, size.width, size.height};
+  gtk_widget_size_allocate(frame_, &area, -1);
+  return sized_;
 }
 
 void GtkContentView::allocate_frame(GtkWidget* frame, int width, int height, int) {
@@ -438,6 +465,7 @@ void GtkContentView::set_bounds(Rect bounds) {
   gtk_widget_set_margin_top(frame_, std::max(0, bounds.y));
   gtk_widget_set_margin_end(frame_, std::max(0, window.width - bounds.x - bounds.width));
   gtk_widget_set_margin_bottom(frame_, std::max(0, window.height - bounds.y - bounds.height));
+  if (!sized_ && !pending_url_.empty()) size_before_window_shows();
 }
 
 // A view shown and hidden again before the window's next frame (a restore opens every tab in turn, each

@@ -89,9 +89,11 @@ class GtkContentView : public ContentView {
   void hide_now();
   // The engine's first page, and its first scripts, see the viewport the view has when its load
   // starts: a view's first load waits until the window has laid the view out (or a short while once
-  // the window is on screen, for a window that never lays out, such as a minimized one).
+  // the window is on screen, for a window that never lays out, such as a minimized one). A window not
+  // on screen yet whose size and bars are known lays the view out at once (size_before_window_shows).
   static void allocate_frame(GtkWidget* frame, int width, int height, int baseline);
   void on_sized(int width, int height);
+  bool size_before_window_shows();
   void start_pending_load();
   void clear_size_wait();
 

@@ -53,6 +53,8 @@ class GtkBrowserWindow : public Window {
   Status set_fullscreen(bool fullscreen) override;
   void set_title(const std::string& title) override;
   Size inner_size() const override;
+  double remembered_chrome_height() const override { return chrome_height_; }
+  void remember_chrome_height(double height) override;
   Status set_size(Size size) override;
   void start_dragging() override;
   // Hands the pointer to the window manager's move, from the last press.
@@ -93,6 +95,7 @@ class GtkBrowserWindow : public Window {
   GtkShell& shell_;
   std::string label_;
   bool remember_state_ = true;  // false for a private window: nothing of it outlives the session
+  double chrome_height_ = 0.0;
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
   bool menu_actions_installed_ = false;

@@ -92,6 +92,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
     width = std::max(stored->width, config.min_width);
     height = std::max(stored->height, config.min_height);
     maximized = stored->maximized;
+    chrome_height_ = stored->chrome_height;
   }
   gtk_window_set_default_size(window_, width, height);
   if (maximized) gtk_window_maximize(window_);
@@ -305,7 +306,27 @@ void GtkBrowserWindow::remember_state() {
   int width = 0, height = 0;
   gtk_window_get_default_size(window_, &width, &height);
   shell_.window_state().remember(label_,
-                                 StoredWindowState{width, height, static_cast<bool>(gtk_window_is_maximized(window_))});
+                                 StoredWindowState{width, height, static_cast<bool>(gtk_window_is_maximized(window_)),
+                                                   chrome_height_});
+}
+
+void GtkBrowserWindow::remember_chrome_height(double height) {
+  assert_on_main_thread(shell_);
+  if (!remember_state_ || height == chrome_height_) return;
+  chrome_height_ = height;
+  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+    remember_state();
+    return;
+  }
+  // The chrome reports its height before its window first shows: the rest is kept as it was.
+  StoredWindowState state;
+  if (auto stored = shell_.window_state().find(label_)) {
+    state = *stored;
+  } else {
+    gtk_window_get_default_size(window_, &state.width, &state.height);
+  }
+  state.chrome_height = height;
+  shell_.window_state().remember(label_, state);
 }
 
 Status GtkBrowserWindow::show() {

@@ -45,6 +45,8 @@ class SimWindow : public Window {
   Status set_fullscreen(bool fullscreen) override;
   void set_title(const std::string& title) override;
   Size inner_size() const override;
+  double remembered_chrome_height() const override { return chrome_height_; }
+  void remember_chrome_height(double height) override { chrome_height_ = height; }
   Status set_size(Size size) override;
   void start_dragging() override;
   void toggle_maximize() override;
@@ -102,6 +104,7 @@ class SimWindow : public Window {
   bool show_pending_ = false;
   bool button_held_ = false;
   Size size_{1100, 720};
+  double chrome_height_ = 0.0;
   std::string show_failure_;
   std::string fullscreen_failure_;
   Result<Json> evaluation_result_ = Json(nullptr);

@@ -41,7 +41,7 @@ TEST_F(BoundedInputs, OversizedValuesAreRefusedAndChangeNothing) {
   EXPECT_EQ(state.windows.with([](std::vector<browser::BrowserWindow>& windows) {
     return browser::window_record(windows, "main").chrome_height;
   }),
-            0.0);
+            std::nullopt);
 
   // The largest values still in bounds are taken.
   const std::string longest = "https://a.example/" + std::string(browser::kMaxAddressBytes - 18, 'a');

@@ -22,7 +22,7 @@ TEST(BrowserStateRecords, NewWindowRecordHasTheDefaults) {
   EXPECT_EQ(record.zoom, 1.0);
   EXPECT_EQ(record.active_tab, std::nullopt);
   EXPECT_EQ(record.pending_drag, std::nullopt);
-  EXPECT_EQ(record.chrome_height, 0.0);
+  EXPECT_EQ(record.chrome_height, std::nullopt);
   EXPECT_EQ(record.panel_width, 0.0);
   EXPECT_EQ(record.find_height, 0.0);
   EXPECT_EQ(record.find.support, FindSupport::Unsupported);

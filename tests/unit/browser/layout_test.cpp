@@ -92,9 +92,29 @@ TEST_F(BrowserTest, ChromeHeightIsStoredAndLaysTheWindowOutAtOnce) {
 
   set_chrome_height(shell, state, "main", -5);
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
-  double stored =
+  std::optional<double> stored =
       state.windows.with([](std::vector<BrowserWindow>& w) { return window_record(w, "main").chrome_height; });
   EXPECT_EQ(stored, 0.0);
+}
+
+// A window's tabs are placed below the chrome's bars as they were last run, until its chrome reports
+// their height now; what it reports is kept for the next run, a report of no bars too.
+TEST_F(BrowserTest, UntilTheChromeReportsItsHeightTheWindowsRememberedOnePlacesTheTabs) {
+  put_tabs("main", {web_tab("tab-1", "https://a.example/")});
+  auto& view = add_view("tab-1");
+  platform::Window& window = *shell.window("main");
+  window.remember_chrome_height(88);
+
+  relayout_window(shell, state, "main");
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 96, 1084, 616}));
+
+  set_chrome_height(shell, state, "main", 120);
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 128, 1084, 584}));
+  EXPECT_EQ(window.remembered_chrome_height(), 120);
+
+  set_chrome_height(shell, state, "main", 0);
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
+  EXPECT_EQ(window.remembered_chrome_height(), 0);
 }
 
 TEST_F(BrowserTest, PanelAndFindBarNarrowAndShortenTheContent) {

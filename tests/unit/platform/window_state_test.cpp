@@ -20,11 +20,26 @@ TEST(WindowStateFile, RemembersAcrossStartsThroughTheWriterThread) {
   auto path = folder / "data" / ".window-state.json";
   {
     WindowStateFile file(path);
-    file.remember("main", StoredWindowState{1200, 800, true});
+    file.remember("main", StoredWindowState{1200, 800, true, 88.5});
+    file.remember("window-2", StoredWindowState{640, 480, false});
     file.flush();
   }
   WindowStateFile next(path);
-  EXPECT_EQ(next.find("main"), (StoredWindowState{1200, 800, true}));
+  EXPECT_EQ(next.find("main"), (StoredWindowState{1200, 800, true, 88.5}));
+  EXPECT_EQ(next.find("window-2"), (StoredWindowState{640, 480, false, 0.0}));
+}
+
+// A chrome height that cannot be one is not known, and a window without "maximized" was not
+// maximized; the window's size is kept all the same.
+TEST(WindowStateFile, AnUnusableChromeHeightIsNotKnown) {
+  for (const char* height : {R"("88")", "-4", "0", "1e9", "null", "[88]"}) {
+    SCOPED_TRACE(height);
+    TempFolder folder;
+    auto path = folder / ".window-state.json";
+    write_text(path, std::string(R"({"main":{"width":900,"height":600,"chrome_height":)") + height + "}}");
+    WindowStateFile file(path);
+    EXPECT_EQ(file.find("main"), (StoredWindowState{900, 600, false, 0.0}));
+  }
 }
 
 // A damaged file remembers nothing, and is kept beside the new one when the first size is written.
