@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import signal
 import time
 import unittest
 from pathlib import Path
@@ -69,6 +70,40 @@ class ChromeProcess(LoopbackTestCase):
         processes = browser.wait_for(lambda: (lambda found: len(found) >= 3 and found)(self.web_processes(browser)),
                                      what="three web processes")
         self.assertEqual(sum(processes.values()), 1, processes)
+
+    def test_a_chrome_whose_process_ends_loads_again_in_every_window(self):
+        browser = self.start()
+        browser.value("create_tab", {"url": self.server.url("/one.html")})
+        other = browser.value("create_window")
+        browser.wait_for_chrome(other)
+        chrome = [pid for pid, chrome in self.web_processes(browser).items() if chrome]
+        self.assertEqual(len(chrome), 1)
+
+        def tab_strip(window):
+            answer = browser.eval("document.querySelectorAll('[role=tab]').length", window)
+            return answer["value"] if answer["ok"] else None
+
+        self.assertEqual(tab_strip("main"), 2)
+        os.kill(chrome[0], signal.SIGKILL)
+        # Each window's chrome is back in a new process, with the window's tabs.
+        for window, tabs in (("main", 2), (other, 1)):
+            browser.wait_for(lambda: tab_strip(window) == tabs, what=f"the chrome of {window} back with its tabs")
+            browser.wait_for_chrome(window)
+        processes = self.web_processes(browser)
+        self.assertEqual(sum(processes.values()), 1, processes)
+        self.assertNotIn(chrome[0], processes)
+
+        # It takes the keyboard again: Ctrl+T in the main window opens a tab there.
+        found = self.display.wait_shown("^Quorvane$")
+        main = max(found, key=lambda window_id: int(dict(
+            line.split("=") for line in self.display.xdotool("getwindowgeometry", "--shell", window_id).split())["WIDTH"]))
+        browser.eval("window.__QUORVANE__.window.close()", window=other)
+        browser.wait_for(lambda: other not in browser.windows(), what="the other window closed")
+        self.display.xdotool("windowactivate", "--sync", main)
+        self.display.xdotool("key", "ctrl+t")
+        browser.wait_for(lambda: len(browser.value("get_tabs")) == 3, what="the tab opened by Ctrl+T")
+        self.assertEqual(tab_strip("main"), 3)
+        self.assertEqual(browser.quit(), 0)
 
 
 class CommandTrust(SharedRunTestCase):

@@ -123,7 +123,7 @@ Result<Window*> GtkShell::create_window(const WindowConfig& config) {
 
 WebKitWebView* GtkShell::any_chrome_view() const {
   for (const auto& [label, window] : windows_) {
-    if (window->chrome_view() != nullptr) return window->chrome_view();
+    if (window->chrome_view() != nullptr && !window->chrome_process_ended()) return window->chrome_view();
   }
   return nullptr;
 }

@@ -73,6 +73,8 @@ class GtkBrowserWindow : public Window {
   GtkWindow* gtk_window() const { return window_; }
   GtkOverlay* overlay() const { return GTK_OVERLAY(overlay_); }
   WebKitWebView* chrome_view() const { return chrome_view_; }
+  // The chrome's web process has ended and its view waits to be replaced.
+  bool chrome_process_ended() const { return chrome_process_ended_; }
   void deliver_event(const std::string& event, const Json& payload);
   void notify(const WindowEvent& event);
   void remember_state();
@@ -90,11 +92,15 @@ class GtkBrowserWindow : public Window {
  private:
   void watch_chrome_start();
   void on_chrome_mounted();
+  void install_chrome_view();
+  void restart_chrome();
+  void replace_chrome_view();
   void paint_backdrop(const std::string& colour);
 
   GtkShell& shell_;
   std::string label_;
   bool remember_state_ = true;  // false for a private window: nothing of it outlives the session
+  WindowConfig chrome_config_;  // what its chrome view is made from, again when it is replaced
   double chrome_height_ = 0.0;
   GtkWindow* window_ = nullptr;
   GtkWidget* overlay_ = nullptr;
@@ -112,6 +118,9 @@ class GtkBrowserWindow : public Window {
   guint reveal_timeout_ = 0;
   guint settle_timeout_ = 0;
   guint realize_idle_ = 0;
+  guint chrome_restart_timeout_ = 0;
+  gint64 chrome_restarted_at_ = 0;  // monotonic microseconds; 0 before any restart
+  bool chrome_process_ended_ = false;
   GtkCssProvider* backdrop_css_ = nullptr;
   std::unique_ptr<ButtonReleaseWatch> release_watch_;
   std::optional<ScreenPoint> pending_position_;  // where the window goes when it first shows
@@ -153,7 +162,8 @@ class GtkShell : public Shell {
   WebKitWebContext* chrome_context() const { return chrome_context_; }
   WebKitNetworkSession* chrome_session() const { return chrome_session_; }
   WindowStateFile& window_state() { return window_state_; }
-  // The chrome view of any open window, or null: new chrome views share its web process.
+  // The chrome view of any open window whose web process runs, or null: new chrome views share its
+  // web process.
   WebKitWebView* any_chrome_view() const;
   void forget_window(const std::string& label);
   void on_last_window_gone();

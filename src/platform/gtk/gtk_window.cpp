@@ -54,6 +54,8 @@ constexpr guint kRevealTimeoutMs = 3000;
 // How long a mounted chrome may take to report ready (its first answers, such as a private window's
 // theme, are applied by then) before its window is mapped.
 constexpr guint kSettleTimeoutMs = 250;
+// A chrome whose process ends again within this time of its last restart waits this long to load again.
+constexpr guint kChromeRestartPauseUs = 5'000'000;
 
 // Resolves once the chrome document's root element holds its view (at once when it has no root).
 constexpr const char* kChromeMountedScript = R"JS(new Promise((resolve) => {
@@ -78,7 +80,7 @@ constexpr const char* kBackdropScript = R"JS((() => {
 }  // namespace
 
 GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
-    : shell_(shell), label_(config.label), remember_state_(config.remember_state) {
+    : shell_(shell), label_(config.label), remember_state_(config.remember_state), chrome_config_(config) {
   window_ = GTK_WINDOW(gtk_application_window_new(shell.application()));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
@@ -123,17 +125,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
   } else {
     gtk_window_set_child(window_, overlay_);
   }
-  chrome_view_ = create_chrome_view(shell, *this, config);
-  // Held past the window's end: the window drops its widgets when it is destroyed, and this object
-  // goes an event later, taking its signal handlers off the view.
-  g_object_ref_sink(chrome_view_);
-  gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
-
-  // A gesture would lose the press to the web view's own gestures; the raw events are always seen.
-  auto* buttons = gtk_event_controller_legacy_new();
-  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
-  g_signal_connect(buttons, "event", G_CALLBACK(on_chrome_event), this);
-  gtk_widget_add_controller(GTK_WIDGET(chrome_view_), buttons);
+  install_chrome_view();
 
   // WebKit leaves Ctrl+Tab to GTK, which moves the focus with it, so no web view ever sees it: the
   // window takes it first and hands it to the chrome as the next-tab shortcut.
@@ -150,7 +142,6 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
                    this);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
 
-  watch_chrome_start();
   // The native surface and its renderer are made while the chrome loads, rather than when the window
   // is first mapped; but after the work already queued (the setup step, the first tab's view and its
   // load), since making the renderer holds the main thread for a while.
@@ -201,6 +192,21 @@ void GtkBrowserWindow::on_removed() {
   shell_.forget_window(label_);
 }
 
+void GtkBrowserWindow::install_chrome_view() {
+  chrome_view_ = create_chrome_view(shell_, *this, chrome_config_);
+  // Held past the window's end: the window drops its widgets when it is destroyed, and this object
+  // goes an event later, taking its signal handlers off the view.
+  g_object_ref_sink(chrome_view_);
+  gtk_overlay_set_child(GTK_OVERLAY(overlay_), GTK_WIDGET(chrome_view_));
+
+  // A gesture would lose the press to the web view's own gestures; the raw events are always seen.
+  auto* buttons = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+  g_signal_connect(buttons, "event", G_CALLBACK(on_chrome_event), this);
+  gtk_widget_add_controller(GTK_WIDGET(chrome_view_), buttons);
+  watch_chrome_start();
+}
+
 void GtkBrowserWindow::watch_chrome_start() {
   g_signal_connect(chrome_view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* self = static_cast<GtkBrowserWindow*>(data);
@@ -219,10 +225,46 @@ void GtkBrowserWindow::watch_chrome_start() {
                    }),
                    this);
   g_signal_connect(chrome_view_, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-                     static_cast<GtkBrowserWindow*>(data)->on_chrome_ready(false);
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                     auto* self = static_cast<GtkBrowserWindow*>(data);
+                     self->on_chrome_ready(false);
+                     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) self->restart_chrome();
                    }),
                    this);
+}
+
+// The chrome's web process ended under it (a fault, or the system reclaiming its memory): the window
+// would keep the chrome's last frame and answer no click or key, with no frame of its own to close it
+// by. It gets a new chrome view, which reads the window's tabs and state afresh. Every window's chrome
+// ended with the one process they share; the first new view starts a new one and the others join it.
+// A chrome that ends again soon after is replaced only after a pause, so a chrome that cannot run
+// never keeps the machine busy starting it.
+void GtkBrowserWindow::restart_chrome() {
+  chrome_process_ended_ = true;
+  if (chrome_restart_timeout_ != 0) return;
+  gint64 now = g_get_monotonic_time();
+  bool soon_after_last = chrome_restarted_at_ != 0 && now - chrome_restarted_at_ < kChromeRestartPauseUs;
+  log_line("quorvane: the chrome of window `" + label_ + "` stopped; loading it again");
+  chrome_restart_timeout_ = g_timeout_add(
+      soon_after_last ? kChromeRestartPauseUs / 1000 : 0,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkBrowserWindow*>(data);
+        self->chrome_restart_timeout_ = 0;
+        self->chrome_restarted_at_ = g_get_monotonic_time();
+        self->replace_chrome_view();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void GtkBrowserWindow::replace_chrome_view() {
+  WebKitWebView* ended = chrome_view_;
+  const bool focused = gtk_widget_has_focus(GTK_WIDGET(ended));
+  g_signal_handlers_disconnect_by_data(ended, this);
+  install_chrome_view();
+  chrome_process_ended_ = false;
+  if (focused) gtk_widget_grab_focus(GTK_WIDGET(chrome_view_));
+  g_object_unref(ended);
 }
 
 void GtkBrowserWindow::on_chrome_mounted() {
@@ -287,6 +329,7 @@ GtkBrowserWindow::~GtkBrowserWindow() {
   if (reveal_timeout_ != 0) g_source_remove(reveal_timeout_);
   if (settle_timeout_ != 0) g_source_remove(settle_timeout_);
   if (realize_idle_ != 0) g_source_remove(realize_idle_);
+  if (chrome_restart_timeout_ != 0) g_source_remove(chrome_restart_timeout_);
   if (chrome_view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(chrome_view_, this);
     g_object_unref(chrome_view_);
