@@ -3,7 +3,9 @@
 //
 // While the part is shown or closing its size is sent on every animation frame. The loop ends when
 // the part's own size transition ends, or `limit_ms` after it began, whichever comes first. Then an
-// opening part sends its final size once more; a closing part is removed and 0 is sent.
+// opening part sends its final size once more; a closing part is removed and 0 is sent. An opening
+// part whose transition still runs at the limit (it started late on a busy machine) sends its final
+// size when that transition ends, not the size it has half-way.
 
 export type SizeDimension = 'width' | 'height';
 export type SizePhase = 'opening' | 'closing';
@@ -41,12 +43,21 @@ export function measure(element: Element, dimension: SizeDimension): number {
   return dimension === 'width' ? box.width : box.height;
 }
 
+/** The element's own transition of `dimension` while it runs, where the engine lists animations. */
+function running_transition(element: Element, dimension: SizeDimension): Animation | undefined {
+  if (typeof element.getAnimations !== 'function') return undefined;
+  return element
+    .getAnimations()
+    .find((animation) => (animation as CSSTransition).transitionProperty === dimension && animation.playState === 'running');
+}
+
 /** Starts one report loop; answers a function that stops it without the final report. */
 export function start_size_report(options: SizeReportOptions): () => void {
   const { element, dimension, phase, send, on_closed } = options;
   const clock = options.clock ?? document_clock;
   let frame: number | null = null;
   let finished = false;
+  let stopped_by_owner = false;
 
   const on_frame = () => {
     frame = null;
@@ -67,6 +78,17 @@ export function start_size_report(options: SizeReportOptions): () => void {
     if (finished) return;
     stop();
     if (phase === 'opening') {
+      const transition = running_transition(element, dimension);
+      if (transition) {
+        // A transition replaced or cancelled (the part closes) rejects: its owner reports anew.
+        transition.finished.then(
+          () => {
+            if (!stopped_by_owner) send(measure(element, dimension));
+          },
+          () => undefined,
+        );
+        return;
+      }
       send(measure(element, dimension));
     } else {
       on_closed?.();
@@ -82,5 +104,8 @@ export function start_size_report(options: SizeReportOptions): () => void {
   element.addEventListener('transitionend', on_transition_end);
   const timer = clock.set_timer(finish, options.limit_ms ?? SIZE_REPORT_LIMIT_MS);
   frame = clock.request_frame(on_frame);
-  return stop;
+  return () => {
+    stopped_by_owner = true;
+    stop();
+  };
 }

@@ -268,13 +268,14 @@ describe('side panel', () => {
   it('reports widths rising to its width, then falling to exactly 0 after Escape, which focuses the toggle', async () => {
     const { context, page } = await open_window({ tab_site_permissions: { __error: 'command tab_site_permissions is not available yet' } });
     try {
-      // A slower opening than the real one, so that frames fall inside it on a busy machine too.
-      await page.evaluate(() => document.documentElement.style.setProperty('--zv-duration-panel', '1s'));
+      // A slower opening than the real one, and longer than the report loop's limit, so that frames
+      // fall inside it on a busy machine too, and the final width must wait for its end.
+      await page.evaluate(() => document.documentElement.style.setProperty('--zv-duration-panel', '3s'));
       await page.getByRole('button', { name: 'Side panel' }).click();
       const panel = page.getByRole('complementary', { name: 'Side panel' });
       await panel.waitFor();
-      // The loop ends with the transition, or 1500 ms after the panel opened at the latest, with the
-      // final width.
+      // The frame loop ends 1500 ms after the panel opened; the final width follows when the
+      // transition ends.
       await page.waitForFunction(() => window.__fake.calls.at(-1)?.command === 'set_panel_width'
         && window.__fake.calls.at(-1).args.width === 272, null, { timeout: 10000 });
       await page.waitForTimeout(100);

@@ -104,6 +104,38 @@ describe('start_size_report', () => {
     expect(sent).toHaveLength(count);
   });
 
+  it.each([
+    { owner_stops_first: false, final: [272] },
+    { owner_stops_first: true, final: [] },
+  ])(
+    'an opening part whose width transition still runs at the time limit sends the final size when it ends (owner stops first: $owner_stops_first)',
+    async ({ owner_stops_first, final }) => {
+      const { clock, frame } = manual_clock();
+      const size = { value: 0 };
+      const element = stand_in(size);
+      let end_transition = () => {};
+      const finished = new Promise<void>((resolve) => {
+        end_transition = resolve;
+      });
+      const transition = { transitionProperty: 'width', playState: 'running', finished };
+      element.getAnimations = () => [transition as unknown as Animation];
+      const sent: number[] = [];
+      const stop = start_size_report({ element, dimension: 'width', phase: 'opening', send: (v) => sent.push(v), limit_ms: 100, clock });
+      size.value = 90;
+      for (let i = 0; i < 8; i += 1) frame();
+      // The limit has passed and the frames have stopped; the half-way width was never sent as final.
+      const before = sent.length;
+      frame();
+      expect(sent).toEqual(Array(before).fill(90));
+      if (owner_stops_first) stop();
+      size.value = 272;
+      end_transition();
+      await finished;
+      await Promise.resolve();
+      expect(sent.slice(before)).toEqual(final);
+    },
+  );
+
   it('stops without a final report when its owner stops it', () => {
     const { clock, frame } = manual_clock();
     const element = stand_in({ value: 10 });
