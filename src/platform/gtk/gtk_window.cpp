@@ -353,23 +353,11 @@ void GtkBrowserWindow::remember_state() {
                                                    chrome_height_});
 }
 
+// Kept in memory and written with the window's size when the window closes: the chrome reports a
+// new height on every frame while its bars animate.
 void GtkBrowserWindow::remember_chrome_height(double height) {
   assert_on_main_thread(shell_);
-  if (!remember_state_ || height == chrome_height_) return;
-  chrome_height_ = height;
-  if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
-    remember_state();
-    return;
-  }
-  // The chrome reports its height before its window first shows: the rest is kept as it was.
-  StoredWindowState state;
-  if (auto stored = shell_.window_state().find(label_)) {
-    state = *stored;
-  } else {
-    gtk_window_get_default_size(window_, &state.width, &state.height);
-  }
-  state.chrome_height = height;
-  shell_.window_state().remember(label_, state);
+  if (remember_state_) chrome_height_ = height;
 }
 
 Status GtkBrowserWindow::show() {
