@@ -116,7 +116,7 @@ RunFileReading parse_run_file(std::string_view text) {
 }
 
 RunFileReading read_run_file(const std::filesystem::path& path) {
-  auto text = read_file(path);
+  auto text = read_profile_file(path);
   if (!text || !is_valid_utf8(*text)) return NoRecord{};
   return parse_run_file(*text);
 }

@@ -73,11 +73,12 @@ using RunFileReading = std::variant<RunFile, NoRecord, UnreadableRecord>;
 std::string serialize_run_file(const RunFile& record);
 // Writes the record whole (temporary file and rename); every failure is ignored.
 void write_run_file(const std::filesystem::path& path, const RunFile& record);
-// No record when the file cannot be read as UTF-8 text; unreadable when the text is no valid record.
+// No record when the file cannot be read as UTF-8 text or is larger than any profile file a start
+// reads (kMaxProfileFileBytes); unreadable when the text is no valid record.
 RunFileReading read_run_file(const std::filesystem::path& path);
 RunFileReading parse_run_file(std::string_view text);
 // Before this run's record replaces "run.json": when a file is there but `reading` gave no record
-// from it (no access, not UTF-8, a folder) or an unreadable one, it is kept aside as
+// from it (no access, not UTF-8, too large, a folder) or an unreadable one, it is kept aside as
 // "run.json.corrupt-<ms>". False when it could not be moved (the record must then not be written).
 bool keep_unreadable_run_file_aside(const std::filesystem::path& path, const RunFileReading& reading);
 

@@ -1,5 +1,6 @@
 """Start, quit, crash and terminate the real program, and read what it recorded."""
 
+import os
 import signal
 import unittest
 
@@ -47,6 +48,21 @@ class RunRecord(ProgramTestCase):
         self.assertEqual(second.value("previous_run"), {"outcome": "unclean", "version": "1.0.0-preview.9"})
         self.assertIn("[RUN] previous run: Unclean (version 1.0.0-preview.9)", second.stderr())
         self.assertEqual(second.quit(), 0)
+
+    def test_an_oversized_record_is_not_read_and_is_kept_aside(self):
+        # Sparse: a quarter of a gigabyte that costs no disk. A start reads no profile file that large.
+        record = self.home.data / "run.json"
+        record.write_text('{"outcome":"clean","version":"0.9.0"}')
+        os.truncate(record, 256 * 1024 * 1024)
+        browser = self.start()
+        self.assertEqual(browser.value("previous_run"), {"outcome": "unknown", "version": None})
+        self.assertEqual(self.home.read_json("run.json"),
+                         {"outcome": "unclean", "version": None, "started_version": "1.0.0-preview.9"})
+        kept = list(self.home.data.glob("run.json.corrupt-*"))
+        self.assertEqual([path.stat().st_size for path in kept], [256 * 1024 * 1024])
+        self.assertEqual(browser.quit(), 0)
+        self.assertNotIn("could not read the previous run's record", browser.stderr())
+        self.assertEqual(self.home.read_json("run.json"), CLEAN_FRESH)
 
     def test_sigterm_exits_cleanly(self):
         browser = self.start()

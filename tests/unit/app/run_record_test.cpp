@@ -15,6 +15,7 @@
 #include "store/store.h"
 #include "support/command_calls.h"
 #include "support/temp_folder.h"
+#include "util/damaged_file.h"
 #include "util/time.h"
 
 namespace qv::app {
@@ -80,10 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
                       ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
 
-TEST(RunRecord, MissingOrNonUtf8FileIsNoRecord) {
+// A record whose end lies past the size bound of the profile files: a start must not read it at all.
+// The file is sparse, so the fixture costs no disk; its padding is not JSON, so a reader that read it
+// whole would call it unreadable rather than no record.
+void write_oversized_record(const std::filesystem::path& path) {
+  write_text(path, R"({"outcome":"clean"})");
+  std::filesystem::resize_file(path, kMaxProfileFileBytes + 1);
+}
+
+TEST(RunRecord, MissingNonUtf8OrOversizedFileIsNoRecord) {
   TempFolder folder;
   EXPECT_TRUE(std::holds_alternative<NoRecord>(read_run_file(folder / "run.json")));
   write_text(folder / "run.json", "{\"outcome\":\"clean\",\"version\":\"\xFF\"}");
+  EXPECT_TRUE(std::holds_alternative<NoRecord>(read_run_file(folder / "run.json")));
+  write_oversized_record(folder / "run.json");
   EXPECT_TRUE(std::holds_alternative<NoRecord>(read_run_file(folder / "run.json")));
 }
 
@@ -148,6 +159,7 @@ TEST_F(RunLifecycle, UnreadableRecordIsUnknownKeptAsideAndReplaced) {
       {"empty", [&] { write_text(run_file, ""); }, true},
       {"not UTF-8", [&] { write_text(run_file, "{\"outcome\":\"clean\",\"version\":\"\xFF\"}"); }, false},
       {"a folder", [&] { std::filesystem::create_directories(run_file / "inside"); }, false},
+      {"over the size bound", [&] { write_oversized_record(run_file); }, false},
   };
   set_clock_for_testing([] { return std::uint64_t{1'700'000'000'000}; });
   for (const auto& c : cases) {
