@@ -170,7 +170,7 @@ TEST_F(ProfileLookup, RequestsCarryTheQueryAndTheTwoHeadersInOrder) {
 // one to another host is not, so neither the key nor the token ever reaches it.
 TEST_F(ProfileLookup, NoRequestGoesToAnotherHostOnARedirect) {
   services().http = std::make_shared<platform::http::CurlHttpClient>();
-  services().request_timeout = 2s;
+  services().request_timeout = 10s;  // a hung lookup fails the test instead of hanging it
   fakes::LoopbackHttpServer other;
   other.routes().Get(".*", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(R"([{"display_name":"Mallory"}])", "application/json");

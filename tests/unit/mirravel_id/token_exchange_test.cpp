@@ -25,7 +25,7 @@ class TokenExchange : public testing::SignInTest {
   void SetUp() override {
     SignInTest::SetUp();
     services().http = std::make_shared<platform::http::CurlHttpClient>();
-    services().request_timeout = 1500ms;
+    services().request_timeout = 10s;  // a hung exchange fails the test instead of hanging it
   }
   void serve(long status, std::string body, std::string location = "") {
     server.routes().Post("/api/connect/token", [=, this](const httplib::Request& request, httplib::Response& response) {
@@ -117,9 +117,14 @@ TEST_F(TokenExchange, SendsTheRequestAsJsonWithTheVerifier) {
       R"({"access_token":"a","refresh_token":"r","expires_at":18446744073709551615,"user":{"id":"u","email":null}})");
 }
 
+// The server holds back for minutes (until the test ends and stops it) against time-outs of
+// seconds at most, so the time-out always ends the exchange, and the time-out of the slow body is long
+// enough for its head to arrive however busy the machine is.
+constexpr std::chrono::milliseconds kStall = 5min;
+
 TEST_F(TokenExchange, ASlowHeadIsUnreachableAndASlowBodyIsUnreadable) {
   server.routes().Post("/api/connect/token", [this](const httplib::Request&, httplib::Response& response) {
-    server.stall(3s);
+    server.stall(kStall);
     response.set_content("{}", "application/json");
   });
   server.routes().Post("/slow-body/api/connect/token", [this](const httplib::Request&, httplib::Response& response) {
@@ -128,13 +133,15 @@ TEST_F(TokenExchange, ASlowHeadIsUnreachableAndASlowBodyIsUnreadable) {
         sink.write("{\"access_token\":", 16);
         return true;
       }
-      server.stall(3s);
+      server.stall(kStall);
       sink.done();
       return true;
     });
   });
   start();
+  services().request_timeout = 300ms;  // no head comes, however long it is
   EXPECT_EQ(outcome(), kUnreachable);
+  services().request_timeout = 5s;
   services().settings.identity_address = server.origin() + "/slow-body";
   EXPECT_EQ(outcome(), kUnreadable);
   services().settings.identity_address = "http://127.0.0.1:1";

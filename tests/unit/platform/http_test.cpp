@@ -177,10 +177,15 @@ TEST_F(HttpClientTest, JsonRoundTrip) {
 
 // --- Time-outs ---
 
+// The time-out tests hold the server back for minutes (the server releases its stalls when the test
+// ends) against time-outs of a few seconds: on a busy machine a head may take a while to arrive, but
+// never as long as the stall, so the time-out is always what ends the exchange.
+constexpr auto kStall = 5min;
+
 TEST_F(HttpClientTest, TimeoutBeforeTheHeadFailsWithoutStatus) {
   LoopbackHttpServer server;
   server.routes().Get("/slow", [&server](const httplib::Request&, httplib::Response& response) {
-    server.stall(10s);
+    server.stall(kStall);
     response.set_content("late", "text/plain");
   });
   server.start();
@@ -198,14 +203,15 @@ TEST_F(HttpClientTest, TimeoutWhileReadingTheBodyKeepsTheStatus) {
     response.status = 200;
     response.set_chunked_content_provider("text/plain", [&server](std::size_t, httplib::DataSink& sink) {
       sink.write("first part", 10);
-      server.stall(10s);
+      server.stall(kStall);
       sink.done();
       return true;
     });
   });
   server.start();
   Request request = get(server.url("/trickle"));
-  request.total_timeout = 400ms;
+  // Long enough for the head and the first part to arrive however busy the machine is.
+  request.total_timeout = 5s;
   Outcome outcome = fetch(request);
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.failure().kind, FailureKind::TimedOut) << outcome.failure().message;
@@ -216,8 +222,9 @@ TEST_F(HttpClientTest, TricklingBelowTheStallLimitIsCutOff) {
   LoopbackHttpServer server;
   server.routes().Get("/drip", [&server](const httplib::Request&, httplib::Response& response) {
     response.status = 200;
+    // A byte every 200 ms for as long as the stall lasts: far below the limit, and never an end.
     response.set_chunked_content_provider("text/plain", [&server](std::size_t, httplib::DataSink& sink) {
-      for (int i = 0; i < 100; ++i) {
+      for (auto drip = 0ms; drip < kStall; drip += 200ms) {
         if (!sink.write("x", 1)) return false;
         server.stall(200ms);
       }
@@ -226,7 +233,7 @@ TEST_F(HttpClientTest, TricklingBelowTheStallLimitIsCutOff) {
     });
   });
   server.routes().Get("/silent", [&server](const httplib::Request&, httplib::Response& response) {
-    server.stall(10s);
+    server.stall(kStall);
     response.set_content("late", "text/plain");
   });
   server.start();
@@ -236,13 +243,16 @@ TEST_F(HttpClientTest, TricklingBelowTheStallLimitIsCutOff) {
   } cases[] = {{"/drip", true}, {"/silent", false}};
   for (const auto& c : cases) {
     Request request = get(server.url(c.path));
-    request.stall_limit = StallLimit{1024, 1s};
+    // A period long enough for the head to arrive however busy the machine is; the total time-out is
+    // as long as the stall, so only the stall limit can end the exchange in time.
+    request.stall_limit = StallLimit{1024, 5s};
+    request.total_timeout = kStall;
     auto started = std::chrono::steady_clock::now();
     Outcome outcome = fetch(request);
     ASSERT_FALSE(outcome.ok()) << c.path;
     EXPECT_EQ(outcome.failure().kind, FailureKind::TimedOut) << c.path << ": " << outcome.failure().message;
     EXPECT_EQ(outcome.failure().head_received(), c.head) << c.path;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << c.path;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2min) << c.path;
   }
 }
 

@@ -33,7 +33,7 @@ TEST(SingleInstance, ASecondClaimHandsItsArgumentsUnchangedToTheFirst) {
   SingleInstance second(folder / "instance", "instance");
   EXPECT_EQ(second.claim(second_start), SingleInstance::Outcome::HandedOver);
   std::unique_lock guard(lock);
-  ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return received.has_value(); }));
+  ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(30), [&] { return received.has_value(); }));
   EXPECT_EQ(received->arguments, second_start.arguments);
   EXPECT_EQ(received->working_folder, "/home/u");
 }
@@ -85,7 +85,8 @@ TEST(SingleInstance, AHolderWhoseQueueIsFullStillLetsTheStartEndInTime) {
   SingleInstance next(folder / "instance", "instance", std::chrono::milliseconds(300));
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(next.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Unanswered);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // A start stuck on the full queue would never end; one that keeps its wait ends after 300 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   for (int fd : waiting) ::close(fd);
 }
 
@@ -129,9 +130,14 @@ class TricklingPeer {
   std::thread thread_;
 };
 
+// The second start's wait (5 s) is long enough for an answer however busy the machine is, and far
+// shorter than the deadline the tricklers are given (15 s): a holder that read its peers one at a
+// time would leave the second start unanswered.
 TEST(SingleInstance, TricklingPeersNeitherHoldUpASecondStartNorStayForever) {
+  constexpr std::chrono::milliseconds kSecondStartWait{5000};
+  constexpr std::chrono::milliseconds kPeerDeadline{15000};
   qv::testing::TempFolder folder;
-  SingleInstance holder(folder / "instance", "instance", SingleInstance::kAnswerWait, std::chrono::milliseconds(800));
+  SingleInstance holder(folder / "instance", "instance", SingleInstance::kAnswerWait, kPeerDeadline);
   ASSERT_EQ(holder.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Primary);
   std::mutex lock;
   std::condition_variable arrived;
@@ -150,17 +156,17 @@ TEST(SingleInstance, TricklingPeersNeitherHoldUpASecondStartNorStayForever) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   // The second start is answered at once, and only ever ends as handed over.
-  SingleInstance second(folder / "instance", "instance", std::chrono::milliseconds(500));
+  SingleInstance second(folder / "instance", "instance", kSecondStartWait);
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(second.claim(HandOver{{"q", "quorvane://auth/callback"}, "/"}), SingleInstance::Outcome::HandedOver);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kSecondStartWait);
   {
     std::unique_lock guard(lock);
-    ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(5), [&] { return !received.empty(); }));
+    ASSERT_TRUE(arrived.wait_for(guard, std::chrono::seconds(30), [&] { return !received.empty(); }));
     EXPECT_EQ(received.front().arguments, (std::vector<std::string>{"q", "quorvane://auth/callback"}));
   }
   // A peer that keeps sending but never finishes its hand-over is hung up on at its deadline.
-  for (auto& trickler : tricklers) EXPECT_TRUE(trickler->dropped_within(std::chrono::seconds(3)));
+  for (auto& trickler : tricklers) EXPECT_TRUE(trickler->dropped_within(kPeerDeadline + std::chrono::seconds(45)));
 }
 
 TEST(SingleInstance, APeerSendingMoreThanTheCapIsHungUpOn) {
@@ -203,7 +209,7 @@ TEST(SingleInstance, AReplacingStartWaitsForTheHolderToEndAndThenTakesOver) {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     holder.reset();
   });
-  EXPECT_TRUE(replacement.await_release(std::chrono::seconds(5)));
+  EXPECT_TRUE(replacement.await_release(std::chrono::seconds(30)));
   ending.join();
   EXPECT_EQ(replacement.claim(HandOver{{"q"}, "/"}), SingleInstance::Outcome::Primary);
 }

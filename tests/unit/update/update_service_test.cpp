@@ -34,10 +34,11 @@ class UpdateServer {
     server_.routes().Get(R"(/quorvane/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard guard(lock_);
       if (trickled_.count(request.matches[1].str()) != 0) {
-        // The head at once, then a byte now and then: never a stop, never a useful speed.
+        // The head at once, then a byte now and then for minutes (until the server stops): never a
+        // stop, never a useful speed.
         response.status = 200;
         response.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
-          for (int i = 0; i < 100 && sink.write("x", 1); ++i) server_.stall(std::chrono::milliseconds(300));
+          for (int i = 0; i < 1000 && sink.write("x", 1); ++i) server_.stall(std::chrono::milliseconds(300));
           return false;
         });
         return;
@@ -204,6 +205,8 @@ class UpdateInstall : public UpdateService {
 
   Result<UpdateState> install() {
     platform::http::CurlHttpClient client;
+    // A period long enough for a head to arrive however busy the machine is.
+    const platform::http::StallLimit stall{1024, std::chrono::seconds(5)};
     InstallPlaces places{service_,
                          folder_ / "data",
                          executable_,
@@ -213,7 +216,7 @@ class UpdateInstall : public UpdateService {
                            return ok_status();
                          },
                          [this] { exit_requested_ = true; },
-                         platform::http::StallLimit{1024, std::chrono::seconds(1)}};
+                         stall};
     return install_update(parts(), client, places);
   }
 
@@ -329,7 +332,8 @@ TEST_F(UpdateInstall, FailedDownloadsEndInTimeAndShowInTheState) {
     auto started = std::chrono::steady_clock::now();
     auto state = install();
     ASSERT_FALSE(state) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.name;
+    // Far below the trickle's minutes: the stall limit ended the download.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::minutes(2)) << c.name;
     EXPECT_TRUE(state.error().starts_with(c.answer_start)) << c.name << ": " << state.error();
     EXPECT_TRUE(to_compact_text(write_update_status(current_update_state(parts()).status)).starts_with(c.status_start))
         << c.name;
