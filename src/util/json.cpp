@@ -101,6 +101,8 @@ Result<Json> parse_json_strict(std::string_view text) {
       static_cast<unsigned char>(text[2]) == 0xBF) {
     return error("a byte-order mark is not allowed");
   }
+  // The parser takes a NUL byte for the end of its input and would accept whatever follows it.
+  if (text.find('\0') != std::string_view::npos) return error("a NUL byte is not allowed");
   Json root;
   StrictBuilder builder(root);
   bool parsed = false;

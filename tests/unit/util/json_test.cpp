@@ -15,6 +15,11 @@ TEST(StrictJson, RefusesWhatTheProfileFilesMustNotHold) {
   for (const char* text : {"{}", " [1, 2] \n", "{\"a\":{\"a\":1}}", "[{\"x\":1},{\"x\":1}]"}) {
     EXPECT_TRUE(parse_json_strict(text).ok()) << text;
   }
+  // A NUL byte ends no document: what follows it is trailing text like any other.
+  using namespace std::string_view_literals;
+  for (std::string_view text : {"{}\0"sv, "{\"a\":1}\0{\"b\":2}"sv, "[\"a\0b\"]"sv, "\0{}"sv}) {
+    EXPECT_EQ(parse_json_strict(text).error(), "a NUL byte is not allowed") << text.size();
+  }
   auto duplicate = parse_json_strict("{\"outcome\":1,\"outcome\":2}");
   EXPECT_EQ(duplicate.error(), "duplicate field `outcome`");
 }
