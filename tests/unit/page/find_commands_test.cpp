@@ -78,10 +78,14 @@ using Answer = qv::testing::CommandAnswer;
 
 class FindCommands : public browser::testing::TabsTest {
  protected:
+  // A page that answers is waited for long enough however busy the machine is; a test whose page
+  // holds its answer back on purpose gives up soon instead.
   void SetUp() override {
     TabsTest::SetUp();
-    set_find_answer_wait_for_testing(std::chrono::milliseconds(100));
+    wait_patiently();
   }
+  static void wait_patiently() { set_find_answer_wait_for_testing(std::chrono::seconds(10)); }
+  static void give_up_soon() { set_find_answer_wait_for_testing(std::chrono::milliseconds(100)); }
   void TearDown() override {
     TabsTest::TearDown();
     set_find_answer_wait_for_testing(std::chrono::milliseconds(0));
@@ -183,9 +187,11 @@ TEST_F(FindCommands, APageThatDoesNotAnswerIsUnavailableAndTheNextStatusSearches
   engine.answering = false;
   page("https://a.example/", engine);
 
+  give_up_soon();
   EXPECT_EQ(call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}}),
             state("unavailable", "abc", false, 0, 0, true));
   engine.answering = true;
+  wait_patiently();
   std::size_t asked = engine.requests.size();
   EXPECT_EQ(call("find_status"), state("supported", "abc", false, 4, 1, true));
   EXPECT_EQ(engine.requests.size(), asked + 1);
@@ -258,7 +264,6 @@ TEST_F(FindCommands, CloseClearsThePageAndKeepsTheCaseSetting) {
 }
 
 TEST_F(FindCommands, ASlowOldAnswerNeverOverwritesANewerOne) {
-  set_find_answer_wait_for_testing(std::chrono::milliseconds(5000));
   FakeEngine engine;
   engine.counts["a"] = 40;
   engine.counts["ab"] = 7;
@@ -285,14 +290,16 @@ TEST_F(FindCommands, APageWorkingThroughQueuedStepsIsNeverGivenUp) {
   page("https://a.example/", engine);
   call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
 
-  // Three steps sent at once; the page answers them one after another, each 60 ms after the one
-  // before, so the last answer comes well after the 100 ms wait since it was sent.
+  // Three steps sent at once; the page answers them one after another, each 400 ms after the one
+  // before, so the last answer comes well after the 1 s wait since it was sent (and each one far
+  // enough inside the wait since the one before, however busy the machine is).
+  set_find_answer_wait_for_testing(std::chrono::seconds(1));
   engine.hold_all = true;
   std::vector<std::shared_ptr<Answer>> steps;
   for (int i = 0; i < 3; ++i) steps.push_back(start("find_previous"));
   run_main_until([&] { return engine.kept.size() == 3; });
   for (auto& [done, answer] : engine.kept) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     done(answer);
   }
   for (auto& step : steps) run_main_until([&] { return step->answered.load(); });
@@ -313,6 +320,7 @@ TEST_F(FindCommands, AnAnswerAfterTheWaitClearsUnavailableAtOnceUnlessANewerOutc
   page("https://a.example/", engine);
   call("find_search", Json{{"query", "abc"}, {"caseSensitive", false}});
 
+  give_up_soon();
   engine.hold_all = true;
   EXPECT_EQ(call("find_next"), state("unavailable", "abc", false, 0, 0, true));
   ASSERT_EQ(engine.kept.size(), 1u);

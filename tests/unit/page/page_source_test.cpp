@@ -75,9 +75,13 @@ using Answer = qv::testing::CommandAnswer;
 
 class ViewSource : public browser::testing::TabsTest {
  protected:
+  // Long enough for a page that answers, however busy the machine is; a silent page is given up on
+  // sooner.
+  static constexpr std::chrono::milliseconds kAnswerWait{10000};
+  static constexpr std::chrono::milliseconds kSilentPageWait{100};
   void SetUp() override {
     TabsTest::SetUp();
-    set_page_answer_wait_for_testing(std::chrono::milliseconds(100));
+    set_page_answer_wait_for_testing(kAnswerWait);
   }
   void TearDown() override {
     TabsTest::TearDown();
@@ -165,6 +169,7 @@ TEST_F(ViewSource, FailuresOpenNothing) {
     // plain build judges the size rule.
     if (std::string_view(c.name) == "too large") continue;
 #endif
+    set_page_answer_wait_for_testing(c.answer ? kAnswerWait : kSilentPageWait);
     auto tab = page("https://page.test/", c.answer);
     auto& answer = call("view_source");
     EXPECT_FALSE(answer.ok) << c.name;

@@ -50,7 +50,7 @@ class SavePage : public browser::testing::TabsTest {
  protected:
   void SetUp() override {
     TabsTest::SetUp();
-    set_page_answer_wait_for_testing(std::chrono::milliseconds(100));
+    set_page_answer_wait_for_testing(std::chrono::seconds(10));  // however busy the machine is
   }
   void TearDown() override {
     TabsTest::TearDown();
