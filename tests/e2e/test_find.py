@@ -60,6 +60,7 @@ PAGES = {
                        "addEventListener('load', () => setTimeout(() => { const end = Date.now() + 6000;"
                        " while (Date.now() < end) {} }, 300));</script></body>",
     "/find/fs.html": (FIXTURES / "fs.html").read_text(encoding="utf-8"),
+    "/find/sections.html": (FIXTURES / "sections.html").read_text(encoding="utf-8"),
     # The same page as the documentation's one-page edition shows it: that edition's style sheet lays out
     # each section only when it comes near the view (content-visibility: auto).
     "/find/fs-all.html": (FIXTURES / "fs.html").read_text(encoding="utf-8").replace(
@@ -68,23 +69,22 @@ PAGES = {
        for name in ("style.css", "hljs.css", "api.js")},
 }
 
-# The page's rendered text, counted in the page's own world: every text node whose element the engine
-# reports drawn and visible (a section not laid out yet is drawn; text in a closed details element,
-# or hidden by the page's styles, is not).
-RENDERED_COUNT = """(() => {
-  const folded = (node) => {
-    for (let child = node, box = node.parentElement; box; child = box, box = box.parentElement) {
-      if (box.localName === 'details' && !box.open && child.localName !== 'summary') return true;
-    }
-    return false;
-  };
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  const texts = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.parentElement.checkVisibility({ visibilityProperty: true }) && !folded(node)) texts.push(node.nodeValue);
-  }
-  return texts.join('\\n').toLowerCase().split(%s).length - 1;
-})()"""
+# The occurrences of a word in the page's rendered text as the engine itself lays it out and reads it
+# (`innerText`), with the sections the page lays out only near the view (those matching the selector)
+# laid out for the while: text hidden by the page's styles and in a closed details element is left out.
+LAID_OUT_COUNT = """((selector, word) => {
+  const style = document.createElement('style');
+  style.textContent = selector + ' { content-visibility: visible !important; }';
+  document.head.append(style);
+  const count = document.body.innerText.toLowerCase().split(word).length - 1;
+  style.remove();
+  return count;
+})(%s, %s)"""
+
+FINDBAR_COUNT = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
+
+# Whether the section around an element is not laid out (its content skipped until it comes near).
+NOT_LAID_OUT = "!document.getElementById(%s).checkVisibility({ contentVisibilityAuto: true })"
 
 # The box of the k-th drawn occurrence of a word (the page's world reads the highlight registry as it
 # stood at its first look, so the current match is found again here) and the view:
@@ -310,6 +310,15 @@ class Find(LoopbackTestCase):
                             " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")["value"]
         self.display.xdotool("mousemove", "--window", window_id, str(spot[0]), str(spot[1]), "click", *repeat, "1")
 
+    def type_into_find_bar(self, browser, word):
+        """Opens the find bar with Ctrl+F in the real window and types the word; answers the window."""
+        window_id = self.focus_window_chrome(browser)
+        self.display.xdotool("key", "ctrl+f")
+        browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
+                         what="the find field focused")
+        self.display.xdotool("type", "--delay", "40", word)
+        return window_id
+
     def shot(self, name):
         shot = self.display.screenshot(self.home.root / name)
         if os.environ.get("QUORVANE_KEEP_SHOTS"):
@@ -324,18 +333,14 @@ class Find(LoopbackTestCase):
         browser.wait_for(lambda: self.page(browser, tab_id, "getComputedStyle(document.querySelector('#apicontent "
                                                             "section')).contentVisibility") == "auto",
                          what="the page's styles")
-        expected = self.page(browser, tab_id, RENDERED_COUNT % json.dumps(word))
-        # The page keeps a copy of its table of contents hidden by its styles: none of it counts.
+        expected = self.page(browser, tab_id, LAID_OUT_COUNT % (json.dumps("#apicontent section"), json.dumps(word)))
+        # The page keeps a copy of its table of contents hidden by its styles and folds its "History"
+        # tables away in closed details elements: none of that counts.
         self.assertLess(expected, readable_count(PAGES[path], word))
         self.assertGreater(expected, 100)
 
-        window_id = self.focus_window_chrome(browser)
-        self.display.xdotool("key", "ctrl+f")
-        count = "document.querySelector('.findbar-count') && document.querySelector('.findbar-count').textContent"
-        browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
-                         what="the find field focused")
-        self.display.xdotool("type", "--delay", "40", word)
-        browser.wait_for(lambda: browser.eval(count)["value"] == f"1 / {expected}", what=f"1 / {expected}")
+        window_id = self.type_into_find_bar(browser, word)
+        browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"1 / {expected}", what=f"1 / {expected}")
         top = self.page(browser, tab_id, "scrollY")
         self.assertEqual(self.page(browser, tab_id, "[...CSS.highlights.get('quorvane-find-active')].length"), 1)
 
@@ -345,7 +350,7 @@ class Find(LoopbackTestCase):
         for key, current in (("shift+Return", expected), ("shift+Return", expected - 1), ("Return", expected),
                              ("Return", 1), ("Return", 2)):
             self.display.xdotool("key", key)
-            browser.wait_for(lambda: browser.eval(count)["value"] == f"{current} / {expected}",
+            browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"{current} / {expected}",
                              what=f"{current} / {expected}")
             box = self.page(browser, tab_id, NTH_BOX % (json.dumps(word), current))
             with self.subTest(current=current):
@@ -364,7 +369,7 @@ class Find(LoopbackTestCase):
         # Twenty quick clicks on "previous" end on a normal count, on one line.
         self.click_chrome(browser, window_id, "button[aria-label='Previous match']", "--repeat", "20", "--delay", "60")
         last = (2 - 1 - 20) % expected + 1
-        browser.wait_for(lambda: browser.eval(count)["value"] == f"{last} / {expected}", what=f"{last} / {expected}")
+        browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"{last} / {expected}", what=f"{last} / {expected}")
         self.assertEqual(browser.eval("document.querySelector('.findbar-count').getClientRects().length")["value"], 1)
         self.shot("find-after-clicks.png")
 
@@ -377,4 +382,76 @@ class Find(LoopbackTestCase):
         time.sleep(0.6)
         self.assertEqual(current_mark_pixels(self.shot("closed.png")), 0)
         browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") > bounds, what="the page regaining the room")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_sections_laid_out_only_near_the_view_are_found_and_stepped_through_on_the_real_keyboard(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/find/sections.html", "Sections")
+        word = "kumquat"
+        # Each drawn occurrence is the text of the element "m<its place>"; the others are not drawn.
+        marked = self.page(browser, tab_id, "document.querySelectorAll('[id^=\"m\"]').length")
+        self.assertEqual(self.page(browser, tab_id, LAID_OUT_COUNT % (json.dumps("section"), json.dumps(word))),
+                         marked)
+        self.assertGreater(readable_count(PAGES["/find/sections.html"], word), marked)
+        # The sections below the view are not laid out when the search starts.
+        browser.wait_for(lambda: all(self.page(browser, tab_id, NOT_LAID_OUT % json.dumps(f"m{k}"))
+                                     for k in range(2, marked + 1)), what="the sections below left unlaid")
+
+        window_id = self.type_into_find_bar(browser, word)
+        browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"1 / {marked}", what=f"1 / {marked}")
+
+        # Enter steps through every match in document order and on to the first again; each one is
+        # brought into the view (the matches lie a screen or more apart; a section laid out on the way
+        # moves the match, which is brought back over the next frames).
+        shown = "(() => { const r = document.getElementById(%s).getBoundingClientRect(); " \
+                "return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight; })()"
+        for current in [*range(2, marked + 1), 1]:
+            self.display.xdotool("key", "Return")
+            browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"{current} / {marked}",
+                             what=f"{current} / {marked}")
+            browser.wait_for(lambda: self.page(browser, tab_id, shown % json.dumps(f"m{current}")), timeout=10,
+                             what=f"match {current} in view")
+            if current == marked:
+                time.sleep(0.6)
+                self.assertGreater(current_mark_pixels(self.shot("sections.png")), 100)
+        self.display.xdotool("key", "shift+Return")
+        browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"{marked} / {marked}",
+                         what=f"{marked} / {marked}")
+        self.click_chrome(browser, window_id, ".findbar-input")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: browser.eval("document.querySelector('.findbar-dock') === null")["value"],
+                         what="the bar gone")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_search_that_starts_while_another_reads_the_page_finds_every_match(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/find/fs.html", "File system | Node.js v20.20.2 Documentation")
+        word = "callback"
+        expected = self.page(browser, tab_id, f"document.body.innerText.toLowerCase().split({json.dumps(word)})"
+                                              ".length - 1")
+        self.assertGreater(expected, 100)
+        self.assertEqual(self.page(browser, tab_id, f"document.body.innerText.toLowerCase().split("
+                                                    f"{json.dumps(word[:-1])}).length - 1"), expected)
+        # Two searches sent together: the second reaches the page while the first still reads its
+        # thousands of elements. (Either may outlast the answer's wait; its count then comes late.)
+        first, second = browser.next_id, browser.next_id + 1
+        browser.next_id += 2
+        for request_id, query in ((first, word[:-1]), (second, word)):
+            browser.connection.sendall((json.dumps({"id": request_id, "op": "invoke", "window": "main",
+                                                    "command": "find_search",
+                                                    "args": {"query": query, "caseSensitive": False}}) + "\n")
+                                       .encode())
+        answers = {}
+        while len(answers) < 2:
+            answer = json.loads(browser.reader.readline())
+            answers[answer["id"]] = answer
+        # (Both words have the same matches, so the order in which the two answers are kept does not
+        # matter.)
+        self.assertTrue(answers[first]["ok"] and answers[second]["ok"], answers)
+        for answer in answers.values():
+            if answer["value"]["support"] == "supported":
+                self.assertEqual(answer["value"]["match_count"], expected)
+        state = browser.wait_for(lambda: (lambda state: state["support"] == "supported" and state)(
+            browser.value("find_status")), timeout=30, what="the search's answer")
+        self.assertEqual(state["match_count"], expected)
         self.assertEqual(browser.quit(), 0)

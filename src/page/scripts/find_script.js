@@ -36,7 +36,11 @@
   var text = '';
   var parts = [];   // {node, start} per indexed text node, in document order
   var folded = null; // the index's text folded for searches that ignore case, made on first need
-  var dirty = true;
+  // The index is stale while `indexedAt` differs from `changes`: every change of the documents that
+  // the index may have missed counts one, and a build takes the count it started at. A search that
+  // starts while an older one is still building sees a stale index and builds its own.
+  var changes = 0;
+  var indexedAt = -1;
   // The search under way: its number (a newer search or a clear makes it stale) and its promise.
   var generation = 0;
   var running = null;
@@ -50,20 +54,20 @@
   var watchedFrames = new WeakSet();
   var observer = null;
 
-  function onMutations() {
-    dirty = true;
+  function markStale() {
+    changes++;
   }
 
   function watch() {
     if (observer || typeof MutationObserver !== 'function' || !document.documentElement) return;
-    observer = new MutationObserver(onMutations);
+    observer = new MutationObserver(markStale);
     observer.observe(document.documentElement, OBSERVE);
   }
 
   function boot() {
     watch();
     // What the parser added before the observer existed is read again by the next search.
-    dirty = true;
+    markStale();
   }
 
   function observeFrameDocument(frame) {
@@ -80,7 +84,7 @@
     watchedFrames.add(frame);
     try {
       frame.addEventListener('load', function () {
-        dirty = true;
+        markStale();
         observeFrameDocument(frame);
       });
     } catch (e) {
@@ -98,11 +102,21 @@
   var HIDDEN = 1;
   var NOT_DRAWN = 2;
 
+  function holdsText(element) {
+    for (var child = element.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3 && child.nodeValue) return true;
+    }
+    return false;
+  }
+
   function drawing(element, view) {
     if (!view) return SHOWN;
-    // The quick answer for most elements; the style is read only for the others.
+    // The quick answer for most elements; the style is read only for the others, and for a drawn
+    // element with text of its own, whose box may still hide what is inside it (content-visibility:
+    // hidden; the elements inside it answer for themselves).
     if (typeof element.checkVisibility === 'function' && element.checkVisibility({ visibilityProperty: true })) {
-      return SHOWN;
+      if (!holdsText(element)) return SHOWN;
+      return view.getComputedStyle(element).contentVisibility === 'hidden' ? NOT_DRAWN : SHOWN;
     }
     var style = view.getComputedStyle(element);
     // An element that only passes its children on has no box of its own, but its text is drawn.
@@ -197,15 +211,12 @@
     return true;
   }
 
-  // Builds the index again; false when the search became stale on the way (the index stays stale).
+  // Builds the index again; false when the search became stale on the way (the index stays as it was).
   async function rebuild(slicer) {
-    // A change from here on marks the new index stale again.
-    dirty = false;
+    // A change from here on leaves the new index stale.
+    var startedAt = changes;
     var index = { chunks: [], parts: [], frames: [], length: 0 };
-    if (!(await collect(document, index, slicer))) {
-      dirty = true;
-      return false;
-    }
+    if (!(await collect(document, index, slicer))) return false;
     // Frames found on the way are appended, so frames inside frames are read in the same pass.
     for (var i = 0; i < index.frames.length; i++) {
       var doc = null;
@@ -214,14 +225,12 @@
       } catch (e) {
         doc = null;
       }
-      if (doc && !(await collect(doc, index, slicer))) {
-        dirty = true;
-        return false;
-      }
+      if (doc && !(await collect(doc, index, slicer))) return false;
     }
     parts = index.parts;
     text = index.chunks.join('');
     folded = null;
+    indexedAt = startedAt;
     return true;
   }
 
@@ -417,7 +426,7 @@
     // adds afterwards marks the index stale.
     watch();
     var slicer = new Slicer(mine);
-    if (dirty && !(await rebuild(slicer))) return latest();
+    if (indexedAt !== changes && !(await rebuild(slicer))) return latest();
     var haystack = text;
     var needle = query;
     var map = null;
@@ -501,7 +510,7 @@
             return step(-1);
           });
         case 'refresh':
-          dirty = true;
+          markStale();
           return start(query, caseSensitive);
         case 'clear':
           return clear();
