@@ -13,6 +13,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "support/case_names.h"
 #include "support/command_calls.h"
 #include "support/temp_folder.h"
 #include "util/time.h"
@@ -39,6 +40,8 @@ struct ReadingCase {
   RunOutcome outcome;
   std::optional<std::string> previous_version;
 };
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
 
 class RunRecordReading : public ::testing::TestWithParam<ReadingCase> {};
 
@@ -78,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{R"(null)", false, RunOutcome::Unknown, std::nullopt},
                       ReadingCase{R"({"outcome":"clean"} x)", false, RunOutcome::Unknown, std::nullopt},
                       ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
-                      ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
+                      ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}),
+    qv::testing::CaseNameFromPrint{});
 
 TEST(RunRecord, MissingOrNonUtf8FileIsNoRecord) {
   TempFolder folder;
