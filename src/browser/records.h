@@ -140,7 +140,8 @@ struct BrowserWindow {
   std::optional<double> chrome_height;  // none until the chrome reports it
   double panel_width = 0.0;
   double find_height = 0.0;
-  double zoom = 1.0;  // of the window's tab web views
+  // The level of the window's tab web views; none (never zoomed, or reset): the default zoom setting.
+  std::optional<double> zoom;
 };
 
 // A tab to be opened later in a window (restore, a detached tab, a popup).

@@ -9,6 +9,7 @@
 #include "browser/session.h"
 #include "browser/tab_page_hooks.h"
 #include "browser/tab_view.h"
+#include "browser/window_zoom.h"
 #include "store/settings.h"
 #include "util/log.h"
 #include "util/time.h"
@@ -64,7 +65,6 @@ void give_back_active_tab(platform::Shell& shell, BrowserState& state, std::stri
 struct ViewSettings {
   platform::ContentStorage storage;
   bool private_window = false;
-  double zoom = 1.0;
   bool muted = false;
 };
 
@@ -73,20 +73,12 @@ ViewSettings view_settings(const BrowserParts& parts, std::string_view window_la
   ViewSettings settings;
   settings.storage = content_storage_for_window(state, window_label);
   settings.private_window = window_is_private(state, window_label);
-  struct FromRecord {
-    double zoom;
-    bool muted;
-  };
-  FromRecord from_record = state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    const auto& record = window_record(windows, window_label);
-    FromRecord found{record.zoom, false};
-    for (const auto& tab : record.tabs) {
-      if (tab.label == view_label) found.muted = tab.muted;
+  settings.muted = state.windows.with([&](std::vector<BrowserWindow>& windows) {
+    for (const auto& tab : window_record(windows, window_label).tabs) {
+      if (tab.label == view_label) return tab.muted;
     }
-    return found;
+    return false;
   });
-  settings.zoom = from_record.zoom != 1.0 ? from_record.zoom : store::store_default_zoom(parts.store);
-  settings.muted = from_record.muted;
   return settings;
 }
 
@@ -167,7 +159,6 @@ Result<ViewBuild> build_tab_webview(const BrowserParts& parts, std::string_view 
   config.label = std::string(view_label);
   config.window_label = std::string(window_label);
   config.storage = settings.storage;
-  config.zoom = settings.zoom;
   config.muted = settings.muted;
   config.private_window = settings.private_window;
   config.url = address.href();
@@ -177,21 +168,25 @@ Result<ViewBuild> build_tab_webview(const BrowserParts& parts, std::string_view 
   config.page_world_scripts = page_hooks.page_world_scripts(settings.private_window);
   config.frame_style_sheets = page_hooks.frame_style_sheets();
 
-  auto built =
-      run_on_main_and_wait(shell, [&shell, &state = parts.state, &page_hooks, config, shown]() -> Result<ViewBuild> {
-        if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
-        platform::Window* window = shell.window(config.window_label);
-        if (window == nullptr) return error("window unavailable");
-        ContentBounds bounds = content_bounds(*window, state, config.window_label);
-        auto created = shell.create_content_view(config, page_hooks);
-        if (!created) return error(created.error());
-        apply_content_bounds(**created, bounds);
-        // The engine draws nothing, for good, in a view first shown after its page started loading
-        // hidden; shown in this step, the view is on screen before the window lays it out and its load
-        // starts.
-        if (shown == ViewShown::Shown) (*created)->set_visible(true);
-        return ViewBuild::Built;
-      });
+  auto built = run_on_main_and_wait(shell,
+                                    [&parts, &shell, &state = parts.state, &page_hooks, config,
+                                     shown]() mutable -> Result<ViewBuild> {
+                                      if (shell.content_view(config.label) != nullptr) return ViewBuild::Existing;
+                                      // Read here, where the zoom jobs of the window's presses run: a press whose job
+                                      // ran before the view existed still reaches it.
+                                      config.zoom = window_zoom(parts, config.window_label);
+                                      platform::Window* window = shell.window(config.window_label);
+                                      if (window == nullptr) return error("window unavailable");
+                                      ContentBounds bounds = content_bounds(*window, state, config.window_label);
+                                      auto created = shell.create_content_view(config, page_hooks);
+                                      if (!created) return error(created.error());
+                                      apply_content_bounds(**created, bounds);
+                                      // The engine draws nothing, for good, in a view first shown after its page
+                                      // started loading hidden; shown in this step, the view is on screen before the
+                                      // window lays it out and its load starts.
+                                      if (shown == ViewShown::Shown) (*created)->set_visible(true);
+                                      return ViewBuild::Built;
+                                    });
   if (!built) return error("window unavailable");
   return std::move(*built);
 }

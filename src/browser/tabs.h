@@ -31,7 +31,7 @@ enum class ViewBuild { Built, Existing };
 // Creates the content web view `view_label` (the tab identifier) in the window `window_label`, opening
 // `address` as its first page. Storage: the session's folders for a registered window with a known,
 // normal profile; ephemeral for a private window and for any window whose profile or session is
-// unknown. Zoom: the window's zoom when it is not 1.0, else the default zoom setting. A tab already in
+// unknown. Zoom: the level the window's views show (window_zoom). A tab already in
 // the strip under that label passes on its muted flag. The view is placed on the content area; a view
 // built `shown` (an active tab's) is asked to show in the same step, before the window lays it out and
 // its first page starts, and any other is left hidden. The caller still shows an active tab's view (its

@@ -1,7 +1,6 @@
 #include "browser/windows.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "browser/layout.h"
 #include "browser/main_thread.h"
@@ -121,50 +120,6 @@ Json window_info(BrowserState& state, std::string_view window_label) {
   answer["isPrivate"] = info.is_private;
   answer["platform"] = "linux";
   return answer;
-}
-
-std::optional<ZoomDirection> zoom_direction_from_word(std::string_view word) {
-  if (word == "in") return ZoomDirection::In;
-  if (word == "out") return ZoomDirection::Out;
-  if (word == "reset") return ZoomDirection::Reset;
-  return std::nullopt;
-}
-
-double next_zoom(double current, ZoomDirection direction) {
-  if (direction == ZoomDirection::Reset) return 1.0;
-  double zoom = direction == ZoomDirection::In ? current * 1.1 : current / 1.1;
-  zoom = std::clamp(zoom, 0.25, 5.0);
-  return std::round(zoom * 100.0) / 100.0;
-}
-
-double zoom_window(platform::Shell& shell, BrowserState& state, std::string_view window_label,
-                   ZoomDirection direction) {
-  double zoom = state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    auto& record = window_record(windows, window_label);
-    record.zoom = next_zoom(record.zoom, direction);
-    return record.zoom;
-  });
-  auto labels = state.windows.with([&](std::vector<BrowserWindow>& windows) {
-    std::vector<std::string> tab_labels;
-    for (const auto& tab : window_record(windows, window_label).tabs) tab_labels.push_back(tab.label);
-    return tab_labels;
-  });
-  auto apply = [&shell, labels = std::move(labels), zoom] {
-    for (const auto& label : labels) {
-      if (platform::ContentView* view = shell.content_view(label)) view->set_zoom(zoom);
-    }
-  };
-  if (shell.is_main_thread()) {
-    apply();
-  } else {
-    shell.run_on_main(std::move(apply));
-  }
-  return zoom;
-}
-
-double get_zoom(BrowserState& state, std::string_view window_label) {
-  return state.windows.with(
-      [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window_label).zoom; });
 }
 
 void attach_window_event_handler(const WindowParts& parts, std::string_view window_label) {

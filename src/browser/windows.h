@@ -1,6 +1,6 @@
 // Browser windows: registering "main" at start, opening every other window, the window commands
-// (create_window, create_private_window, window_info, zoom_window, get_zoom) and the handling of a
-// window's native events.
+// (create_window, create_private_window, window_info; the zoom is in window_zoom.h) and the handling of
+// a window's native events.
 #pragma once
 
 #include <cstdint>
@@ -67,20 +67,6 @@ Result<std::string> create_private_window(const WindowParts& parts);
 // {"kind","chrome","isPrivate","platform":"linux"} for the window; a label the manager does not know
 // answers kind "normal", chrome "full", isPrivate false.
 Json window_info(BrowserState& state, std::string_view window_label);
-
-enum class ZoomDirection { In, Out, Reset };
-// "in", "out", "reset"; none for any other word.
-std::optional<ZoomDirection> zoom_direction_from_word(std::string_view word);
-
-// "in" multiplies by 1.1 and "out" divides by it, clamped to 0.25..5.0 and rounded to two decimals
-// (halves away from zero); "reset" gives 1.0.
-double next_zoom(double current, ZoomDirection direction);
-
-// Changes the window's zoom and applies it to every tab web view of the window (on the main thread,
-// without waiting; failures are ignored). Answers the new factor. Any thread.
-double zoom_window(platform::Shell& shell, BrowserState& state, std::string_view window_label, ZoomDirection direction);
-// The window's zoom factor (1.0 for a window that never zoomed).
-double get_zoom(BrowserState& state, std::string_view window_label);
 
 // Hands the window's native events to on_window_event for the life of the window. Main thread.
 void attach_window_event_handler(const WindowParts& parts, std::string_view window_label);

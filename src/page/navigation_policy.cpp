@@ -46,9 +46,9 @@ std::string address_for_log(std::string_view address) {
 }
 
 void log_page_address(browser::BrowserState& browser, std::string_view window_label, std::string_view prefix,
-                      std::string_view address) {
+                      std::string_view address, std::string_view suffix) {
   if (!browser::tab_keeps_records(browser, window_label)) return;
-  log_line(std::string(prefix) + " " + address_for_log(address));
+  log_line(std::string(prefix) + " " + address_for_log(address) + std::string(suffix));
 }
 
 bool is_sign_in_callback(const std::string& address) {

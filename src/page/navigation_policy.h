@@ -43,10 +43,11 @@ void open_external_url(platform::Shell& shell, std::string address);
 // places where pages carry sign-in states, tokens and personal values), cut to the quoting length.
 std::string address_for_log(std::string_view address);
 
-// Writes "<prefix> <address for the log>" ("[NAV] allow", "[LOAD]") unless the window keeps no records:
-// a private window's addresses (and those of a window not known yet) never reach the log.
+// Writes "<prefix> <address for the log><suffix>" ("[NAV] allow", "[LOAD]", "[POPUP] tab") unless the
+// window keeps no records: a private window's addresses (and those of a window not known yet) never
+// reach the log.
 void log_page_address(browser::BrowserState& browser, std::string_view window_label, std::string_view prefix,
-                      std::string_view address);
+                      std::string_view address, std::string_view suffix = {});
 
 // Whether an address is exactly the sign-in callback: host "auth", path "/callback", no user name,
 // password, port or fragment, at most 8,192 bytes.

@@ -236,7 +236,7 @@ void PageHooks::on_new_window_requested(const std::string& view_label, const pla
   if (request.gesture != 0) {
     auto [used, fresh] = popup_gestures_.try_emplace(view_label, request.gesture);
     if (!fresh && used->second == request.gesture) {
-      log_line("[POPUP] refused " + cut_for_quote(request.url) + ": one window per click or key");
+      log_page_address(parts_.browser, *window_label, "[POPUP] refused", request.url, ": one window per click or key");
       return;
     }
     used->second = request.gesture;

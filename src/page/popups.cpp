@@ -84,7 +84,7 @@ platform::Size clamp_popup_size(std::optional<double> width, std::optional<doubl
 void on_new_window(const TabHookContext& context, const platform::NewWindowRequest& request) {
   PopupRequest popup{context, request.url, std::nullopt};
   if (request.has_size()) popup.size = clamp_popup_size(request.width, request.height);
-  log_line(std::string("[POPUP] ") + (popup.size ? "window" : "tab") + " " + cut_for_quote(request.url));
+  log_page_address(*context.browser, context.window_label, popup.size ? "[POPUP] window" : "[POPUP] tab", request.url);
   context.shell->workers().post([popup = std::move(popup)] { open_requested_popup(popup); });
 }
 

@@ -26,8 +26,8 @@ struct PopupRequest {
   std::optional<platform::Size> size;  // clamped; none: the page asked for no size
 };
 
-// The new-window hook: one "[POPUP] {} {}" line ("window" or "tab", and the address) and one task
-// that opens the popup. Main thread; never waits.
+// The new-window hook: one "[POPUP] {} {}" line ("window" or "tab", and the address as the log may show
+// it; none from a private window) and one task that opens the popup. Main thread; never waits.
 void on_new_window(const TabHookContext& context, const platform::NewWindowRequest& request);
 
 // The task: a sized request opens a Popup window with one tab at the address and gives it the size;

@@ -21,9 +21,9 @@ FIELD_PAGE = """<!doctype html><title>Field</title><body style="margin:0">
 
 OPEN_PAGE = """<!doctype html><title>Opener</title><body style="margin:0;display:flex">
 <button id="tab" style="width:50vw;height:100vh;background:#3b82f6"
-  onclick="window.open('/two.html')">as a tab</button>
+  onclick="window.open('/two.html?who=me')">as a tab</button>
 <button id="window" style="width:50vw;height:100vh;background:#f59e0b"
-  onclick="window.open('/one.html', 'popup', 'width=100,height=400')">as a window</button>
+  onclick="window.open('/one.html?who=me', 'popup', 'width=100,height=400')">as a window</button>
 </body>"""
 
 # A page that tries to open windows on its own: at once, and from a timer.
@@ -63,21 +63,21 @@ class PageBridge(LoopbackTestCase):
     def tabs(self, browser, window="main"):
         return browser.value("get_tabs", window=window)
 
-    def open_page(self, browser, path, title):
+    def open_page(self, browser, path, title, window="main"):
         url = self.server.url(path)
-        tab_id = browser.value("create_tab", {"url": url})["id"]
+        tab_id = browser.value("create_tab", {"url": url}, window=window)["id"]
         browser.wait_for(lambda: any(t["id"] == tab_id and t["title"] == title and not t["loading"]
-                                     for t in self.tabs(browser)), what=f"{path} loaded")
+                                     for t in self.tabs(browser, window)), what=f"{path} loaded")
         return tab_id
 
     def window_id(self):
         return self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
 
-    def click_page(self, browser, tab_id, x=550, y=450, keyboard=True, element=None):
+    def click_page(self, browser, tab_id, x=550, y=450, keyboard=True, element=None, window_id=None):
         """A real click into the page once it is drawn, which (with `keyboard`) waits until the page has the
         keyboard, and (with `element`) until that element of the page has it."""
         browser.wait_page_drawn(tab_id)
-        window_id = self.window_id()
+        window_id = window_id or self.window_id()
         self.display.xdotool("windowactivate", "--sync", window_id)
         self.display.xdotool("mousemove", "--window", window_id, str(x), str(y), "click", "1")
         if not keyboard:
@@ -307,19 +307,21 @@ class PageBridge(LoopbackTestCase):
 
         # Unsized: a tab of the same window, opened by the chrome.
         self.click_page(browser, opener, 300, 450, keyboard=False)
-        two = self.server.url("/two.html")
+        two = self.server.url("/two.html?who=me")
         browser.wait_for(lambda: any(t["url"] == two for t in self.tabs(browser)), what="the tab the page opened")
         self.assertEqual(len(self.tabs(browser)), count + 1)
-        self.assertIn(f"[POPUP] tab {two}", browser.stderr())
+        # The log has the address without its query, as with page loads.
+        self.assertIn(f"[POPUP] tab {self.server.url('/two.html')}\n", browser.stderr())
 
         # Sized: a popup window of its own, its width raised to the smallest a popup has.
         browser.value("activate_tab", {"tabId": opener})
         time.sleep(0.5)
         self.click_page(browser, opener, 800, 450, keyboard=False)
-        one = self.server.url("/one.html")
+        one = self.server.url("/one.html?who=me")
         popup = browser.wait_for(lambda: next((w for label, w in browser.windows().items() if label != "main"), None),
                                  what="the popup window")
-        self.assertIn(f"[POPUP] window {one}", browser.stderr())
+        self.assertIn(f"[POPUP] window {self.server.url('/one.html')}\n", browser.stderr())
+        self.assertNotIn("who=me", browser.stderr())
         info = browser.value("window_info", window=popup["label"])
         self.assertEqual((info["kind"], info["chrome"]), ("popup", "minimal"))
         browser.wait_for(lambda: (lambda w: (w["width"], w["height"]) == (240, 400) and w)(browser.windows()[popup["label"]]),
@@ -356,7 +358,31 @@ class PageBridge(LoopbackTestCase):
         self.display.xdotool("mousemove", "--window", window_id, "550", "450")
         self.display.xdotool("keydown", "ctrl", "click", "1", "keyup", "ctrl")
         browser.wait_for(lambda: [t["url"] for t in self.tabs(browser)].count(target) == 2, what="the second linked tab")
-        self.assertIn(f"[POPUP] tab {target}", browser.stderr())
+        self.assertIn(f"[POPUP] tab {self.server.url('/two.html')}\n", browser.stderr())
+        self.assertNotIn("from-link", browser.stderr())
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_private_windows_popups_reach_no_log(self):
+        browser = self.start()
+        private = browser.value("create_private_window")
+        browser.wait_for_chrome(private)
+        browser.wait_tabs_ready(private)
+        opener = self.open_page(browser, "/bridge/open.html", "Opener", window=private)
+        time.sleep(0.5)
+        # The private window opened last is the one on top with the focus.
+        browser.wait_for(lambda: browser.windows()[private]["focused"], what="the private window focused")
+        window_id = self.display.xdotool("getactivewindow").strip()
+
+        self.click_page(browser, opener, 300, 450, keyboard=False, window_id=window_id)
+        two = self.server.url("/two.html?who=me")
+        browser.wait_for(lambda: any(t["url"] == two for t in self.tabs(browser, private)),
+                         what="the tab the private page opened")
+        browser.value("activate_tab", {"tabId": opener}, window=private)
+        time.sleep(0.5)
+        self.click_page(browser, opener, 800, 450, keyboard=False, window_id=window_id)
+        browser.wait_for(lambda: len(browser.windows()) == 3, what="the private page's popup window")
+        self.assertNotIn("[POPUP]", browser.stderr())
+        self.assertNotIn("who=me", browser.stderr())
         self.assertEqual(browser.quit(), 0)
 
 

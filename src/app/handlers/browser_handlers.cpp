@@ -1,6 +1,7 @@
 #include "app/handlers/handlers.h"
 #include "browser/layout.h"
 #include "browser/tab_view.h"
+#include "browser/window_zoom.h"
 #include "browser/windows.h"
 
 namespace qv::app::handlers {
@@ -36,12 +37,12 @@ Result<Json> window_info(CommandCall& call) {
 // a window that has gone simply has no web views left to zoom.
 Result<Json> zoom_window(CommandCall& call, std::string direction) {
   auto zoom = browser::zoom_direction_from_word(direction);
-  return Json(browser::zoom_window(call.shell(), call.browser(), call.window_label(), *zoom));
+  return Json(browser::zoom_window(call.browser_parts(), call.window_label(), *zoom));
 }
 
 Result<Json> get_zoom(CommandCall& call) {
   if (auto found = require_window(call); !found) return error(found.error());
-  return Json(browser::get_zoom(call.browser(), call.window_label()));
+  return Json(browser::window_zoom(call.browser_parts(), call.window_label()));
 }
 
 Result<Json> set_chrome_height(CommandCall& call, double height) {

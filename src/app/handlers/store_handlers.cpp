@@ -3,6 +3,7 @@
 #include "browser/address.h"
 #include "browser/browser_state.h"
 #include "browser/open_tabs_autofill.h"
+#include "browser/window_zoom.h"
 #include "store/bookmarks.h"
 #include "store/history.h"
 #include "store/settings_commands.h"
@@ -53,6 +54,8 @@ Result<Json> set_homepage(CommandCall& call, std::optional<std::string> homepage
 Result<Json> set_default_zoom(CommandCall& call, double zoom) {
   auto& store = call.store();
   store::set_default_zoom(store, zoom);
+  // Windows never zoomed (or reset) show the default: their open tabs take the new one too.
+  browser::apply_default_zoom(call.browser_parts());
   return settings_set(call, store);
 }
 Result<Json> set_new_tab_recents(CommandCall& call, bool show) {

@@ -344,6 +344,17 @@ void SimShell::run_pending_main_jobs() {
   }
 }
 
+void SimShell::run_pending_main_jobs_newest_first() {
+  assert_on_main_thread(*this);
+  std::deque<std::function<void()>> queued;
+  {
+    std::lock_guard guard(lock_);
+    queued.swap(main_jobs_);
+  }
+  for (auto job = queued.rbegin(); job != queued.rend(); ++job) (*job)();
+  run_pending_main_jobs();
+}
+
 void SimShell::settle() {
   // Workers may wait for a main-thread job, so main jobs keep running while the pools work.
   for (;;) {

@@ -151,6 +151,9 @@ class SimShell : public Shell {
   // The storages the core asked to prepare a content view for, in order.
   // Runs the queued main-thread jobs (and those they queue) until none is left.
   void run_pending_main_jobs();
+  // Runs the jobs queued now newest first, as jobs posted from several workers may arrive; then those
+  // they queue, in order.
+  void run_pending_main_jobs_newest_first();
   // Waits for the worker pools to finish and for the answers held until their changes are written,
   // running main-thread jobs meanwhile (a task may be waiting for one); use after a command. Call on
   // the main thread.

@@ -10,6 +10,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/downloads.h"
 #include "store/store.h"
+#include "support/case_names.h"
 #include "support/command_calls.h"
 #include "support/temp_folder.h"
 
@@ -87,6 +88,8 @@ struct ArgumentCase {
   const char* refusal;  // null: the arguments pass
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) { *os << c.command << " " << c.payload; }
+
 class DispatcherArguments : public Dispatcher, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(DispatcherArguments, RefusesWithTheReadersText) {
@@ -134,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `action` for command `control_download`: unknown variant `Pause`, expected one of "
                      "`pause`, `resume`, `cancel`"},
         // Extra members are ignored.
-        ArgumentCase{"set_homepage", R"({"homepage":null,"extra":true})", nullptr}));
+        ArgumentCase{"set_homepage", R"({"homepage":null,"extra":true})", nullptr}),
+    qv::testing::CaseNameFromPrint{});
 
 TEST_F(Dispatcher, AsyncCommandAnswersTrueAndRefusesFromItsTask) {
   Answer answer;

@@ -22,6 +22,8 @@ struct StartCase {
   bool restored_early;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 class EarlyRestore : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(EarlyRestore, FollowsTheStartUpBehaviour) {

@@ -13,6 +13,7 @@
 #include "platform/sim/sim_shell.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "support/case_names.h"
 #include "support/command_calls.h"
 #include "support/temp_folder.h"
 #include "util/damaged_file.h"
@@ -40,6 +41,8 @@ struct ReadingCase {
   RunOutcome outcome;
   std::optional<std::string> previous_version;
 };
+
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
 
 class RunRecordReading : public ::testing::TestWithParam<ReadingCase> {};
 
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{R"(null)", false, RunOutcome::Unknown, std::nullopt},
                       ReadingCase{R"({"outcome":"clean"} x)", false, RunOutcome::Unknown, std::nullopt},
                       ReadingCase{"", false, RunOutcome::Unknown, std::nullopt},
-                      ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}));
+                      ReadingCase{"\xEF\xBB\xBF{\"outcome\":\"clean\"}", false, RunOutcome::Unknown, std::nullopt}),
+    qv::testing::CaseNameFromPrint{});
 
 // A record whose end lies past the size bound of the profile files: a start must not read it at all.
 // The file is sparse, so the fixture costs no disk; its padding is not JSON, so a reader that read it

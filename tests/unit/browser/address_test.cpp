@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 namespace qv::browser {
 namespace {
 
@@ -22,6 +24,8 @@ struct AddressCase {
   const char* text;
   const char* expected;
 };
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
 
 class ParseAddress : public ::testing::TestWithParam<AddressCase> {};
 
@@ -65,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"a .b", "search a .b"}, AddressCase{"hello", "search hello"},
         AddressCase{" A+B & caf\xC3\xA9 ", "search A+B & caf\xC3\xA9"},
         // Blank: nothing at all, also with non-ASCII white space.
-        AddressCase{"", "empty"}, AddressCase{" \t\n\xE3\x80\x80 ", "empty"}));
+        AddressCase{"", "empty"}, AddressCase{" \t\n\xE3\x80\x80 ", "empty"}),
+    qv::testing::CaseNameFromPrint{});
 
 TEST(HttpFallback, OnlyAGuessedHttpsAddressHasOne) {
   struct Case {

@@ -14,6 +14,10 @@ using Answer = qv::testing::CommandAnswer;
 
 class BrowserCommands : public testing::BrowserTest {
  protected:
+  void SetUp() override {
+    BrowserTest::SetUp();
+    shell.manage(store::load_store(data_folder()));  // the default zoom setting
+  }
   // Calls from the chrome of `window`; the shell settles (an asynchronous command's task may wait for
   // a main-thread job).
   Answer call(const std::string& name, Json payload = Json::object(), const std::string& window = "main") {

@@ -19,7 +19,7 @@ TEST(BrowserStateRecords, NewWindowRecordHasTheDefaults) {
   const BrowserWindow& record = window_record(windows, "window-3");
   EXPECT_EQ(record.label, "window-3");
   EXPECT_TRUE(record.tabs.empty());
-  EXPECT_EQ(record.zoom, 1.0);
+  EXPECT_EQ(record.zoom, std::nullopt);
   EXPECT_EQ(record.active_tab, std::nullopt);
   EXPECT_EQ(record.pending_drag, std::nullopt);
   EXPECT_EQ(record.chrome_height, std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
 #include "tabs_fixture.h"
 
 namespace qv::browser {
@@ -35,6 +36,11 @@ struct IdleCase {
   bool discarded;
 };
 
+void PrintTo(const IdleCase& c, std::ostream* os) {
+  *os << (c.memory_saver ? "memory saver" : "no memory saver") << (c.energy_saver ? ", energy saver" : "") << ", idle "
+      << c.idle_ms << " ms";
+}
+
 class MemorySaverBoundaries : public ::testing::TestWithParam<IdleCase> {};
 
 TEST_P(MemorySaverBoundaries, DiscardsOnlyTabsIdleForTheThreshold) {
@@ -50,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MemorySaverBoundaries,
                          ::testing::Values(IdleCase{true, false, 600'000, true}, IdleCase{true, false, 599'999, false},
                                            IdleCase{true, true, 300'000, true}, IdleCase{true, true, 299'999, false},
                                            IdleCase{false, false, 5'000'000, false},
-                                           IdleCase{false, true, 5'000'000, false}));
+                                           IdleCase{false, true, 5'000'000, false}),
+                         qv::testing::CaseNameFromPrint{});
 
 TEST(MemorySaver, NeverDiscardsTheseTabsHoweverOld) {
   struct Case {

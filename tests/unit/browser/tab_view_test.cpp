@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
+#include "support/case_names.h"
 #include "support/listening_chrome.h"
 
 namespace qv::browser {
@@ -58,6 +59,10 @@ struct PdfCase {
   bool pdf;
 };
 
+void PrintTo(const PdfCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.url)) << " titled " << ::testing::PrintToString(std::string(c.title));
+}
+
 class PdfRule : public ::testing::TestWithParam<PdfCase> {};
 
 TEST_P(PdfRule, DecidesFromAddressThenTitle) {
@@ -80,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, PdfRule,
                                            PdfCase{"", "", false}, PdfCase{".pdf", "", true}, PdfCase{"pdf", "", false},
                                            // Internal addresses never, even with a PDF title.
                                            PdfCase{"quorvane//viewsource", "manual.pdf", false},
-                                           PdfCase{"QUORVANE:downloads", "x.pdf", false}));
+                                           PdfCase{"QUORVANE:downloads", "x.pdf", false}),
+                         qv::testing::CaseNameFromPrint{});
 
 TEST_F(BrowserTest, SnapshotWorksOutThePdfFlagAgain) {
   BrowserTab tab = web_tab("tab-1", "https://a.example/", "a");

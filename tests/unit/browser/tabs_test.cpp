@@ -113,17 +113,19 @@ TEST_F(TabsTest, StorageFollowsTheWindowsProfile) {
 
 TEST_F(TabsTest, ZoomComesFromTheWindowElseTheDefaultSetting) {
   struct Case {
-    double window_zoom;
+    std::optional<double> window_zoom;  // none: never zoomed
     double default_zoom;
     double expected;
   };
-  for (const Case& c : {Case{1.0, 1.25, 1.25}, Case{1.5, 1.25, 1.5}, Case{1.0, 1.0, 1.0}, Case{0.75, 1.0, 0.75}}) {
+  // A window zoomed back to 100% keeps 100% under another default.
+  for (const Case& c : {Case{std::nullopt, 1.25, 1.25}, Case{1.5, 1.25, 1.5}, Case{std::nullopt, 1.0, 1.0},
+                        Case{0.75, 1.0, 0.75}, Case{1.0, 1.25, 1.0}}) {
     state.windows.with([&](auto& windows) { window_record(windows, "main").zoom = c.window_zoom; });
     store().settings.with([&](store::SettingsFile& settings) { settings.default_zoom = c.default_zoom; });
     BrowserTab tab = open("https://a.example/");
     ASSERT_NE(shell.sim_content_view(tab.label), nullptr);
     EXPECT_DOUBLE_EQ(shell.sim_content_view(tab.label)->config().zoom, c.expected)
-        << c.window_zoom << " " << c.default_zoom;
+        << c.window_zoom.value_or(0) << " " << c.default_zoom;
   }
 }
 

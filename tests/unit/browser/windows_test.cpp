@@ -214,47 +214,5 @@ TEST_F(BrowserTest, ResizingAWindowLaysItsTabsOutAgain) {
   EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1284, 884}));
 }
 
-TEST(Zoom, StepsInAndOutAsTheChromeShowsThem) {
-  const std::vector<double> in = {1.1,  1.21, 1.33, 1.46, 1.61, 1.77, 1.95, 2.15, 2.37,
-                                  2.61, 2.87, 3.16, 3.48, 3.83, 4.21, 4.63, 5.0,  5.0};
-  const std::vector<double> out = {0.91, 0.83, 0.75, 0.68, 0.62, 0.56, 0.51, 0.46,
-                                   0.42, 0.38, 0.35, 0.32, 0.29, 0.26, 0.25, 0.25};
-  double zoom = 1.0;
-  for (double expected : in) {
-    zoom = next_zoom(zoom, ZoomDirection::In);
-    EXPECT_DOUBLE_EQ(zoom, expected);
-  }
-  zoom = 1.0;
-  for (double expected : out) {
-    zoom = next_zoom(zoom, ZoomDirection::Out);
-    EXPECT_DOUBLE_EQ(zoom, expected);
-  }
-  EXPECT_DOUBLE_EQ(next_zoom(0.25, ZoomDirection::In), 0.28);
-  EXPECT_DOUBLE_EQ(next_zoom(5.0, ZoomDirection::Out), 4.55);
-  EXPECT_DOUBLE_EQ(next_zoom(3.3, ZoomDirection::Reset), 1.0);
-}
-
-TEST_F(BrowserTest, ZoomAppliesToTheWindowsTabsOnly) {
-  put_tabs("main", {web_tab("tab-1", "https://a.example/"), web_tab("tab-2", "quorvane//newtab")});
-  put_tabs("window-3", {web_tab("tab-3", "https://c.example/")});
-  auto& mine = add_view("tab-1");
-  auto& other = add_view("tab-3");
-  EXPECT_DOUBLE_EQ(get_zoom(state, "main"), 1.0);
-
-  EXPECT_DOUBLE_EQ(zoom_window(shell, state, "main", ZoomDirection::In), 1.1);
-  EXPECT_DOUBLE_EQ(mine.config().zoom, 1.1);
-  EXPECT_DOUBLE_EQ(other.config().zoom, 1.0);
-  EXPECT_DOUBLE_EQ(get_zoom(state, "main"), 1.1);
-  EXPECT_DOUBLE_EQ(get_zoom(state, "window-3"), 1.0);
-
-  // From a worker the views are zoomed by a main-thread job; the answer does not wait for it.
-  double answered =
-      std::async(std::launch::async, [this] { return zoom_window(shell, state, "main", ZoomDirection::Reset); }).get();
-  EXPECT_DOUBLE_EQ(answered, 1.0);
-  EXPECT_DOUBLE_EQ(mine.config().zoom, 1.1);
-  shell.run_pending_main_jobs();
-  EXPECT_DOUBLE_EQ(mine.config().zoom, 1.0);
-}
-
 }  // namespace
 }  // namespace qv::browser

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_names.h"
+
 namespace qv::context {
 namespace {
 
@@ -14,6 +16,10 @@ struct TrustCase {
   const char* name;
   CallVerdict verdict;
 };
+
+void PrintTo(const TrustCase& c, std::ostream* os) {
+  *os << c.name << " from " << c.label << " at " << c.address << (c.key == kKey ? "" : " with a wrong key");
+}
 
 class Trust : public ::testing::TestWithParam<TrustCase> {};
 
@@ -50,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TrustCase{"0123456789abcdef", "quorvane-app://localhost/", "popup-1", "get_tabs", CallVerdict::RefuseAcl},
         // A wrong key is dropped before anything else is looked at.
         TrustCase{"0123456789abcdeF", "quorvane-app://localhost/", "main", "get_tabs", CallVerdict::DropWrongKey},
-        TrustCase{"", "https://example.com/", "main", "get_tabs", CallVerdict::DropWrongKey}));
+        TrustCase{"", "https://example.com/", "main", "get_tabs", CallVerdict::DropWrongKey}),
+    qv::testing::CaseNameFromPrint{});
 
 TEST(Trust, RefusalTexts) {
   EXPECT_EQ(not_allowed_by_acl("get_tabs"), "Command get_tabs not allowed by ACL");

@@ -8,6 +8,7 @@
 #include "page/load_failure.h"
 #include "platform/credentials/memory_credential_store.h"
 #include "platform/sim/sim_shell.h"
+#include "support/case_names.h"
 
 namespace qv::page {
 namespace {
@@ -19,6 +20,8 @@ struct PolicyCase {
   const char* log;               // the stderr lines expected, or "" for none
   const char* handed_to_system;  // the address opened with the system, or null
 };
+
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.url << (c.gesture ? " clicked" : ""); }
 
 class NavigationPolicy : public browser::testing::BrowserTest, public ::testing::WithParamInterface<PolicyCase> {};
 class NavigationPolicyInAWindow : public browser::testing::TabsTest {};
@@ -64,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PolicyCase{"file://host/etc/passwd?key=secret#frag", false, false,
                                  "[NAV] refuse file://host/etc/passwd\n", nullptr},
                       PolicyCase{"ftp://user:pw@files.example/a?x=1", false, false,
-                                 "[NAV] refuse ftp://files.example/a\n", nullptr}));
+                                 "[NAV] refuse ftp://files.example/a\n", nullptr}),
+    qv::testing::CaseNameFromPrint{});
 
 TEST(NavigationPolicy, AddressesForTheLogLoseUserInfoQueryAndFragment) {
   struct Case {

@@ -52,10 +52,12 @@ TEST_F(PopupsTest, ASizedRequestOpensAPopupWindowOfTheOpenersProfileAtTheClamped
   browser::BrowserTab opener = loaded("https://a.example/");
   ::testing::internal::CaptureStderr();
   shell.sim_content_view(opener.label)
-      ->simulate_new_window(platform::NewWindowRequest{"https://a.example/pop", 100.0, 5000.0});
+      ->simulate_new_window(platform::NewWindowRequest{"https://a.example/pop?session=S3cr3t", 100.0, 5000.0});
   shell.settle();
   std::string log = ::testing::internal::GetCapturedStderr();
+  // The log has the address without its query, as with page loads.
   EXPECT_NE(log.find("[POPUP] window https://a.example/pop\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("S3cr3t"), std::string::npos) << log;
 
   auto windows = registered();
   ASSERT_EQ(windows.size(), 2u);
@@ -77,11 +79,13 @@ TEST_F(PopupsTest, AnUnsizedRequestAsksTheOpenersChromeForATabWithTheTabsNewestV
   ASSERT_TRUE(visit);
   ASSERT_NE(visit, store::latest_visit_of_tab(store(), other.label));
   ::testing::internal::CaptureStderr();
-  shell.sim_content_view(opener.label)->simulate_new_window(platform::NewWindowRequest{"https://a.example/next"});
+  shell.sim_content_view(opener.label)
+      ->simulate_new_window(platform::NewWindowRequest{"https://a.example/next?q=mine#part"});
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[POPUP] tab https://a.example/next\n");
-  EXPECT_EQ(popup_requests(), (std::vector<std::pair<std::string, Json>>{
-                                  {"main", Json{{"url", "https://a.example/next"}, {"predecessorVisitId", *visit}}}}));
+  EXPECT_EQ(popup_requests(),
+            (std::vector<std::pair<std::string, Json>>{
+                {"main", Json{{"url", "https://a.example/next?q=mine#part"}, {"predecessorVisitId", *visit}}}}));
   EXPECT_EQ(registered().size(), 1u);
 }
 
@@ -94,7 +98,7 @@ TEST_F(PopupsTest, OnePressOpensOneWindowAndTheNextPressAnother) {
   };
   ::testing::internal::CaptureStderr();
   request("https://a.example/1", 4);
-  request("https://a.example/2", 4);
+  request("https://a.example/2?x=1", 4);
   request("https://a.example/3", 5);
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -108,14 +112,21 @@ TEST_F(PopupsTest, OnePressOpensOneWindowAndTheNextPressAnother) {
   EXPECT_EQ(urls, (std::vector<std::string>{"https://a.example/1", "https://a.example/3"}));
 }
 
-TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitAndOpenPrivatePopups) {
+TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitOpenPrivatePopupsAndAreNotLogged) {
   auto window = browser::create_private_window(window_parts());
   ASSERT_TRUE(window.ok());
   browser::BrowserTab opener = loaded("https://a.example/", *window);
-  shell.sim_content_view(opener.label)->simulate_new_window(platform::NewWindowRequest{"https://a.example/t"});
+  ::testing::internal::CaptureStderr();
+  platform::NewWindowRequest clicked{"https://a.example/t"};
+  clicked.gesture = 7;
+  shell.sim_content_view(opener.label)->simulate_new_window(clicked);
+  shell.sim_content_view(opener.label)->simulate_new_window(clicked);  // refused: the same click
   shell.sim_content_view(opener.label)
       ->simulate_new_window(platform::NewWindowRequest{"https://a.example/w", 300.0, 300.0});
   shell.settle();
+  // Nothing of a private window's popups reaches the log, refused ones included.
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find("[POPUP]"), std::string::npos) << log;
   EXPECT_EQ(popup_requests(), (std::vector<std::pair<std::string, Json>>{
                                   {*window, Json{{"url", "https://a.example/t"}, {"predecessorVisitId", nullptr}}}}));
   auto windows = registered();

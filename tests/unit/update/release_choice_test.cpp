@@ -31,6 +31,9 @@ struct ChoiceCase {
   std::string status;  // the status as the chrome receives it
 };
 
+// The case's name, where gtest would print its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class ReleaseChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ReleaseChoice, DecidesTheStatus) {

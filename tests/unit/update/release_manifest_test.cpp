@@ -11,6 +11,9 @@ struct RefusedCase {
   std::string message;
 };
 
+// The case's name, where gtest would print its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class ManifestRefusal : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ManifestRefusal, NamesTheFaultAndWhereReadingStopped) {

@@ -64,6 +64,9 @@ struct SignatureCase {
   std::string failure;  // empty: verifies
 };
 
+// The case's name, where gtest would print its bytes.
+void PrintTo(const SignatureCase& c, std::ostream* os) { *os << c.name; }
+
 class SignatureTable : public ::testing::TestWithParam<SignatureCase> {};
 
 TEST_P(SignatureTable, Answers) {

@@ -76,6 +76,9 @@ const CrashCase kCrashCases[] = {
      SIGSEGV, "engine handler passes it on\nquorvane: fatal SIGSEGV.*end of stack"},
 };
 
+// The case's name, where gtest would print its bytes.
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
 class FatalSignals : public testing::TestWithParam<CrashCase> {};
 
 TEST_P(FatalSignals, ReportTheCrashingStackThenDieOfTheSameSignal) {
