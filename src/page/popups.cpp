@@ -92,7 +92,8 @@ void open_requested_popup(const PopupRequest& request) {
   platform::Shell& shell = *request.opener.shell;
   if (request.size) {
     if (auto opened = open_popup_window(request, *request.size); !opened) {
-      log_line("quorvane: could not open a popup for `" + cut_for_quote(request.url) + "`: " + opened.error());
+      // Like the "[POPUP]" line, the failure shows the address without its query or sign-in parts.
+      log_line("quorvane: could not open a popup for `" + address_for_log(request.url) + "`: " + opened.error());
     }
     return;
   }

@@ -135,10 +135,10 @@ TEST_F(PopupsTest, APrivateWindowsRequestsCarryNoVisitOpenPrivatePopupsAndAreNot
   EXPECT_EQ(windows.back().profile, windows[1].profile);
 }
 
-TEST_F(PopupsTest, ASizedRequestWhoseOpenerWindowIsGoneIsOneLine) {
+TEST_F(PopupsTest, ASizedRequestWhoseOpenerWindowIsGoneIsOneLineWithoutTheQuery) {
   ::testing::internal::CaptureStderr();
   open_requested_popup(PopupRequest{TabHookContext{&shell, &state, &store(), nullptr, "window-9", "tab-9"},
-                                    "https://a.example/p", platform::Size{300, 300}});
+                                    "https://a.example/p?token=secret#part", platform::Size{300, 300}});
   shell.settle();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quorvane: could not open a popup for `https://a.example/p`: the window manager has no profile yet\n");
