@@ -314,7 +314,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
             return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
 
         # The desktop below the source, clear of both windows; a window opened there fits the screen.
-        desktop = (600, 1000)
+        desktop = (600, 760)
         # (case, main's place, target's place, where the tab is let go, the window it ends in, its place there:
         # None where it was)
         cases = [
