@@ -363,17 +363,24 @@ void watch_tab_drag_release(const BrowserParts& parts, std::string_view window_l
   if (window == nullptr || !recorded) return;  // an earlier drag's watch stays, as its record does
   window->watch_button_release([parts, &shell, &state, window_label = std::string(window_label),
                                 tab_id = std::string(tab_id)](const platform::ButtonRelease& release) {
-    if (release.cancelled) {
-      // Called off: no window's drop may take the tab now, and the release that follows carries none.
+    const auto forget_drag = [&] {
       state.windows.with([&](std::vector<BrowserWindow>& windows) {
         auto& record = window_record(windows, window_label);
         if (record.pending_drag == tab_id) record.pending_drag.reset();
       });
+    };
+    if (release.cancelled) {
+      // Called off: no window's drop may take the tab now, and the release that follows carries none.
+      forget_drag();
       return;
     }
     if (release.over_own_window) {
-      // Over its own window the chrome settles the drag (its strip takes a drop reliably).
-      if (!release.window.empty() && release.window != window_label) {
+      if (release.window == window_label) {
+        // Over its own window, on top there: its strip's drop moves the tab without the record, and
+        // no other window's drop may come. Let go anywhere else in the window, the engine ends the
+        // drag without telling the chrome, whose drag end would have cleared the record.
+        forget_drag();
+      } else if (!release.window.empty()) {
         drop_where_released(parts, window_label, tab_id, release);
       }
       return;

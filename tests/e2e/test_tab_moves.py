@@ -272,6 +272,22 @@ class TabDrags(TabWindows, LoopbackTestCase):
             time.sleep(0.5)
         self.display.xdotool("mouseup", "1")
 
+    def carry_and_rest(self, browser, start, end, rest=1.5):
+        """As a person drags a tab: presses at `start`, waits for the tab to lift, carries it to `end` in a
+        few moves with short pauses, holds it there still for `rest` seconds and lets go."""
+        self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
+        self.display.xdotool("mousedown", "1")
+        for step in range(1, 6):
+            self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
+            time.sleep(0.05)
+        browser.wait_for(lambda: browser.value("pending_tab_drag"), what="the drag begun")
+        for step in range(1, 5):
+            self.display.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 4),
+                                 str(start[1] + (end[1] - start[1]) * step // 4))
+            time.sleep(0.15)
+        time.sleep(rest)
+        self.display.xdotool("mouseup", "1")
+
     def window_of(self, browser, url):
         return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
                     None)
@@ -298,7 +314,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
             return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
 
         # The desktop below the source, clear of both windows; a window opened there fits the screen.
-        desktop = (600, 1000)
+        desktop = (600, 760)
         # (case, main's place, target's place, where the tab is let go, the window it ends in, its place there:
         # None where it was)
         cases = [
@@ -345,6 +361,95 @@ class TabDrags(TabWindows, LoopbackTestCase):
                 self.assertLess(abs(tab[0] - desktop[0]), 120, tab)
                 self.assertLess(abs(tab[1] - desktop[1]), 30, tab)
             self.shot(f"tab-drag-{case}.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_tab_held_still_over_a_strip_before_its_release_drops_there(self):
+        browser = self.start()
+        main_id = next(iter(self.x_windows()))
+        before = self.x_windows()
+        target = self.open_window(browser)
+        target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
+        urls = {case: self.server.url(f"/one.html?{case}") for case in ("own", "apart", "over", "page")}
+        for url in urls.values():
+            browser.value("create_tab", {"url": url})
+        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
+                         len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
+
+        def between(window, x_id, index):
+            """Between the tab before `index` and the one at it, in the strip of `window`."""
+            left, top = self.place_of(x_id)
+            boxes = browser.eval(TAB_BOXES, window=window)["value"]
+            b = boxes[index]
+            a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
+            return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+
+        def on_page():
+            """Over the page in the source window, where nothing takes the tab."""
+            left, top = self.place_of(main_id)
+            return left + 500, top + 400
+
+        # (case, main's place, target's place, where it is let go, the window it ends in, its place there:
+        # None where it was)
+        cases = [
+            ("own", (400, 300), (0, 0), lambda: between("main", main_id, 0), "main", 0),
+            ("apart", (0, 0), (1150, 0), lambda: between(target, target_id, 1), target, 1),
+            ("over", (400, 300), (0, 0), lambda: between(target, target_id, 1), target, 1),
+            ("page", (0, 0), (1150, 0), on_page, "main", None),
+        ]
+        for case, main_place, target_place, drop_at, ends_in, place in cases:
+            self.place(target_id, *target_place)
+            self.place(main_id, *main_place)
+            self.display.xdotool("windowactivate", "--sync", main_id)
+            time.sleep(0.5)
+            position = [t["url"] for t in self.tabs(browser)].index(urls[case])
+            if place is None:
+                place = position
+            self.carry_and_rest(browser, self.tab_center(browser, "main", main_id, position), drop_at())
+            browser.wait_for(lambda: [t["url"] for t in self.tabs(browser, ends_in)].count(urls[case]) == 1 and
+                             [t["url"] for t in self.tabs(browser, ends_in)].index(urls[case]) == place,
+                             what=f"the tab held still {case} in place in {ends_in}")
+            self.assertEqual(self.window_of(browser, urls[case]), ends_in, case)
+            browser.wait_for(lambda: browser.value("pending_tab_drag") is None, what=f"the {case} drag ended")
+            for window in browser.windows():
+                browser.wait_for(lambda: browser.eval(OUTLINES, window=window)["value"] == 0,
+                                 what=f"no outline left in {window} after the {case} drag")
+            self.shot(f"tab-rest-{case}.png")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_a_tab_torn_off_near_the_screens_right_edge_opens_a_window_wholly_on_the_screen(self):
+        browser = self.start()
+        main_id = next(iter(self.x_windows()))
+        torn = self.server.url("/one.html?torn")
+        browser.value("create_tab", {"url": torn})
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 2, what="the strip drawn")
+        self.place(main_id, 0, 0)
+        self.display.xdotool("windowactivate", "--sync", main_id)
+        time.sleep(0.5)
+        screen_width, screen_height = 2300, 1500
+        # On the desktop, 30 px from the right edge, right of the window; the new window fits below it.
+        let_go = (screen_width - 30, 700)
+        self.carry_and_rest(browser, self.tab_center(browser, "main", main_id, 1), let_go)
+        label = browser.wait_for(lambda: next((w for w in browser.windows() if w != "main"), None),
+                                 what="the torn-off tab's window")
+        browser.wait_for(lambda: [t["url"] for t in self.tabs(browser, label)] == [torn], what="the tab there")
+        new_id = browser.wait_for(lambda: next(iter(self.x_windows() - {main_id}), None), what="it on the display")
+        browser.wait_for_chrome(label)
+        size = browser.windows()[label]
+
+        def wholly_on_screen():
+            left, top = self.place_of(new_id)
+            return (left, top) if (left >= 0 and top >= 0 and left + size["width"] <= screen_width and
+                                   top + size["height"] <= screen_height) else None
+        left, top = browser.wait_for(wholly_on_screen, what="the new window wholly on the screen")
+        # Against the right edge, at the height the tab was let go.
+        self.assertEqual(left + size["width"], screen_width)
+        self.assertLess(abs(top + 20 - let_go[1]), 30, top)
+        close = browser.eval("(() => { const r = document.querySelector('[aria-label=Close]')"
+                             ".getBoundingClientRect(); return [r.left, r.width]; })()", window=label)["value"]
+        self.assertLessEqual(left + close[0] + close[1], screen_width)
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 1, what="the source strip without it")
+        self.shot("tab-torn-off-at-the-edge.png")
         self.assertEqual(browser.quit(), 0)
 
     def new_window(self, browser):

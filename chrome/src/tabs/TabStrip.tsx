@@ -49,20 +49,24 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
   // Raised by every drag this strip starts: a delayed drag end never ends a later drag.
   const drag_count = useRef(0);
 
-  const on_drag_enter = () => {
+  // Takes the drop where the pointer is. The engine asks again only when the pointer moves: a tab
+  // carried onto the strip and held still until its release hears no dragover after its dragenter,
+  // so both must take the drop and mark its place.
+  const take_drop_at_pointer = (event: DragEvent) => {
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'move';
+    const index = drop_index_at(strip.current, event.clientX);
+    if (index !== drag.drop_index) update_drag({ drop_index: index });
+  };
+
+  const on_drag_enter = (event: DragEvent) => {
+    take_drop_at_pointer(event);
     drag_over.current = true;
     pending_tab_drag().then((pending) => {
       if (!drag_over.current) return;
       if (!pending || pending.sourceWindow === window_label) update_drag({ incoming: null });
       else update_drag({ incoming: pending });
     }, log_failure('pending_tab_drag failed:'));
-  };
-
-  const on_drag_over = (event: DragEvent) => {
-    event.preventDefault();
-    event.dataTransfer.dropEffect = 'move';
-    const index = drop_index_at(strip.current, event.clientX);
-    if (index !== drag.drop_index) update_drag({ drop_index: index });
   };
 
   // The outline of another window's drag goes with the drag: it is only shown while that drag is over
@@ -120,7 +124,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
           drag.drop_index !== null && 'is-dropping',
           drag.incoming && (drag.incoming.acceptable ? 'has-incoming' : 'has-refused'),
         )}
-        onDragEnter={on_drag_enter} onDragOver={on_drag_over} onDragLeave={on_drag_leave} onDrop={on_drop}>
+        onDragEnter={on_drag_enter} onDragOver={take_drop_at_pointer} onDragLeave={on_drag_leave} onDrop={on_drop}>
         {tabs.map((tab, position) => (
           <Tab key={tab.id} tab={tab} active={tab.id === active_id} dragging={drag.dragged === tab.id}
             drop_marker={drop_marker(position)}

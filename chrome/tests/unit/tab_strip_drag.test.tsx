@@ -87,6 +87,25 @@ describe('a tab dragged out of its strip', () => {
   });
 });
 
+describe('a tab held still over the strip from its entry to its release', () => {
+  it('is taken at its entry: the engine sends no dragover while the pointer rests', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, pending_tab_drag: null, move_tab: null });
+    render(<Strip />);
+    const [first, second] = screen.getAllByRole('tab');
+    fireEvent.dragStart(second!, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    // Before the first tab's midpoint: the drop goes before it.
+    const entry = { clientX: 0, dataTransfer: { dropEffect: 'none' } };
+    expect(fireEvent.dragEnter(first!, entry)).toBe(false);
+    expect(entry.dataTransfer.dropEffect).toBe('move');
+    await settle();
+    expect(first!.classList.contains('is-drop-target')).toBe(true);
+    fireEvent.drop(first!, { clientX: 0, dataTransfer: { dropEffect: 'move' } });
+    await settle();
+    expect(bridge.sent()).toEqual(['begin_tab_drag', 'pending_tab_drag', 'move_tab', 'end_tab_drag']);
+    expect(bridge.invoke.mock.calls.find(([command]) => command === 'move_tab')?.[1]).toEqual({ tabId: 'tab-2', index: 0 });
+  });
+});
+
 describe("another window's drag over the strip", () => {
   const incoming: PendingTabDrag = { tabId: 'tab-9', sourceWindow: 'window-2', title: 'Nine', acceptable: true };
 
@@ -94,7 +113,7 @@ describe("another window's drag over the strip", () => {
     let answer: (value: PendingTabDrag) => void = () => {};
     install_fake_bridge('main', { pending_tab_drag: () => new Promise((done) => (answer = done)) });
     render(<Strip />);
-    fireEvent.dragEnter(strip());
+    fireEvent.dragEnter(strip(), { dataTransfer: { dropEffect: 'none' } });
     answer(incoming);
     await settle();
     expect(outlined()).toBe(true);
@@ -104,7 +123,7 @@ describe("another window's drag over the strip", () => {
     expect(outlined()).toBe(false);
 
     // Entered and left again before the native side answered.
-    fireEvent.dragEnter(strip());
+    fireEvent.dragEnter(strip(), { dataTransfer: { dropEffect: 'none' } });
     fireEvent.dragLeave(strip(), { relatedTarget: document.body });
     answer(incoming);
     await settle();
@@ -120,7 +139,7 @@ describe("another window's drag over the strip", () => {
       end_tab_drag: null,
     });
     render(<Strip />);
-    fireEvent.dragEnter(strip());
+    fireEvent.dragEnter(strip(), { dataTransfer: { dropEffect: 'none' } });
     await settle();
     expect(strip().classList.contains('has-refused')).toBe(true);
     fireEvent.drop(strip(), { clientX: 500, dataTransfer: { dropEffect: 'move' } });

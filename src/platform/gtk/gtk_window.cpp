@@ -6,6 +6,7 @@
 #include "platform/gtk/resize_handles.h"
 #include "platform/gtk/script_evaluation.h"
 #include "platform/gtk/x11_screen.h"
+#include "platform/screen_fit.h"
 #include "util/log.h"
 
 namespace qv::platform::gtk {
@@ -77,6 +78,18 @@ constexpr const char* kBackdropScript = R"JS((() => {
   return null;
 })())JS";
 
+// Where the top-left corner of the window of `surface` goes when it is wanted at `wanted`: wholly on
+// the screen where it fits, since a window asked for near an edge would otherwise hang past it with its
+// buttons out of reach.
+ScreenPoint on_screen(GtkWindow* window, GdkSurface* surface, ScreenPoint wanted) {
+  GdkRectangle work;
+  if (!x11_work_area_at(gdk_surface_get_display(surface), wanted.x, wanted.y, &work)) return wanted;
+  // The surface is not sized yet when the window maps; it takes the window's default size.
+  Size size{gdk_surface_get_width(surface), gdk_surface_get_height(surface)};
+  if (size.width <= 1 || size.height <= 1) gtk_window_get_default_size(window, &size.width, &size.height);
+  return fit_window_in(wanted, size, ScreenArea{work.x, work.y, work.width, work.height});
+}
+
 }  // namespace
 
 GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
@@ -109,6 +122,7 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
                        auto corner = std::exchange(self->pending_position_, std::nullopt);
                        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
                        if (!corner || surface == nullptr) return;
+                       corner = on_screen(GTK_WINDOW(widget), surface, *corner);
                        const int scale = gdk_surface_get_scale_factor(surface);
                        x11_move_toplevel(surface, corner->x * scale, corner->y * scale);
                      }),

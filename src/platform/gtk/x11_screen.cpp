@@ -60,6 +60,28 @@ int x11_stacking_place(GdkSurface* surface) {
   return place;
 }
 
+bool x11_work_area_at(GdkDisplay* display, int x, int y, GdkRectangle* area) {
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  GListModel* monitors = gdk_display_get_monitors(display);
+  const guint count = g_list_model_get_n_items(monitors);
+  if (count == 0) return false;
+  guint chosen = 0;
+  for (guint i = 0; i < count; ++i) {
+    auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, i));
+    GdkRectangle geometry;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    g_object_unref(monitor);
+    if (x >= geometry.x && y >= geometry.y && x < geometry.x + geometry.width && y < geometry.y + geometry.height) {
+      chosen = i;
+      break;
+    }
+  }
+  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, chosen));
+  gdk_x11_monitor_get_workarea(monitor, area);
+  g_object_unref(monitor);
+  return area->width > 0 && area->height > 0;
+}
+
 void x11_move_toplevel(GdkSurface* surface, int x, int y) {
   if (surface == nullptr || !GDK_IS_X11_SURFACE(surface)) return;
   XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface), x, y);
@@ -70,6 +92,7 @@ void x11_move_toplevel(GdkSurface* surface, int x, int y) {
 bool x11_pointer(GdkDisplay*, X11Pointer*) { return false; }
 bool x11_surface_origin(GdkSurface*, int*, int*) { return false; }
 int x11_stacking_place(GdkSurface*) { return -1; }
+bool x11_work_area_at(GdkDisplay*, int, int, GdkRectangle*) { return false; }
 void x11_move_toplevel(GdkSurface*, int, int) {}
 
 #endif

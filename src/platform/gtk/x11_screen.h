@@ -24,6 +24,10 @@ bool x11_surface_origin(GdkSurface* surface, int* x, int* y);
 // -1 when unknown.
 int x11_stacking_place(GdkSurface* surface);
 
+// The part of the monitor at (x, y) that windows may take (less the desktop's panels), or of the first
+// monitor when none holds the point; in logical pixels, as GDK gives monitors. False without a monitor.
+bool x11_work_area_at(GdkDisplay* display, int x, int y, GdkRectangle* area);
+
 // Asks the window manager to put the top-left corner of the toplevel `surface` at (x, y); nothing when
 // the surface is not X11's.
 void x11_move_toplevel(GdkSurface* surface, int x, int y);

@@ -332,6 +332,7 @@ TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetG
   const Case cases[] = {
       {"on the desktop", {platform::ScreenPoint{900, 640}, false}, false, true},
       {"over a window of ours", {platform::ScreenPoint{900, 640}, true}, false, false},
+      {"over its own window, on top there", {platform::ScreenPoint{900, 640}, true, "main"}, false, false},
       {"after another window took it", {platform::ScreenPoint{900, 640}, false}, true, false},
       {"near the screen's corner", {platform::ScreenPoint{40, 5}, false}, false, true},
       {"where the system cannot tell", {std::nullopt, false}, false, true},
@@ -366,8 +367,13 @@ TEST_F(TabMoves, ATabLetGoOutsideEveryWindowOpensInAWindowOfItsOwnWhereItWasLetG
         return found == all.end() || found->tabs.size() != 1 ? std::string() : found->tabs[0].url;
       });
       EXPECT_EQ(staged, "https://a.example/");
+    } else if (c.release.window == "main") {
+      // Nothing but its own strip can take it there, and that needs no record; a record left behind
+      // would hand this tab to the next drop of another window's drag.
+      EXPECT_FALSE(find_pending_drag(state, target).has_value());
     } else if (!c.taken_by_another_window) {
-      // The chromes settle a drag let go over a window: its record waits for their drag end.
+      // The chromes settle a drag let go over another window (or one not known): its record waits for
+      // their drop and drag end.
       EXPECT_EQ(find_pending_drag(state, target)->tab_id, dragged.id);
     }
     end_tab_drag(state, "main");
