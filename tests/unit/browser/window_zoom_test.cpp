@@ -43,8 +43,7 @@ class WindowZoom : public TabsTest {
     store().settings.with([&](store::SettingsFile& settings) { settings.default_zoom = zoom; });
   }
   std::optional<double> record_zoom(const std::string& window) {
-    return state.windows.with(
-        [&](std::vector<BrowserWindow>& windows) { return window_record(windows, window).zoom; });
+    return state.windows.with([&](std::vector<BrowserWindow>& windows) { return window_record(windows, window).zoom; });
   }
   double view_zoom(const BrowserTab& tab) { return shell.sim_content_view(tab.label)->config().zoom; }
   // zoom_window as the command runs it: on a worker, whose job for the views is left queued.
