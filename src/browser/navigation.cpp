@@ -2,6 +2,7 @@
 
 #include "browser/address.h"
 #include "browser/main_thread.h"
+#include "browser/schemes.h"
 #include "browser/session.h"
 #include "browser/tab_commands.h"
 #include "browser/tab_view.h"
@@ -111,9 +112,17 @@ Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const
 Status navigate_tab_to(const BrowserParts& parts, std::string_view tab_id, std::string_view text) {
   if (auto too_long = address_length_error(text)) return error(*too_long);
   ParsedAddress parsed = parse_address(text);
+  auto& state = parts.state;
+  if (auto other_program = system_address_of(parsed)) {
+    // Asked for in the browser itself, as after a click on such a link: the system's program gets the
+    // address, and the tab stays on its page, not loading.
+    auto place = find_tab(state, tab_id);
+    if (!place) return error(place.error());
+    open_with_system(parts.shell, std::move(*other_program));
+    return ok_status();
+  }
   auto target = resolve_address(parsed, store::store_search_engine(parts.store));
   if (!target) return error("empty address");
-  auto& state = parts.state;
   // Noted before the load starts: a refused connection can fail it at once.
   if (auto place = find_tab(state, tab_id)) remember_http_fallback(state, place->view_label, parsed);
   return load_tab_target(parts, tab_id, *target, true);
