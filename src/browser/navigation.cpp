@@ -49,6 +49,7 @@ Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id,
   tab->target = target;
   tab->url = address;
   tab->loading = std::holds_alternative<WebTarget>(target);
+  tab->pending = tab->loading;
   if (auto title = default_tab_title(target)) tab->title = std::move(*title);
   return ok_status();
 }
@@ -208,6 +209,7 @@ void keep_tab_after_download(const BrowserParts& parts, const std::string& windo
       if (std::holds_alternative<WebTarget>(result.previous)) {
         tab.target = result.previous;
         tab.url = target_address(result.previous);
+        tab.pending = false;
       }
       result.kind = Step::Back;
       return result;
@@ -306,8 +308,10 @@ Status stop_tab(const BrowserParts& parts, std::string_view tab_id) {
     for (auto& window : windows) {
       for (auto& tab : window.tabs) {
         if (tab.label != place->view_label) continue;
-        bool was_loading = tab.loading;
+        bool was_loading = tab.loading || tab.pending;
         tab.loading = false;
+        // A load stopped before its page answered leaves the page before on show.
+        tab.pending = false;
         return was_loading;
       }
     }

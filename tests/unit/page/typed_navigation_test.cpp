@@ -68,6 +68,45 @@ TEST_F(TypedNavigation, GuessedHttpsThatNothingAnswersIsTriedOnceOverHttp) {
   EXPECT_EQ(tab(page.id).target, TabTarget(FailedTarget{plain, LoadFailure::Offline}));
 }
 
+TEST_F(TypedNavigation, TheTabPairsOnePagesAddressAndTitleWhileATypedAddressLoads) {
+  BrowserTab page = loaded("https://a.example/");
+  ASSERT_EQ(tab(page.id).title, "page");
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "docs.example").ok());
+  // Until a page answers, the address is pending: the view still shows the page before.
+  BrowserTab trying = tab(page.id);
+  EXPECT_TRUE(trying.pending);
+  EXPECT_EQ(trying.url, "https://docs.example/");
+
+  // The https try gets no answer: its end is not the end of the tab's load, which goes on over http.
+  view(page).fail_navigation(kNotTls);
+  EXPECT_TRUE(tab(page.id).pending);
+  shell.settle();
+  EXPECT_TRUE(tab(page.id).pending);
+  EXPECT_EQ(tab(page.id).url, "http://docs.example/");
+
+  // The http page commits: its address with its address as title until it names itself.
+  auto* content = shell.sim_content_view(page.label);
+  ASSERT_NE(content, nullptr);
+  content->complete_navigation("");
+  shell.settle();
+  BrowserTab committed = tab(page.id);
+  EXPECT_FALSE(committed.pending);
+  EXPECT_EQ(committed.url, "http://docs.example/");
+  EXPECT_EQ(committed.title, "http://docs.example/");
+  content->simulate_title("Docs");
+  shell.settle();
+  EXPECT_EQ(tab(page.id).title, "Docs");
+}
+
+TEST_F(TypedNavigation, StoppingALoadThatNoPageAnsweredEndsItsPendingAddress) {
+  BrowserTab page = loaded("https://a.example/");
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "https://slow.example/").ok());
+  ASSERT_TRUE(tab(page.id).pending);
+  ASSERT_TRUE(browser::stop_tab(parts(), page.id).ok());
+  EXPECT_FALSE(tab(page.id).pending);
+  EXPECT_FALSE(tab(page.id).loading);
+}
+
 TEST_F(TypedNavigation, NoFallbackWhenTheSchemeWasTypedOrTheFailureIsNotTheConnections) {
   struct Case {
     const char* typed;
