@@ -1,5 +1,6 @@
 #include "browser/address.h"
 
+#include "browser/schemes.h"
 #include "util/white_space.h"
 
 namespace qv::browser {
@@ -55,32 +56,21 @@ std::string search_base(store::SearchEngine engine, const SearchHosts& hosts) {
 }
 
 bool is_ascii_alpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-// "localhost:8080/x" and "example.com:81" read as a scheme and a path by the URL rules, but a person
-// means a host and a port: what follows the colon is digits up to the end, "/", "?" or "#".
-bool reads_as_host_and_port(std::string_view after_colon) {
-  std::size_t digits = 0;
-  while (digits < after_colon.size() && is_ascii_digit(after_colon[digits])) ++digits;
-  return digits > 0 &&
-         (digits == after_colon.size() || std::string_view("/?#").find(after_colon[digits]) != std::string_view::npos);
-}
 
 // A text that already names a scheme other than http and https ("file:///usr/x.html",
 // "ftp://host/f.txt", "mailto:a@b.c") stays that address: putting "https://" in front would garble it
-// into another site's address. "javascript:" is left out: the engine would run it in the current page.
+// into another site's address. The word before the colon counts as a scheme only when it is one the
+// browser knows, or when "//" follows the colon: "site:example.com", "user:pass@example.com",
+// "localhost:8080" and "define:word" are no addresses of a scheme "site", "user", ... and go on as any
+// other text. "javascript:" is left out: the engine would run it in the current page.
 std::optional<url::Url> absolute_other_scheme(std::string_view text) {
   std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0 || !is_ascii_alpha(text[0])) return std::nullopt;
-  if (reads_as_host_and_port(text.substr(colon + 1))) return std::nullopt;
   auto parsed = url::parse(text);
   if (!parsed || parsed->scheme == "http" || parsed->scheme == "https" || parsed->scheme == "javascript") {
     return std::nullopt;
   }
-  // Only texts that would otherwise become an https address change meaning here: a dotted text, or one
-  // with "//" after its scheme. "define:word" stays a search.
-  bool slashes = text.substr(colon + 1).starts_with("//");
-  if (!slashes && !parsed->is_special() && text.find('.') == std::string_view::npos) return std::nullopt;
+  if (!is_known_scheme(parsed->scheme) && !text.substr(colon + 1).starts_with("//")) return std::nullopt;
   return parsed;
 }
 
@@ -133,9 +123,21 @@ std::optional<url::Url> search_url(std::string_view query, store::SearchEngine e
   return url::parse(search_base(engine, hosts) + percent_encode_query(query));
 }
 
+std::optional<std::string> system_address_of(const ParsedAddress& parsed) {
+  const auto* address = std::get_if<UrlAddress>(&parsed);
+  if (address == nullptr || scheme_use(address->url.scheme) != SchemeUse::System) return std::nullopt;
+  return address->url.href();
+}
+
 std::optional<TabTarget> resolve_address(const ParsedAddress& parsed, store::SearchEngine engine,
                                          const SearchHosts& hosts) {
-  if (const auto* address = std::get_if<UrlAddress>(&parsed)) return WebTarget{address->url.href()};
+  if (const auto* address = std::get_if<UrlAddress>(&parsed)) {
+    // Nothing would load in the tab's web view: it shows the refused page at once instead of waiting
+    // for a load that never starts.
+    if (scheme_use(address->url.scheme) != SchemeUse::Load)
+      return FailedTarget{address->url.href(), LoadFailure::Refused};
+    return WebTarget{address->url.href()};
+  }
   if (const auto* search = std::get_if<SearchAddress>(&parsed)) {
     auto address = search_url(search->text, engine, hosts);
     if (!address) return std::nullopt;

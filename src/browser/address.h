@@ -53,8 +53,9 @@ std::optional<std::string> address_length_error(std::string_view text);
 std::optional<std::string_view> strip_internal_scheme(std::string_view text);
 
 // Classifies typed text (trimmed of Unicode white space): an internal address (known route or not),
-// an http(s) address, an absolute address of another scheme (kept as it is, for the navigation policy
-// to refuse), a dotted word without spaces (as "https://{}"), a search, or nothing.
+// an http(s) address, an absolute address of another scheme (a scheme the browser knows, or any with
+// "//" after its colon; kept as it is), a dotted word without spaces (as "https://{}"), a search, or
+// nothing.
 ParsedAddress parse_address(std::string_view text);
 
 // The plain-http form of an address that parse_address guessed as https; none for any other.
@@ -65,8 +66,13 @@ std::optional<std::string> http_fallback_of(const ParsedAddress& parsed);
 std::optional<url::Url> search_url(std::string_view query, store::SearchEngine engine,
                                    const SearchHosts& hosts = SearchHosts{});
 
+// The address of another program's scheme (mail, telephone, ...) that `parsed` is, or none. Only the
+// person's own act (an address typed or chosen in the browser) hands one to the system.
+std::optional<std::string> system_address_of(const ParsedAddress& parsed);
+
 // What a tab shows for a parsed address; none for an empty one (and for a search whose address
-// does not parse).
+// does not parse). An address that no tab loads (another program's, or a refused scheme) shows the
+// refused page.
 std::optional<TabTarget> resolve_address(const ParsedAddress& parsed, store::SearchEngine engine,
                                          const SearchHosts& hosts = SearchHosts{});
 

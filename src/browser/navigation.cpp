@@ -2,6 +2,7 @@
 
 #include "browser/address.h"
 #include "browser/main_thread.h"
+#include "browser/schemes.h"
 #include "browser/session.h"
 #include "browser/tab_commands.h"
 #include "browser/tab_view.h"
@@ -48,6 +49,7 @@ Status apply_tab_target(std::vector<BrowserTab>& strip, std::string_view tab_id,
   tab->target = target;
   tab->url = address;
   tab->loading = std::holds_alternative<WebTarget>(target);
+  tab->pending = tab->loading;
   if (auto title = default_tab_title(target)) tab->title = std::move(*title);
   return ok_status();
 }
@@ -111,9 +113,17 @@ Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const
 Status navigate_tab_to(const BrowserParts& parts, std::string_view tab_id, std::string_view text) {
   if (auto too_long = address_length_error(text)) return error(*too_long);
   ParsedAddress parsed = parse_address(text);
+  auto& state = parts.state;
+  if (auto other_program = system_address_of(parsed)) {
+    // Asked for in the browser itself, as after a click on such a link: the system's program gets the
+    // address, and the tab stays on its page, not loading.
+    auto place = find_tab(state, tab_id);
+    if (!place) return error(place.error());
+    open_with_system(parts.shell, std::move(*other_program));
+    return ok_status();
+  }
   auto target = resolve_address(parsed, store::store_search_engine(parts.store));
   if (!target) return error("empty address");
-  auto& state = parts.state;
   // Noted before the load starts: a refused connection can fail it at once.
   if (auto place = find_tab(state, tab_id)) remember_http_fallback(state, place->view_label, parsed);
   return load_tab_target(parts, tab_id, *target, true);
@@ -199,6 +209,7 @@ void keep_tab_after_download(const BrowserParts& parts, const std::string& windo
       if (std::holds_alternative<WebTarget>(result.previous)) {
         tab.target = result.previous;
         tab.url = target_address(result.previous);
+        tab.pending = false;
       }
       result.kind = Step::Back;
       return result;
@@ -297,8 +308,10 @@ Status stop_tab(const BrowserParts& parts, std::string_view tab_id) {
     for (auto& window : windows) {
       for (auto& tab : window.tabs) {
         if (tab.label != place->view_label) continue;
-        bool was_loading = tab.loading;
+        bool was_loading = tab.loading || tab.pending;
         tab.loading = false;
+        // A load stopped before its page answered leaves the page before on show.
+        tab.pending = false;
         return was_loading;
       }
     }

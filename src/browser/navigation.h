@@ -38,7 +38,8 @@ Status load_tab_target(const BrowserParts& parts, std::string_view tab_id, const
                        bool record_navigation);
 
 // "navigate_tab": reads `text` as typed text (an internal address, a web address, or a search with the
-// current engine) and loads it. "empty address" for blank text.
+// current engine) and loads it. An address of another program (mailto:, tel:, ...) is handed to the
+// system instead and the tab stays as it is. "empty address" for blank text.
 Status navigate_tab_to(const BrowserParts& parts, std::string_view tab_id, std::string_view text);
 
 // Notes (or forgets) the http form that a load of `view_label` falls back to, for a typed address that

@@ -102,6 +102,10 @@ struct BrowserTab {
   std::uint64_t last_active = 0;  // ms since the epoch; the only clock Memory Saver reads
   bool active = true;
   bool loading = false;
+  // The tab's address was asked for and no page has answered it yet: the address bar shows it, but the
+  // view still shows the page before (or nothing), whose title the tab still carries. Ends when the
+  // new page commits or the load ends in any way.
+  bool pending = false;
   bool pdf = false;
   bool pinned = false;
   bool audio = false;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "browser/address.h"
 #include "browser/closed_tabs.h"
 #include "browser/main_thread.h"
 #include "browser/presentation.h"
+#include "browser/schemes.h"
 #include "browser/session.h"
 #include "browser/tab_view.h"
 #include "browser/tabs.h"
@@ -57,8 +59,9 @@ Status close_each(const BrowserParts& parts, const std::vector<std::string>& ids
 
 }  // namespace
 
-Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window_label, std::optional<std::string> url,
-                              std::optional<std::uint64_t> predecessor_visit) {
+Result<std::optional<BrowserTab>> create_tab(const BrowserParts& parts, std::string_view window_label,
+                                             std::optional<std::string> url,
+                                             std::optional<std::uint64_t> predecessor_visit) {
   auto& state = parts.state;
   bool refuses_tabs = state.window_manager.with([&](const WindowManager& manager) {
     const RegisteredWindow* window = manager.find_window(window_label);
@@ -66,8 +69,14 @@ Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window
   });
   if (refuses_tabs) return error("this window does not take new tabs");
 
+  if (url && !address_length_error(*url)) {
+    if (auto other_program = system_address_of(parse_address(*url))) {
+      open_with_system(parts.shell, std::move(*other_program));
+      return std::optional<BrowserTab>();
+    }
+  }
   auto tab = open_tab(parts, window_label, url ? *url : std::string(kNewTabAddress));
-  if (!tab) return tab;
+  if (!tab) return error(tab.error());
   if (predecessor_visit) {
     state.windows.with([&](std::vector<BrowserWindow>& windows) {
       for (auto& candidate : window_record(windows, window_label).tabs) {
@@ -76,7 +85,7 @@ Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window
     });
     tab->predecessor_visit = predecessor_visit;
   }
-  return tab;
+  return std::optional<BrowserTab>(std::move(*tab));
 }
 
 Status activate_tab(const BrowserParts& parts, std::string_view tab_id) { return present_window_tabs(parts, tab_id); }

@@ -22,10 +22,12 @@ namespace qv::browser {
 
 // "create_tab": opens `url` (the New Tab page when none is given; an empty text is kept as given) at
 // the end of the calling window's strip, makes it active, and keeps `predecessor_visit` on it for the
-// next visit the page records. A registered window with minimal chrome fails with "this window does
-// not take new tabs"; otherwise open_tab's failures.
-Result<BrowserTab> create_tab(const BrowserParts& parts, std::string_view window_label, std::optional<std::string> url,
-                              std::optional<std::uint64_t> predecessor_visit);
+// next visit the page records. An address of another program (mailto:, tel:, ...) opens no tab: it is
+// handed to the system, and the answer is none. A registered window with minimal chrome fails with
+// "this window does not take new tabs"; otherwise open_tab's failures.
+Result<std::optional<BrowserTab>> create_tab(const BrowserParts& parts, std::string_view window_label,
+                                             std::optional<std::string> url,
+                                             std::optional<std::uint64_t> predecessor_visit);
 
 // "activate_tab": the tab becomes its window's active tab and is shown ("unknown tab id",
 // "window unavailable").

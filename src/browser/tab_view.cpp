@@ -13,6 +13,7 @@ TabView tab_view_of(const BrowserTab& tab) {
   view.url = tab.url;
   view.active = tab.active;
   view.loading = tab.loading;
+  view.pending = tab.pending;
   view.target = tab.target;
   view.favicon = tab.favicon;
   view.pdf = tab_is_pdf(tab.url, tab.title);
@@ -77,13 +78,14 @@ Json tab_view_json(const TabView& view) {
     autofill.push_back(std::move(entry));
   }
   Json object = Json::object();
-  object.get_ref<Json::object_t&>().reserve(17);  // one allocation for the members below
+  object.get_ref<Json::object_t&>().reserve(18);  // one allocation for the members below
   object["id"] = view.id;
   object["label"] = view.label;
   object["title"] = view.title;
   object["url"] = view.url;
   object["active"] = view.active;
   object["loading"] = view.loading;
+  object["pending"] = view.pending;
   object["target"] = tab_target_json(view.target);
   object["favicon"] = json_or_null(view.favicon);
   object["pdf"] = view.pdf;

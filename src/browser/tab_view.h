@@ -23,6 +23,7 @@ struct TabView {
   std::string url;
   bool active = false;
   bool loading = false;
+  bool pending = false;  // see BrowserTab::pending
   TabTarget target;
   std::optional<std::string> favicon;
   bool pdf = false;

@@ -232,6 +232,7 @@ Result<BrowserTab> open_tab_then(const BrowserParts& parts, std::string_view win
   tab.target = std::move(*target);
   tab.last_active = now_ms();
   tab.loading = has_view;
+  tab.pending = has_view;
 
   // Another tab opened or activated since the switch above has the active place now: this one joins
   // the strip in the background (the switch could not clear a flag of a tab not in the strip yet).

@@ -1,10 +1,9 @@
 #include "page/navigation_policy.h"
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "browser/browser_state.h"
+#include "browser/schemes.h"
 #include "mirravel_id/auth_callback.h"
 #include "page/shortcut_bridge.h"
 #include "util/log.h"
@@ -14,14 +13,7 @@
 namespace qv::page {
 namespace {
 
-constexpr std::array<std::string_view, 6> kExternalSchemes = {"mailto", "tel", "sms", "callto", "webcal", "magnet"};
-constexpr std::array<std::string_view, 3> kLoadableSchemes = {"http", "https", "about"};
 constexpr std::size_t kLongestCallback = 8192;
-
-template <std::size_t N>
-bool one_of(const std::array<std::string_view, N>& words, std::string_view word) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 }  // namespace
 
@@ -59,14 +51,6 @@ bool is_sign_in_callback(const std::string& address) {
          url->href().size() <= kLongestCallback;
 }
 
-void open_external_url(platform::Shell& shell, std::string address) {
-  shell.blocking_jobs().post([&shell, address = std::move(address)] {
-    if (auto opened = shell.open_uri_with_system(address); !opened) {
-      log_line("quorvane: could not open `" + cut_for_quote(address) + "`: " + opened.error());
-    }
-  });
-}
-
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request) {
   auto url = url::parse(request.url);
   if (!url) {
@@ -89,19 +73,19 @@ bool on_navigation(const TabHookContext& context, const platform::NavigationRequ
     }
     return false;
   }
-  if (one_of(kExternalSchemes, scheme)) {
+  const browser::SchemeUse use = browser::scheme_use(scheme);
+  if (use == browser::SchemeUse::System) {
     // Another program is started only for what the user asked for, never for a page on its own.
-    if (request.user_gesture) open_external_url(*context.shell, url->href());
+    if (request.user_gesture) browser::open_with_system(*context.shell, url->href());
     return false;
   }
-  if (one_of(kLoadableSchemes, scheme)) return true;
+  if (use == browser::SchemeUse::Load) return true;
   log_page_address(*context.browser, context.window_label, "[NAV] refuse", url->href());
   return false;
 }
 
 bool is_refused_scheme(std::string_view scheme) {
-  return scheme != kShortcutScheme && scheme != "quorvane" && !one_of(kExternalSchemes, scheme) &&
-         !one_of(kLoadableSchemes, scheme);
+  return scheme != kShortcutScheme && scheme != "quorvane" && browser::scheme_use(scheme) == browser::SchemeUse::Refuse;
 }
 
 }  // namespace qv::page

@@ -35,10 +35,6 @@ inline browser::BrowserParts parts_of(const TabHookContext& context) {
 // True lets the navigation proceed. Answers at once: everything it hands on runs as a task.
 bool on_navigation(const TabHookContext& context, const platform::NavigationRequest& request);
 
-// Opens an address with the system's program for its scheme, on the blocking pool; a failure is one
-// stderr line.
-void open_external_url(platform::Shell& shell, std::string address);
-
 // The form of an address that the log may show: without user name, password, query and fragment (the
 // places where pages carry sign-in states, tokens and personal values), cut to the quoting length.
 std::string address_for_log(std::string_view address);

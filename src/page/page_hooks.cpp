@@ -148,6 +148,7 @@ void PageHooks::show_refused_address(const TabHookContext& context, const std::s
 
 void PageHooks::on_load_started(const std::string& view_label, const std::string& url) {
   titles_during_load_.erase(view_label);
+  falling_back_.erase(view_label);
   browser::drop_http_fallback(parts_.browser, view_label, url);
   // The engine's load events are the main frame's alone: this is where an allowed page load is logged.
   auto window_label = window_holding(view_label);
@@ -160,11 +161,13 @@ void PageHooks::on_load_started(const std::string& view_label, const std::string
 
 void PageHooks::on_load_committed(const std::string& view_label, const std::string& url) {
   browser::drop_http_fallback(parts_.browser, view_label);
-  set_tab_url(browser_parts(), view_label, url);
+  // The engine's title is empty now too, until the new page reports one.
+  set_tab_committed(browser_parts(), view_label, url);
 }
 
 void PageHooks::on_load_finished(const std::string& view_label, const std::string& url) {
   auto title = titles_during_load_.extract(view_label);
+  if (falling_back_.erase(view_label) > 0) return;
   auto window_label = window_holding(view_label);
   if (!window_label) return;
   page_load_finished(*window_label, view_label, url);
@@ -183,6 +186,7 @@ void PageHooks::on_load_failed(const std::string& view_label, const std::string&
   if (http_url && failed_before_response(error)) {
     // A typed address without a scheme reaches plain-http sites as in other browsers: https first,
     // then, when nothing answered over TLS, once over http.
+    falling_back_.insert(view_label);
     shell_.workers().post([parts = browser_parts(), window = *window_label, view_label, http = std::move(*http_url)] {
       browser::load_http_fallback(parts, window, view_label, http);
     });
@@ -254,6 +258,7 @@ void PageHooks::on_navigation_became_download(const std::string& view_label, con
 
 void PageHooks::on_web_process_crashed(const std::string& view_label) {
   titles_during_load_.erase(view_label);
+  falling_back_.erase(view_label);
   auto window_label = window_holding(view_label);
   if (!window_label) return;
   shell_.workers().post([parts = browser_parts(), window = *window_label, view_label] {

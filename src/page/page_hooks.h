@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "browser/browser_parts.h"
@@ -92,6 +93,9 @@ class PageHooks : public browser::TabPageHooks {
   // The user's press that last opened a window, by view label (main thread only): one press opens
   // one window, however many the page asks for.
   std::map<std::string, std::uint64_t, std::less<>> popup_gestures_;
+  // Views whose failed guessed https load is tried again over http: the end of the failed load is not
+  // the end of the tab's load, which stays pending for the http try. Main thread only.
+  std::set<std::string, std::less<>> falling_back_;
 };
 
 }  // namespace qv::page

@@ -35,8 +35,9 @@ void emit_tabs_changed_for_tab(const browser::BrowserParts& parts, std::string_v
 
 void set_tab_loading(const browser::BrowserParts& parts, std::string_view tab_label, bool loading) {
   bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
-    if (tab.loading == loading) return false;
+    if (tab.loading == loading && tab.pending == loading) return false;
     tab.loading = loading;
+    tab.pending = loading;
     return true;
   });
   if (!changed) return;
@@ -53,6 +54,28 @@ void set_tab_url(const browser::BrowserParts& parts, std::string_view tab_label,
     tab.url = url;
     web->url = url;
     return true;
+  });
+  if (!changed) return;
+  emit_tabs_changed_for_tab(parts, tab_label);
+  browser::save_session(parts.state);
+}
+
+void set_tab_committed(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& url) {
+  std::string_view trimmed = trim_white_space(url);
+  const bool keeps_address = trimmed.empty() || equals_ignoring_ascii_case(trimmed, "about:blank");
+  bool changed = change_tab(parts.state, tab_label, [&](browser::BrowserTab& tab) {
+    auto* web = std::get_if<browser::WebTarget>(&tab.target);
+    if (web == nullptr) return false;
+    const bool was_pending = tab.pending;
+    const std::string before_url = tab.url;
+    const std::string before_title = tab.title;
+    if (!keeps_address) {
+      tab.url = url;
+      web->url = url;
+    }
+    tab.pending = false;
+    tab.title = tab.url;
+    return was_pending || tab.url != before_url || tab.title != before_title;
   });
   if (!changed) return;
   emit_tabs_changed_for_tab(parts, tab_label);

@@ -28,7 +28,12 @@ bool change_tab(browser::BrowserState& state, std::string_view tab_label, Change
   });
 }
 
+// A load starts (the tab is loading and its address pending) or ends (neither).
 void set_tab_loading(const browser::BrowserParts& parts, std::string_view tab_label, bool loading);
+// A new page of a tab that shows a web page committed at `url` (blank text and about:blank keep the
+// tab's address): the address is that page's, no longer pending, and the title is the address until
+// the page reports its own, so the tab never pairs this page's address with the page before's title.
+void set_tab_committed(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& url);
 // Sets the address of a tab that shows a web page; blank text and about:blank change nothing.
 void set_tab_url(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& url);
 void set_tab_favicon(const browser::BrowserParts& parts, std::string_view tab_label, const std::string& favicon);

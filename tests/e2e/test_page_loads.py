@@ -231,7 +231,7 @@ class PageLoads(LoopbackTestCase):
         browser = self.start()
         local = "file:///usr/share/doc/base-files/README"
         self.type_address(browser, local)
-        # The tab takes the address first, and is marked refused once the engine has asked about it.
+        # The tab shows the refused page at once: nothing is handed to the engine to refuse.
         tab = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"] and t["url"] == local and
                                              t["target"]["kind"] != "web"), None), what="the refused address")
         self.assertEqual(tab["target"], {"kind": "failed", "url": local, "reason": "refused"})
@@ -239,6 +239,5 @@ class PageLoads(LoopbackTestCase):
             browser.eval("document.body.innerText")["value"]), what="the refused page")
         self.assertIn("This address cannot be opened", text)
         self.assertNotIn("https://file", str(self.tabs(browser)))
-        self.assertIn("[NAV] refuse " + local, browser.stderr())
         self.keep("typed-file-refused.png")
         self.assertEqual(browser.quit(), 0)

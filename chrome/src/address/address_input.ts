@@ -32,28 +32,39 @@ function parse_url(text: string): URL | null {
   }
 }
 
-// "localhost:8080/x" and "example.com:81" parse as a scheme and a path; a person means host and port.
-const HOST_AND_PORT = /^[^:]*:\d+(?:[/?#]|$)/;
 const SCHEME = /^[a-z][a-z0-9+.-]*:/i;
-const SPECIAL_SCHEMES = new Set(['file:', 'ftp:', 'ws:', 'wss:']);
+
+/**
+ * The schemes a text may name without "//" after its colon: those the browser loads ("http",
+ * "https", "about"), those it hands to the system's programs, and those of addresses it refuses by
+ * name. The native side reads typed text by the same list.
+ */
+export const KNOWN_SCHEMES: ReadonlySet<string> = new Set([
+  'http', 'https', 'about',
+  'mailto', 'tel', 'sms', 'callto', 'webcal', 'magnet',
+  'file', 'ftp', 'data', 'blob', 'ws', 'wss', 'view-source', 'filesystem',
+]);
 
 /**
  * A text that already names a scheme other than http and https ("file:///usr/a.html",
  * "mailto:a@b.c"): kept as it is, never garbled into an https address; the native side refuses what
- * it does not open. Script addresses are never taken as addresses.
+ * it does not open. The word before the colon counts as a scheme only when the browser knows it or
+ * "//" follows the colon, so "site:example.com" and "user:pass@example.com" go on as other text.
+ * Script addresses are never taken as addresses.
  */
 function other_scheme_address(text: string): URL | null {
-  if (!SCHEME.test(text) || HOST_AND_PORT.test(text)) return null;
+  if (!SCHEME.test(text)) return null;
   const url = parse_url(text);
   if (!url || url.protocol === 'http:' || url.protocol === 'https:' || url.protocol === 'javascript:') return null;
+  const scheme = url.protocol.slice(0, -1);
   const slashes = text.slice(url.protocol.length).startsWith('//');
-  return slashes || SPECIAL_SCHEMES.has(url.protocol) || text.includes('.') ? url : null;
+  return slashes || KNOWN_SCHEMES.has(scheme) ? url : null;
 }
 
 /**
  * Classifies typed text: an internal address (registered or not), a web address, or a search.
  *   "example.com" -> external "https://example.com/", opened as typed;  "localhost:3000" -> search;
- *   "HTTP://Example.com/a b" -> external "http://example.com/a%20b".
+ *   "site:example.com" -> search;  "HTTP://Example.com/a b" -> external "http://example.com/a%20b".
  */
 export function classify_address_input(text: string): AddressInput {
   const trimmed = text.trim();

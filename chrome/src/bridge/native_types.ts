@@ -24,6 +24,8 @@ export interface TabView {
   url: string;
   active: boolean;
   loading: boolean;
+  /** Its address was asked for and no page has answered it yet (the view shows the page before). */
+  pending: boolean;
   target: TabTarget;
   favicon: string | null;
   pdf: boolean;

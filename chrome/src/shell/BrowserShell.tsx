@@ -32,7 +32,7 @@ import type { FindState } from '../bridge/native_types';
 import { ContentStage } from './ContentStage';
 import { CrashBanner } from './CrashBanner';
 import { open_popup } from './open_popup';
-import { page_bookmark } from './page_bookmark';
+import { use_page_bookmark } from './page_bookmark';
 import { ShellTabSearch } from './ShellTabSearch';
 import { use_browser_keys } from './use_browser_keys';
 import { use_chrome_height_report } from './use_chrome_height_report';
@@ -118,7 +118,7 @@ export function BrowserShell() {
   // 9. Permission prompts and the active tab's site permissions.
   const permissions = use_permissions(active_id, active_url);
 
-  const { is_web_page, bookmark, toggle: toggle_page_bookmark } = page_bookmark(active_tab, profile.bookmarks, profile.read_bookmarks);
+  const { is_web_page, bookmark, toggle: toggle_page_bookmark } = use_page_bookmark(active_tab, profile.bookmarks, profile.read_bookmarks);
   const settings = profile.settings;
   const engine_label = settings?.searchEngines.find((engine) => engine.value === settings.searchEngine)?.label ?? '';
   const suggestions = use_suggestions(edit, { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title });

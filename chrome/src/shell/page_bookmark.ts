@@ -1,18 +1,60 @@
+import { useEffect, useRef } from 'react';
 import { add_bookmark, remove_bookmark } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { Bookmark, TabView } from '../bridge/native_types';
 
-/** The active tab's bookmark (when it shows a web page), and the star's toggle that adds or removes it. */
-export function page_bookmark(active_tab: TabView | null, bookmarks: Bookmark[], read_bookmarks: () => void) {
+interface WaitingBookmark {
+  tab_id: string;
+  folder: number | null;
+}
+
+/**
+ * Whether the tab's address and title are one page's: its page answered (the address is no try still
+ * under way, such as a guessed https address that may fall back to http) and either finished loading
+ * or reported its own title (until then the title is the address).
+ */
+export function page_settled(tab: TabView): boolean {
+  return !tab.pending && (!tab.loading || tab.title !== tab.url);
+}
+
+/**
+ * The active tab's bookmark (when it shows a web page), and the star's toggle that adds or removes it.
+ * A bookmark asked for while the tab's page has not answered yet is added once it has, with that
+ * page's address and title; it is dropped when the load fails or another tab becomes active.
+ */
+export function use_page_bookmark(active_tab: TabView | null, bookmarks: Bookmark[], read_bookmarks: () => void) {
   const active_url = active_tab?.url ?? '';
   const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
   const bookmark = is_web_page ? bookmarks.find((entry) => entry.url === active_url) : undefined;
+  const waiting = useRef<WaitingBookmark | null>(null);
+
+  const add = (tab: TabView, folder: number | null) => {
+    add_bookmark(tab.url, tab.title || tab.url, folder).then(read_bookmarks, log_failure('add_bookmark failed:'));
+  };
+
+  useEffect(() => {
+    const wait = waiting.current;
+    if (wait === null) return;
+    if (active_tab === null || active_tab.id !== wait.tab_id || active_tab.target.kind !== 'web') {
+      waiting.current = null;
+      return;
+    }
+    if (!page_settled(active_tab)) return;
+    waiting.current = null;
+    if (!bookmarks.some((entry) => entry.url === active_tab.url)) add(active_tab, wait.folder);
+  });
+
   const toggle = (folder?: number) => {
     if (!active_tab || !is_web_page) return;
-    const change = bookmark
-      ? remove_bookmark(bookmark.id)
-      : add_bookmark(active_url, active_tab.title || active_url, folder ?? null);
-    change.then(read_bookmarks, log_failure(bookmark ? 'remove_bookmark failed:' : 'add_bookmark failed:'));
+    if (bookmark) {
+      remove_bookmark(bookmark.id).then(read_bookmarks, log_failure('remove_bookmark failed:'));
+      return;
+    }
+    if (!page_settled(active_tab)) {
+      waiting.current = { tab_id: active_tab.id, folder: folder ?? null };
+      return;
+    }
+    add(active_tab, folder ?? null);
   };
   return { is_web_page, bookmark, toggle };
 }

@@ -98,6 +98,7 @@ export function tab_view(id, fields = {}) {
     url,
     active: false,
     loading: false,
+    pending: false,
     target: { kind: 'web', url },
     favicon: null,
     pdf: false,

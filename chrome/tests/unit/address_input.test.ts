@@ -7,6 +7,7 @@ import {
   row_title,
 } from '../../src/address/address_input';
 import { internal_route_of, is_registered_route } from '../../src/address/internal_address';
+import { describe_input, typed_address_cases } from './typed_address_cases';
 
 describe('internal_route_of', () => {
   it.each([
@@ -53,7 +54,6 @@ describe('classify_address_input and address_to_open', () => {
     ['javascript:alert(document.cookie)', { kind: 'search', query: 'javascript:alert(document.cookie)' }, 'javascript:alert(document.cookie)'],
     ['define:word', { kind: 'search', query: 'define:word' }, 'define:word'],
     ['localhost:3000', { kind: 'search', query: 'localhost:3000' }, 'localhost:3000'],
-    ['about:blank', { kind: 'search', query: 'about:blank' }, 'about:blank'],
     ['two words.com', { kind: 'search', query: 'two words.com' }, 'two words.com'],
     ['how do magnets work', { kind: 'search', query: 'how do magnets work' }, 'how do magnets work'],
     ['http://exa mple.com', { kind: 'search', query: 'http://exa mple.com' }, 'http://exa mple.com'],
@@ -65,6 +65,12 @@ describe('classify_address_input and address_to_open', () => {
   ])('%j', (text, input, opened) => {
     expect(classify_address_input(text)).toEqual(input);
     expect(address_to_open(text)).toBe(opened);
+  });
+});
+
+describe('classify_address_input over the table shared with the native parser', () => {
+  it.each(typed_address_cases().map((entry) => [entry.text, entry.expect]))('%j -> %s', (text, expected) => {
+    expect(describe_input(classify_address_input(text))).toBe(expected);
   });
 });
 

@@ -4,7 +4,7 @@ import { side_panel_sections, type SidePanelInputs, type SidePanelSection } from
 
 function tab(target: TabTarget, fields: Partial<TabView> = {}): TabView {
   return {
-    id: 'tab-1', label: 'tab-1', title: 'T', url: 'https://a.example/', active: true, loading: false, target,
+    id: 'tab-1', label: 'tab-1', title: 'T', url: 'https://a.example/', active: true, loading: false, pending: false, target,
     favicon: null, pdf: false, pinned: false, audio: false, muted: false, autofill: [],
     group_id: null, group_name: null, group_color: null, group_collapsed: false, ...fields,
   };

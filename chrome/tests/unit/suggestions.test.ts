@@ -14,6 +14,7 @@ import {
   type SuggestionContext,
   type SuggestionTab,
 } from '../../src/suggestions/suggestions';
+import { typed_address_cases } from './typed_address_cases';
 
 const visit = (url: string, title: string, visited_at: number): HistoryEntry => ({
   url,
@@ -240,5 +241,38 @@ describe('build_suggestions', () => {
   it('lists a candidate with the first row\'s address again', () => {
     const rows = build_suggestions('example.com', context({ tabs: [tab('t1', 'https://example.com/', 'Example')] }));
     expect(rows.map((row) => row.key)).toEqual(['url:https://example.com/', 'tab:t1', 'search:example.com']);
+  });
+});
+
+describe('the first row over the typed texts shared with the native parser', () => {
+  // The row that Enter opens: what the text is, as both sides read it.
+  const first_row_of = (text: string, expected: string) => {
+    const trimmed = text.trim();
+    const [kind, ...rest] = expected.split(' ');
+    const value = rest.join(' ');
+    switch (kind) {
+      case 'empty':
+        return null;
+      case 'internal':
+        return { key: `page:${value}`, url: `quorvane//${value}` };
+      case 'notfound':
+        return { key: `url:${trimmed}`, url: trimmed };
+      case 'search':
+        return { key: `search:${value}`, url: value };
+      default: {
+        const guessed = value.endsWith(' (guessed)');
+        const address = guessed ? value.slice(0, -' (guessed)'.length) : value;
+        return { key: `url:${address}`, url: guessed ? trimmed : address };
+      }
+    }
+  };
+  it.each(typed_address_cases().map((entry) => [entry.text, entry.expect]))('%j -> %s', (text, expected) => {
+    const first = build_suggestions(text, context())[0];
+    const row = first_row_of(text, expected);
+    if (row === null) {
+      expect(first).toBeUndefined();
+    } else {
+      expect({ key: first?.key, url: first?.url }).toEqual(row);
+    }
   });
 });

@@ -24,7 +24,11 @@ Result<Json> tab_answer(const Result<browser::BrowserTab>& tab) {
 
 Result<Json> create_tab(CommandCall& call, std::optional<std::string> url,
                         std::optional<std::uint64_t> predecessor_visit_id) {
-  return tab_answer(browser::create_tab(call.browser_parts(), call.window_label(), url, predecessor_visit_id));
+  auto created = browser::create_tab(call.browser_parts(), call.window_label(), url, predecessor_visit_id);
+  if (!created) return error(created.error());
+  // Handed to the system's program for its scheme: no tab was opened.
+  if (!*created) return Json(nullptr);
+  return browser::tab_view_json(browser::tab_view_of(**created));
 }
 
 Result<Json> activate_tab(CommandCall& call, std::string tab_id) {

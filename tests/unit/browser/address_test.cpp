@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/case_names.h"
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace qv::browser {
 namespace {
@@ -20,57 +22,29 @@ std::string describe(const ParsedAddress& parsed) {
   return "empty";
 }
 
-struct AddressCase {
-  const char* text;
-  const char* expected;
-};
-
-void PrintTo(const AddressCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.text)); }
-
-class ParseAddress : public ::testing::TestWithParam<AddressCase> {};
-
-TEST_P(ParseAddress, ClassifiesTheText) {
-  EXPECT_EQ(describe(parse_address(GetParam().text)), GetParam().expected) << "text: [" << GetParam().text << "]";
+// The cases are shared with the chrome's reading of typed text (its tests read the same file).
+nlohmann::json typed_address_cases() {
+  const char* path = QV_SOURCE_DIR "/tests/unit/browser/data/typed_addresses.json";
+  std::ifstream file(path);
+  if (!file) {
+    ADD_FAILURE() << "cannot open " << path;
+    return nlohmann::json::array();
+  }
+  std::stringstream text;
+  text << file.rdbuf();
+  return nlohmann::json::parse(text.str())["cases"];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseAddress,
-    ::testing::Values(
-        // Internal addresses: the word in any case, then "//", ":" or "://"; the route ends at # / ?.
-        AddressCase{"  QUORVANE://History?x=1  ", "internal history"},
-        AddressCase{"quorvane:settings", "internal settings"}, AddressCase{"quorvane//newtab", "internal newtab"},
-        AddressCase{"QuorVane//WhatsNew#latest", "internal whatsnew"},
-        AddressCase{"quorvane://account", "internal account"}, AddressCase{"quorvane//", "notfound "},
-        AddressCase{"quorvane:", "notfound "}, AddressCase{"quorvane//Foo/bar", "notfound foo"},
-        // The word alone, or the word run on into more letters, is not internal.
-        AddressCase{"quorvane", "search quorvane"}, AddressCase{"quorvanes//newtab", "search quorvanes//newtab"},
-        // Web addresses, and dotted words taken as https.
-        AddressCase{"https://example.com", "url https://example.com/"}, AddressCase{"http://a", "url http://a/"},
-        AddressCase{"a.b", "url https://a.b/ (guessed)"},
-        AddressCase{"\xC2\xA0"
-                    "example.com/x\xE2\x80\x83",
-                    "url https://example.com/x (guessed)"},
-        // A host and a port read as a scheme and a path by the URL rules; a person means the host.
-        AddressCase{"127.0.0.1:8765/fs.html", "url https://127.0.0.1:8765/fs.html (guessed)"},
-        AddressCase{"localhost:8765/fs.html", "url https://localhost:8765/fs.html (guessed)"},
-        AddressCase{"example.com:81", "url https://example.com:81/ (guessed)"},
-        // An address of another scheme stays as it is, never garbled into an https address.
-        AddressCase{"file:///usr/share/doc/node/fs.html", "url file:///usr/share/doc/node/fs.html"},
-        AddressCase{"ftp://files.example/f.txt", "url ftp://files.example/f.txt"},
-        AddressCase{"mailto:a@b.example", "url mailto:a@b.example"},
-        // Without a dot or slashes a scheme-like word is still a search; a script address is never loaded.
-        AddressCase{"define:word", "search define:word"},
-        AddressCase{"javascript:alert(document.cookie)", "search javascript:alert(document.cookie)"},
-        // The http prefix is case-sensitive: capitals go the way of any other text.
-        AddressCase{"HTTP://Example", "search HTTP://Example"},
-        // An address that does not parse falls back to a search.
-        AddressCase{"https://", "search https://"}, AddressCase{"http://exa mple.com", "search http://exa mple.com"},
-        // Searches: a space anywhere, or no dot.
-        AddressCase{"a .b", "search a .b"}, AddressCase{"hello", "search hello"},
-        AddressCase{" A+B & caf\xC3\xA9 ", "search A+B & caf\xC3\xA9"},
-        // Blank: nothing at all, also with non-ASCII white space.
-        AddressCase{"", "empty"}, AddressCase{" \t\n\xE3\x80\x80 ", "empty"}),
-    qv::testing::CaseNameFromPrint{});
+TEST(ParseAddress, ClassifiesTypedTextAsTheSharedTableSays) {
+  int checked = 0;
+  for (const auto& c : typed_address_cases()) {
+    if (!c.contains("text")) continue;  // a note between the cases
+    std::string text = c["text"];
+    EXPECT_EQ(describe(parse_address(text)), c["expect"].get<std::string>()) << "text: [" << text << "]";
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
 
 TEST(HttpFallback, OnlyAGuessedHttpsAddressHasOne) {
   struct Case {
@@ -124,6 +98,29 @@ TEST(ResolveAddress, CarriesInternalAndNotFoundAndGivesNothingForBlank) {
             TabTarget(InternalTarget{InternalRoute::History}));
   EXPECT_EQ(resolve_address(parse_address("quorvane//nope"), SearchEngine::Bing), TabTarget(NotFoundTarget{"nope"}));
   EXPECT_EQ(resolve_address(parse_address("   "), SearchEngine::Bing), std::nullopt);
+}
+
+TEST(ResolveAddress, AnAddressNoTabLoadsShowsTheRefusedPageAndOnlyAnotherProgramsGoesToTheSystem) {
+  struct Case {
+    const char* text;
+    TabTarget target;
+    std::optional<std::string> system;
+  };
+  const Case cases[] = {
+      {"mailto:someone@example.com", FailedTarget{"mailto:someone@example.com", LoadFailure::Refused},
+       "mailto:someone@example.com"},
+      {"TEL:911", FailedTarget{"tel:911", LoadFailure::Refused}, "tel:911"},
+      {"file:///etc/passwd", FailedTarget{"file:///etc/passwd", LoadFailure::Refused}, std::nullopt},
+      {"quorvane-shortcut://token/new-tab", FailedTarget{"quorvane-shortcut://token/new-tab", LoadFailure::Refused},
+       std::nullopt},
+      {"about:blank", WebTarget{"about:blank"}, std::nullopt},
+      {"example.com", WebTarget{"https://example.com/"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ParsedAddress parsed = parse_address(c.text);
+    EXPECT_EQ(resolve_address(parsed, SearchEngine::Google), c.target) << c.text;
+    EXPECT_EQ(system_address_of(parsed), c.system) << c.text;
+  }
 }
 
 TEST(AddressLength, TheLimitItselfIsAllowed) {

@@ -164,10 +164,10 @@ TEST_F(TabLifecycle, DuplicateOfTheLastTabAppends) {
 
 TEST_F(TabLifecycle, CreateTabKeepsThePredecessorVisitOffTheView) {
   auto created = create_tab(parts(), "main", std::nullopt, 42);
-  ASSERT_TRUE(created.ok());
-  EXPECT_EQ(created->url, "quorvane//newtab");
-  EXPECT_TRUE(created->active);
-  EXPECT_EQ(tab(created->id).predecessor_visit, 42u);
+  ASSERT_TRUE(created.ok() && *created);
+  EXPECT_EQ((*created)->url, "quorvane//newtab");
+  EXPECT_TRUE((*created)->active);
+  EXPECT_EQ(tab((*created)->id).predecessor_visit, 42u);
 }
 
 TEST_F(TabLifecycle, AnAddressOverTheLimitIsRefusedBeforeAnyTabOrLoad) {
@@ -178,11 +178,11 @@ TEST_F(TabLifecycle, AnAddressOverTheLimitIsRefusedBeforeAnyTabOrLoad) {
   EXPECT_TRUE(strip("main").empty());
 
   auto opened = create_tab(parts(), "main", std::string("https://a.example/"), std::nullopt);
-  ASSERT_TRUE(opened.ok());
-  auto navigated = navigate_tab_to(parts(), opened->id, too_long);
+  ASSERT_TRUE(opened.ok() && *opened);
+  auto navigated = navigate_tab_to(parts(), (*opened)->id, too_long);
   ASSERT_FALSE(navigated.ok());
-  EXPECT_EQ(tab(opened->id).url, "https://a.example/");
-  EXPECT_EQ(tab(opened->id).history.size(), 1u);
+  EXPECT_EQ(tab((*opened)->id).url, "https://a.example/");
+  EXPECT_EQ(tab((*opened)->id).history.size(), 1u);
 }
 
 TEST_F(TabLifecycle, MinimalChromeWindowsTakeNoNewTabs) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/navigation.h"
+#include "browser/tab_commands.h"
 #include "browser/tabs_fixture.h"
 #include "page/page_hooks.h"
 
@@ -67,6 +68,45 @@ TEST_F(TypedNavigation, GuessedHttpsThatNothingAnswersIsTriedOnceOverHttp) {
   EXPECT_EQ(tab(page.id).target, TabTarget(FailedTarget{plain, LoadFailure::Offline}));
 }
 
+TEST_F(TypedNavigation, TheTabPairsOnePagesAddressAndTitleWhileATypedAddressLoads) {
+  BrowserTab page = loaded("https://a.example/");
+  ASSERT_EQ(tab(page.id).title, "page");
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "docs.example").ok());
+  // Until a page answers, the address is pending: the view still shows the page before.
+  BrowserTab trying = tab(page.id);
+  EXPECT_TRUE(trying.pending);
+  EXPECT_EQ(trying.url, "https://docs.example/");
+
+  // The https try gets no answer: its end is not the end of the tab's load, which goes on over http.
+  view(page).fail_navigation(kNotTls);
+  EXPECT_TRUE(tab(page.id).pending);
+  shell.settle();
+  EXPECT_TRUE(tab(page.id).pending);
+  EXPECT_EQ(tab(page.id).url, "http://docs.example/");
+
+  // The http page commits: its address with its address as title until it names itself.
+  auto* content = shell.sim_content_view(page.label);
+  ASSERT_NE(content, nullptr);
+  content->complete_navigation("");
+  shell.settle();
+  BrowserTab committed = tab(page.id);
+  EXPECT_FALSE(committed.pending);
+  EXPECT_EQ(committed.url, "http://docs.example/");
+  EXPECT_EQ(committed.title, "http://docs.example/");
+  content->simulate_title("Docs");
+  shell.settle();
+  EXPECT_EQ(tab(page.id).title, "Docs");
+}
+
+TEST_F(TypedNavigation, StoppingALoadThatNoPageAnsweredEndsItsPendingAddress) {
+  BrowserTab page = loaded("https://a.example/");
+  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, "https://slow.example/").ok());
+  ASSERT_TRUE(tab(page.id).pending);
+  ASSERT_TRUE(browser::stop_tab(parts(), page.id).ok());
+  EXPECT_FALSE(tab(page.id).pending);
+  EXPECT_FALSE(tab(page.id).loading);
+}
+
 TEST_F(TypedNavigation, NoFallbackWhenTheSchemeWasTypedOrTheFailureIsNotTheConnections) {
   struct Case {
     const char* typed;
@@ -103,21 +143,68 @@ TEST_F(TypedNavigation, AResponseForTheGuessEndsTheFallback) {
 }
 
 TEST_F(TypedNavigation, AnAddressOfAnotherSchemeShowsTheRefusedPage) {
-  BrowserTab page = loaded("https://a.example/");
-  const std::string file = "file:///usr/share/doc/node/fs.html";
-  ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, file).ok());
-  EXPECT_EQ(view(page).simulate_navigation_request({file, true, false, false}), platform::NavigationDecision::Deny);
-  shell.settle();
-  BrowserTab now = tab(page.id);
-  EXPECT_EQ(now.target, TabTarget(FailedTarget{file, LoadFailure::Refused}));
-  EXPECT_EQ(now.url, file);
-  EXPECT_EQ(shell.sim_content_view(page.label), nullptr);
+  for (const std::string typed : {"file:///usr/share/doc/node/fs.html", "quorvane-shortcut://token/new-tab"}) {
+    SCOPED_TRACE(typed);
+    BrowserTab page = loaded("https://a.example/" + typed.substr(0, 4));
+    ASSERT_TRUE(browser::navigate_tab_to(parts(), page.id, typed).ok());
+    shell.settle();
+    // At once, without a load that the engine would have to refuse first.
+    BrowserTab now = tab(page.id);
+    EXPECT_EQ(now.target, TabTarget(FailedTarget{typed, LoadFailure::Refused}));
+    EXPECT_EQ(now.url, typed);
+    EXPECT_FALSE(now.loading);
+    EXPECT_EQ(shell.sim_content_view(page.label), nullptr);
+  }
+  EXPECT_TRUE(shell.opened_with_system().empty());
 
+  const std::string file = "file:///usr/share/doc/node/fs.html";
   // A page's own link to a local file is refused without a word: the tab stays on its page.
   BrowserTab other = loaded("https://b.example/");
   EXPECT_EQ(view(other).simulate_navigation_request({file, true, true, false}), platform::NavigationDecision::Deny);
   shell.settle();
   EXPECT_EQ(tab(other.id).target, TabTarget(WebTarget{"https://b.example/"}));
+}
+
+TEST_F(TypedNavigation, AnAddressOfAnotherProgramGoesToTheSystemAndTheTabStaysOnItsPage) {
+  BrowserTab page = loaded("https://a.example/");
+  BrowserTab blank = open("quorvane//newtab");
+  struct Case {
+    const BrowserTab* tab;
+    const char* typed;
+    const char* handed;
+  };
+  const Case cases[] = {
+      {&page, "mailto:someone@example.com", "mailto:someone@example.com"},
+      {&blank, " TEL:911 ", "tel:911"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    BrowserTab before = tab(c.tab->id);
+    auto operations = shell.sim_content_view(c.tab->label) ? view(*c.tab).operations().size() : 0u;
+    ASSERT_TRUE(browser::navigate_tab_to(parts(), c.tab->id, c.typed).ok());
+    shell.settle();
+    EXPECT_EQ(shell.opened_with_system().back(), c.handed);
+    BrowserTab now = tab(c.tab->id);
+    EXPECT_EQ(now.target, before.target);
+    EXPECT_EQ(now.url, before.url);
+    EXPECT_EQ(now.history, before.history);
+    EXPECT_FALSE(now.loading);
+    if (auto* content = shell.sim_content_view(c.tab->label)) {
+      EXPECT_EQ(content->operations().size(), operations);  // nothing navigated
+    }
+  }
+  // The New Tab page stays drawn by the chrome: no web view was built for it.
+  EXPECT_EQ(shell.sim_content_view(blank.label), nullptr);
+
+  // In a new tab (Alt+Enter): handed over, and no tab opens.
+  auto tabs_before = strip().size();
+  auto created = browser::create_tab(parts(), "main", std::string("mailto:other@example.com"), std::nullopt);
+  shell.settle();
+  ASSERT_TRUE(created.ok());
+  EXPECT_FALSE(created->has_value());
+  EXPECT_EQ(strip().size(), tabs_before);
+  EXPECT_EQ(shell.opened_with_system().back(), "mailto:other@example.com");
+  EXPECT_EQ(shell.opened_with_system().size(), 3u);
 }
 
 TEST_F(TypedNavigation, ANavigationThatBecomesADownloadLeavesTheTabAsItWas) {
