@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 3> kLoadedSchemes = {"http", "https", "ab
 constexpr std::array<std::string_view, 6> kSystemSchemes = {"mailto", "tel", "sms", "callto", "webcal", "magnet"};
 // Refused, but named often enough that a typed "data:text/html,..." or "view-source:https://..." means
 // that address. "javascript" is left out on purpose: such text is never taken as an address.
-constexpr std::array<std::string_view, 8> kRefusedSchemes = {"file", "ftp", "data",       "blob",
+constexpr std::array<std::string_view, 8> kRefusedSchemes = {"file", "ftp", "data",        "blob",
                                                              "ws",   "wss", "view-source", "filesystem"};
 
 template <std::size_t N>
