@@ -4,6 +4,28 @@
 
 namespace qv::platform {
 
+std::string pieced_answer_text(const Json& array, std::size_t piece_bytes) {
+  std::string text = R"({"ok":true,"pieces":true})";
+  std::size_t line_start = text.size();
+  bool line_open = false;
+  for (const Json& element : array) {
+    if (line_open && text.size() - line_start >= piece_bytes) {
+      text += ']';
+      line_open = false;
+    }
+    if (!line_open) {
+      text += "\n[";
+      line_start = text.size();
+      line_open = true;
+    } else {
+      text += ',';
+    }
+    text += to_compact_text(element);
+  }
+  if (line_open) text += ']';
+  return text;
+}
+
 std::string HandedAnswers::keep(std::string text, Clock::time_point now) {
   auto shared = std::make_shared<const std::string>(std::move(text));
   std::lock_guard lock(mutex_);

@@ -12,7 +12,17 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "util/json.h"
+
 namespace qv::platform {
+
+// A successful answer that is an array, as the chrome takes a large one in: a first line
+// {"ok":true,"pieces":true}, then the elements, each line a JSON array of those that fill about
+// `piece_bytes` (at least one element a line). Compact JSON text holds no raw line break, so each
+// line is one piece: the chrome parses one piece a turn, and its page keeps answering while 300,000
+// bookmarks arrive.
+//   [1,2,3] with room for two a line -> {"ok":true,"pieces":true}\n[1,2]\n[3]
+std::string pieced_answer_text(const Json& array, std::size_t piece_bytes);
 
 class HandedAnswers {
  public:
@@ -20,6 +30,8 @@ class HandedAnswers {
 
   // Answer texts from this size on are handed over through the scheme.
   static constexpr std::size_t kHandOverBytes = 256 * 1024;
+  // About how much of a large array answer the chrome parses in one turn.
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
   // A kept answer that nobody fetched (its page went away first) is dropped after this long.
   static constexpr Clock::duration kKeptFor = std::chrono::minutes(2);
   // Every path starts with this; the rest is a random key of 32 hex digits.
