@@ -59,20 +59,26 @@ export function BookmarkBar({ open, bookmarks, folders, onOpen, onManage }: Book
   const trail = folder_trail(folders, current);
   // The shell draws again on every tab change and key; the level is worked out again only when the
   // lists or the folder change.
-  const entries = useMemo(
-    (): Entry[] => [
-      ...subfolders(folders, current).map((folder): Entry => ({ kind: 'folder', folder })),
-      ...bookmarks_in(bookmarks, current).map((bookmark): Entry => ({ kind: 'bookmark', bookmark })),
-    ],
-    [bookmarks, folders, current],
-  );
+  const level_folders = useMemo(() => subfolders(folders, current), [folders, current]);
+  const level_bookmarks = useMemo(() => bookmarks_in(bookmarks, current), [bookmarks, current]);
   const counts = useMemo(() => folder_counts(bookmarks), [bookmarks]);
+  const entry_count = level_folders.length + level_bookmarks.length;
+  // The level's items from `from` up to `to`: only those drawn are made.
+  const entries = (from: number, to: number): Entry[] => {
+    const made: Entry[] = [];
+    for (let at = from; at < Math.min(to, entry_count); at += 1) {
+      made.push(at < level_folders.length
+        ? { kind: 'folder', folder: level_folders[at]! }
+        : { kind: 'bookmark', bookmark: level_bookmarks[at - level_folders.length]! });
+    }
+    return made;
+  };
   const tab_index = open ? undefined : -1;
-  const in_row = entries.length > BAR_ROW_LIMIT ? entries.slice(0, BAR_ROW_LIMIT) : entries;
+  const in_row = entries(0, BAR_ROW_LIMIT);
   const fitting = Math.min(use_fitting(row, `${current}:${in_row.map(entry_key).join(',')}`), in_row.length);
-  const rest_count = entries.length - fitting;
+  const rest_count = entry_count - fitting;
   const show_more = open && more_open && rest_count > 0;
-  const in_panel = show_more ? entries.slice(fitting, fitting + BAR_MORE_LIMIT) : [];
+  const in_panel = show_more ? entries(fitting, fitting + BAR_MORE_LIMIT) : [];
 
   const choose = (entry: Entry) => {
     set_more_open(false);
@@ -130,7 +136,7 @@ export function BookmarkBar({ open, bookmarks, folders, onOpen, onManage }: Book
         ) : null}
         <div ref={row} className="bookmark-bar-items">
           {in_row.map((entry, index) => item(entry, index >= fitting))}
-          {entries.length === 0 ? (
+          {entry_count === 0 ? (
             <button type="button" className="bookmark-bar-hint" tabIndex={tab_index} onClick={onManage}>
               {current === null
                 ? 'No bookmarks yet - save a page with the star, or import from another browser.'
