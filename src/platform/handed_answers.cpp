@@ -4,26 +4,19 @@
 
 namespace qv::platform {
 
-std::string pieced_answer_text(const Json& array, std::size_t piece_bytes) {
-  std::string text = R"({"ok":true,"pieces":true})";
-  std::size_t line_start = text.size();
-  bool line_open = false;
+std::vector<std::string> answer_pieces(const Json& array, std::size_t piece_bytes) {
+  std::vector<std::string> pieces;
+  std::string piece;
   for (const Json& element : array) {
-    if (line_open && text.size() - line_start >= piece_bytes) {
-      text += ']';
-      line_open = false;
+    if (!piece.empty() && piece.size() >= piece_bytes) {
+      pieces.push_back(std::move(piece) + ']');
+      piece.clear();
     }
-    if (!line_open) {
-      text += "\n[";
-      line_start = text.size();
-      line_open = true;
-    } else {
-      text += ',';
-    }
-    text += to_compact_text(element);
+    piece += piece.empty() ? '[' : ',';
+    piece += to_compact_text(element);
   }
-  if (line_open) text += ']';
-  return text;
+  if (!piece.empty()) pieces.push_back(std::move(piece) + ']');
+  return pieces;
 }
 
 std::string HandedAnswers::keep(std::string text, Clock::time_point now) {

@@ -11,18 +11,19 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "util/json.h"
 
 namespace qv::platform {
 
-// A successful answer that is an array, as the chrome takes a large one in: a first line
-// {"ok":true,"pieces":true}, then the elements, each line a JSON array of those that fill about
-// `piece_bytes` (at least one element a line). Compact JSON text holds no raw line break, so each
-// line is one piece: the chrome parses one piece a turn, and its page keeps answering while 300,000
-// bookmarks arrive.
-//   [1,2,3] with room for two a line -> {"ok":true,"pieces":true}\n[1,2]\n[3]
-std::string pieced_answer_text(const Json& array, std::size_t piece_bytes);
+// A large array answer cut into pieces for the chrome to fetch one after another: each piece the JSON
+// text of an array of the elements that fill about `piece_bytes` (at least one element a piece). The
+// engine gathers one fetched body into a buffer it grows by copying, so one fetch of 42 MB copies
+// gigabytes and holds the page for many seconds; pieces of a few hundred KiB cost it nothing, and the
+// page answers between them.
+//   [1,2,3] with room for two a piece -> "[1,2]", "[3]"
+std::vector<std::string> answer_pieces(const Json& array, std::size_t piece_bytes);
 
 class HandedAnswers {
  public:

@@ -20,29 +20,27 @@ constexpr const char* kBridgeScript = R"JS((() => {
     if (reply.ok) return reply.value;
     throw reply.value;
   };
-  // A large answer waits under the application's scheme for one fetch. A large array comes as lines
-  // of elements after a first line; one line is parsed a turn, so the page keeps answering meanwhile.
-  const next_turn = () => new Promise((resolve) => setTimeout(resolve, 0));
-  const PIECES = '{"ok":true,"pieces":true}';
-  const fetch_answer = async (address) => {
-    const response = await fetch(address, { cache: 'no-store' });
-    if (!response.ok) throw 'the answer could not be read';
-    const text = await response.text();
-    if (!text.startsWith(PIECES)) return JSON.parse(text);
+  // A large answer waits under the application's scheme for one fetch; a large array, in pieces
+  // fetched one after another, so that no one fetch is large and the page answers between them.
+  const fetch_text = (address) =>
+    fetch(address, { cache: 'no-store' }).then((response) => {
+      if (!response.ok) throw 'the answer could not be read';
+      return response.text();
+    });
+  const fetch_answer = async (address) => JSON.parse(await fetch_text(address));
+  const fetch_pieces = async (addresses) => {
     const value = [];
-    for (let at = text.indexOf('\n'); at !== -1;) {
-      const end = text.indexOf('\n', at + 1);
-      for (const element of JSON.parse(text.slice(at + 1, end === -1 ? undefined : end))) value.push(element);
-      at = end;
-      await next_turn();
+    for (const address of addresses) {
+      for (const element of JSON.parse(await fetch_text(address))) value.push(element);
     }
-    return { ok: true, value };
+    return value;
   };
   const send = (name, args) =>
     window.webkit.messageHandlers.quorvane
       .postMessage(JSON.stringify({ key, name, args: args === undefined ? {} : args }))
       .then((text) => {
         const reply = JSON.parse(text);
+        if (Array.isArray(reply.pieces)) return fetch_pieces(reply.pieces);
         return typeof reply.fetch === 'string' ? fetch_answer(reply.fetch).then(settle) : settle(reply);
       });
   const operation = (name) => () => send('shell:window|' + name).then(() => undefined);
@@ -163,9 +161,17 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     if (answered->exchange(true)) return;  // a call is answered once
     // The text is made on the answering thread, so a worker's large answer costs the main thread
     // only its hand-over.
-    std::string text = ok && value.is_array() ? pieced_answer_text(value, HandedAnswers::kPieceBytes)
-                                              : answer_text(ok, value);
-    if (text.size() < HandedAnswers::kHandOverBytes && ok && value.is_array()) text = answer_text(ok, value);
+    std::string text;
+    std::vector<std::string> pieces;
+    if (ok && value.is_array()) pieces = answer_pieces(value, HandedAnswers::kPieceBytes);
+    if (pieces.size() > 1) {
+      Json paths = Json::array();
+      for (auto& piece : pieces)
+        paths.push_back(shell.config().app_origin + shell.handed_answers().keep(std::move(piece)));
+      text = to_compact_text(Json{{"pieces", std::move(paths)}});
+    } else {
+      text = answer_text(ok, value);
+    }
     if (text.size() >= HandedAnswers::kHandOverBytes) {
       text = to_compact_text(Json{{"fetch", shell.config().app_origin + shell.handed_answers().keep(std::move(text))}});
     }

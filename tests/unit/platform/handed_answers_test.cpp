@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <regex>
 
 namespace qv::platform {
@@ -35,42 +34,37 @@ TEST(HandedAnswers, AnswersNobodyFetchedAreDroppedOnceTheyAreOld) {
   EXPECT_EQ(answers.kept_count(), 1u);
 }
 
-// The chrome splits a pieced answer at line breaks and parses each line as an array of elements.
-Json reassembled(const std::string& text) {
+// The chrome parses each piece as an array and puts their elements together.
+Json reassembled(const std::vector<std::string>& pieces) {
   Json elements = Json::array();
-  std::size_t at = text.find('\n');
-  while (at != std::string::npos) {
-    std::size_t end = text.find('\n', at + 1);
-    auto piece = parse_json_strict(text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+  for (const std::string& text : pieces) {
+    auto piece = parse_json_strict(text);
     if (!piece || !piece->is_array()) {
-      ADD_FAILURE() << "a line that is no array: " << text.substr(at + 1, 80);
+      ADD_FAILURE() << "a piece that is no array: " << text.substr(0, 80);
       return elements;
     }
     for (auto& element : *piece) elements.push_back(element);
-    at = end;
   }
   return elements;
 }
 
-TEST(HandedAnswers, AnArrayAnswerIsCutIntoLinesOfAboutThePieceSize) {
+TEST(HandedAnswers, AnArrayAnswerIsCutIntoPiecesOfAboutThePieceSize) {
   struct Case {
     const char* name;
     Json array;
     std::size_t piece_bytes;
-    std::string text;
+    std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {"no elements: the first line alone", Json::array(), 8, R"({"ok":true,"pieces":true})"},
-      {"a line closes once it holds the piece size", Json{1, 2, 3}, 3, "{\"ok\":true,\"pieces\":true}\n[1,2]\n[3]"},
-      {"an element larger than a piece has a line of its own", Json{"long text", 1}, 2,
-       "{\"ok\":true,\"pieces\":true}\n[\"long text\"]\n[1]"},
-      {"a line break inside a text stays escaped", Json{"a\nb", "c"}, 100,
-       "{\"ok\":true,\"pieces\":true}\n[\"a\\nb\",\"c\"]"},
+      {"no elements: no piece", Json::array(), 8, {}},
+      {"a piece closes once it holds the piece size", Json{1, 2, 3}, 4, {"[1,2]", "[3]"}},
+      {"an element larger than a piece has a piece of its own", Json{"long text", 1}, 2, {R"(["long text"])", "[1]"}},
+      {"everything within one piece", Json{"a", "b"}, 100, {R"(["a","b"])"}},
   };
   for (const Case& c : cases) {
-    std::string text = pieced_answer_text(c.array, c.piece_bytes);
-    EXPECT_EQ(text, c.text) << c.name;
-    EXPECT_EQ(reassembled(text), c.array) << c.name;
+    auto pieces = answer_pieces(c.array, c.piece_bytes);
+    EXPECT_EQ(pieces, c.pieces) << c.name;
+    EXPECT_EQ(reassembled(pieces), c.array) << c.name;
   }
 }
 
@@ -79,11 +73,12 @@ TEST(HandedAnswers, ManyBookmarksComeBackWholeFromTheirPieces) {
   for (int i = 0; i < 5000; ++i) {
     bookmarks.push_back(Json{{"id", i},
                              {"url", "https://site-" + std::to_string(i) + ".example/"},
-                             {"title", "Page\n" + std::to_string(i)}});
+                             {"title", "Page " + std::to_string(i)}});
   }
-  std::string text = pieced_answer_text(bookmarks, 16 * 1024);
-  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 10);
-  EXPECT_EQ(reassembled(text), bookmarks);
+  auto pieces = answer_pieces(bookmarks, 16 * 1024);
+  EXPECT_GT(pieces.size(), 10u);
+  for (const auto& piece : pieces) EXPECT_LT(piece.size(), 17u * 1024) << "a piece far past its size";
+  EXPECT_EQ(reassembled(pieces), bookmarks);
 }
 
 }  // namespace
