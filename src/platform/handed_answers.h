@@ -25,6 +25,11 @@ namespace qv::platform {
 //   [1,2,3] with room for two a piece -> "[1,2]", "[3]"
 std::vector<std::string> answer_pieces(const Json& array, std::size_t piece_bytes);
 
+// `text` cut into parts of at most `part_bytes` (more only to finish a character), never inside a
+// UTF-8 sequence, so that each part decodes alone: one piece holding a 5 MB title is fetched as parts
+// that the chrome joins before it parses them.
+std::vector<std::string> text_parts(std::string_view text, std::size_t part_bytes);
+
 class HandedAnswers {
  public:
   using Clock = std::chrono::steady_clock;

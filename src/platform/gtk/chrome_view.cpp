@@ -28,10 +28,13 @@ constexpr const char* kBridgeScript = R"JS((() => {
       return response.text();
     });
   const fetch_answer = async (address) => JSON.parse(await fetch_text(address));
-  const fetch_pieces = async (addresses) => {
+  // Each piece is an array's text, fetched in parts that are joined before it is parsed.
+  const fetch_pieces = async (pieces) => {
     const value = [];
-    for (const address of addresses) {
-      for (const element of JSON.parse(await fetch_text(address))) value.push(element);
+    for (const parts of pieces) {
+      let text = '';
+      for (const address of parts) text += await fetch_text(address);
+      for (const element of JSON.parse(text)) value.push(element);
     }
     return value;
   };
@@ -164,10 +167,15 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     std::string text;
     std::vector<std::string> pieces;
     if (ok && value.is_array()) pieces = answer_pieces(value, HandedAnswers::kPieceBytes);
-    if (pieces.size() > 1) {
+    if (pieces.size() > 1 || (pieces.size() == 1 && pieces[0].size() >= HandedAnswers::kHandOverBytes)) {
       Json paths = Json::array();
-      for (auto& piece : pieces)
-        paths.push_back(shell.config().app_origin + shell.handed_answers().keep(std::move(piece)));
+      for (const auto& piece : pieces) {
+        Json parts = Json::array();
+        for (auto& part : text_parts(piece, HandedAnswers::kPieceBytes)) {
+          parts.push_back(shell.config().app_origin + shell.handed_answers().keep(std::move(part)));
+        }
+        paths.push_back(std::move(parts));
+      }
       text = to_compact_text(Json{{"pieces", std::move(paths)}});
     } else {
       text = answer_text(ok, value);

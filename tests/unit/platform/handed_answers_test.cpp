@@ -81,5 +81,36 @@ TEST(HandedAnswers, ManyBookmarksComeBackWholeFromTheirPieces) {
   EXPECT_EQ(reassembled(pieces), bookmarks);
 }
 
+TEST(HandedAnswers, ALongTextIsCutIntoPartsBetweenCharacters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t part_bytes;
+    std::vector<std::string> parts;
+  };
+  const Case cases[] = {
+      {"an empty text: no part", "", 4, {}},
+      {"cut every four bytes", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      // "é" is two bytes (C3 A9): a cut after its first byte moves past its second.
+      {"a cut never splits a character",
+       "abc\xC3\xA9"
+       "def",
+       4,
+       {"abc\xC3\xA9", "def"}},
+      {"a four-byte character at a cut",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       2,
+       {"a\xF0\x9F\x98\x80", "b"}},
+  };
+  for (const Case& c : cases) {
+    auto parts = text_parts(c.text, c.part_bytes);
+    EXPECT_EQ(parts, c.parts) << c.name;
+    std::string joined;
+    for (const auto& part : parts) joined += part;
+    EXPECT_EQ(joined, c.text) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace qv::platform
