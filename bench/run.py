@@ -19,7 +19,7 @@ from harness import REPO, Browser, Display, Home  # noqa: E402
 from find_bench import bench_find_responsive, bench_find_steps  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
 from address_bar import bench_chrome_frame_cost, bench_key_echo, bench_typed_address  # noqa: E402
-from bookmark_import_bench import bench_bookmark_import  # noqa: E402
+from bookmark_import_bench import bench_bookmark_chrome, bench_bookmark_import  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
   const bridge = window.__QUORVANE__;
@@ -523,7 +523,7 @@ BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench
               "history_page": bench_history_page,
               "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo,
               "chrome_frame_cost": bench_chrome_frame_cost,
-              "bookmark_import": bench_bookmark_import}
+              "bookmark_import": bench_bookmark_import, "bookmark_chrome": bench_bookmark_chrome}
 
 
 def main():

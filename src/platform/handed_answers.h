@@ -11,8 +11,24 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "util/json.h"
 
 namespace qv::platform {
+
+// A large array answer cut into pieces for the chrome to fetch one after another: each piece the JSON
+// text of an array of the elements that fill about `piece_bytes` (at least one element a piece). The
+// engine gathers one fetched body into a buffer it grows by copying, so one fetch of 42 MB copies
+// gigabytes and holds the page for many seconds; pieces of a few hundred KiB cost it nothing, and the
+// page answers between them.
+//   [1,2,3] with room for two a piece -> "[1,2]", "[3]"
+std::vector<std::string> answer_pieces(const Json& array, std::size_t piece_bytes);
+
+// `text` cut into parts of at most `part_bytes` (more only to finish a character), never inside a
+// UTF-8 sequence, so that each part decodes alone: one piece holding a 5 MB title is fetched as parts
+// that the chrome joins before it parses them.
+std::vector<std::string> text_parts(std::string_view text, std::size_t part_bytes);
 
 class HandedAnswers {
  public:
@@ -20,6 +36,8 @@ class HandedAnswers {
 
   // Answer texts from this size on are handed over through the scheme.
   static constexpr std::size_t kHandOverBytes = 256 * 1024;
+  // About how much of a large array answer the chrome parses in one turn.
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
   // A kept answer that nobody fetched (its page went away first) is dropped after this long.
   static constexpr Clock::duration kKeptFor = std::chrono::minutes(2);
   // Every path starts with this; the rest is a random key of 32 hex digits.

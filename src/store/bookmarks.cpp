@@ -1,6 +1,7 @@
 #include "store/bookmarks.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "util/text.h"
 #include "util/time.h"
@@ -169,11 +170,13 @@ bool reorder_bookmark(Store& store, std::uint64_t id, std::uint64_t index) {
     index = std::min<std::uint64_t>(index, sequence.size());
     sequence.insert(sequence.begin() + static_cast<std::ptrdiff_t>(index), id);
 
+    // Each bookmark's new place looked up once, so a folder of many bookmarks costs no time per pair.
+    std::unordered_map<std::uint64_t, std::uint64_t> new_position;
+    new_position.reserve(sequence.size());
+    for (std::size_t i = 0; i < sequence.size(); ++i) new_position.emplace(sequence[i], i);
     bookmarks.items = std::move(ordered);
     for (auto& item : bookmarks.items) {
-      if (item.folder != folder) continue;
-      item.position =
-          static_cast<std::uint64_t>(std::find(sequence.begin(), sequence.end(), item.id) - sequence.begin());
+      if (item.folder == folder) item.position = new_position.at(item.id);
     }
     sort_in_bookmark_order(bookmarks.items);
     return true;

@@ -1,5 +1,5 @@
 import { Bookmark as BookmarkIcon, ChevronRight, Download, FolderPlus, Upload, X } from 'lucide-react';
-import { useState } from 'react';
+import { useCallback, useMemo, useState } from 'react';
 import type { BookmarkFolder } from '../bridge/native_types';
 import { Badge } from '../components/Badge';
 import { Button } from '../components/Button';
@@ -10,8 +10,10 @@ import { EmptyState } from '../routes/EmptyState';
 import { PageFrame } from '../routes/PageFrame';
 import type { PageProps } from '../routes/page_props';
 import { existing_folder, folder_counts, folder_trail } from './bookmark_tree';
+import { cut_text, LABEL_MAX_CHARS } from './bookmark_text';
 import { bookmark_rows, folder_rows, search_hint } from './bookmarks_page_rules';
 import { BookmarkFolderRow, BookmarkRow, NewFolderRow } from './BookmarkRows';
+import { use_rows_in_view } from './use_rows_in_view';
 import { BringBookmarks } from './BringBookmarks';
 import { use_bookmark_drag } from './use_bookmark_drag';
 import { use_bookmark_edits } from './use_bookmark_edits';
@@ -27,15 +29,23 @@ export function BookmarksPage({ navigate }: PageProps) {
 
   const current = existing_folder(folders, chosen_folder);
   const searching = search.trim() !== '';
-  const rows = bookmark_rows(bookmarks, current, search);
-  const shown_folders = folder_rows(folders, current, search);
-  const trail = folder_trail(folders, current);
-  const counts = folder_counts(bookmarks);
-  const folder_names = new Map(folders.map((folder) => [folder.id, folder.name]));
+  // Worked out again only when the lists, the folder or the search change, not on every edit's key.
+  const rows = useMemo(() => bookmark_rows(bookmarks, current, search), [bookmarks, current, search]);
+  const shown_folders = useMemo(() => folder_rows(folders, current, search), [folders, current, search]);
+  const trail = useMemo(() => folder_trail(folders, current), [folders, current]);
+  const counts = useMemo(() => folder_counts(bookmarks), [bookmarks]);
+  const folder_names = useMemo(() => new Map(folders.map((folder) => [folder.id, folder.name])), [folders]);
 
   const edits = use_bookmark_edits(list);
   const new_folder = use_new_folder(list, current);
-  const drag = use_bookmark_drag(list, shown_folders.length, new_folder.creating);
+  const drag = use_bookmark_drag(list, shown_folders.length, new_folder.creating, searching);
+  const bookmarks_from = shown_folders.length + (new_folder.creating ? 1 : 0);
+  const key_of = useCallback(
+    (slot: number) =>
+      slot < shown_folders.length ? `f${shown_folders[slot]!.id}` : slot < bookmarks_from ? 'new' : `b${rows[slot - bookmarks_from]!.id}`,
+    [shown_folders, bookmarks_from, rows],
+  );
+  const in_view = use_rows_in_view(drag.list_ref, bookmarks_from + rows.length, key_of);
   const imports = use_bookmark_imports(list);
 
   const open_folder = (id: number | null) => {
@@ -86,19 +96,26 @@ export function BookmarksPage({ navigate }: PageProps) {
       ) : null}
       {!nothing_to_list ? (
         <Surface className="ip-card quorvane-texture">
+          {/* Only the rows in view are drawn; the list's padding stands in for the others. */}
           <ul ref={drag.list_ref} className={class_names('store-list', drag.dragged !== null && 'is-dropping')}
+            style={{ paddingTop: in_view.space_before, paddingBottom: in_view.space_after }}
             onDragOver={drag.on_list_drag_over} onDragLeave={drag.on_list_drag_leave} onDrop={drag.on_list_drop}>
-            {shown_folders.map((folder) => (
-              <BookmarkFolderRow key={`f${folder.id}`} folder={folder} count={counts.get(folder.id) ?? 0}
-                list={list} edits={edits} drag={drag} open_folder={open_folder} />
-            ))}
-            {new_folder.creating ? <NewFolderRow new_folder={new_folder} /> : null}
-            {rows.map((bookmark, index) => (
-              <BookmarkRow key={`b${bookmark.id}`} bookmark={bookmark}
-                slot={shown_folders.length + (new_folder.creating ? 1 : 0) + index}
-                where={searching ? folder_name(folder_names, bookmark.folder) : null}
-                list={list} edits={edits} drag={drag} navigate={navigate} />
-            ))}
+            {in_view.slots.map((slot) => {
+              if (slot < shown_folders.length) {
+                const folder = shown_folders[slot]!;
+                return (
+                  <BookmarkFolderRow key={`f${folder.id}`} slot={slot} measure={in_view.measure} folder={folder}
+                    count={counts.get(folder.id) ?? 0} list={list} edits={edits} drag={drag} open_folder={open_folder} />
+                );
+              }
+              if (slot < bookmarks_from) return <NewFolderRow key="new" slot={slot} measure={in_view.measure} new_folder={new_folder} />;
+              const bookmark = rows[slot - bookmarks_from]!;
+              return (
+                <BookmarkRow key={`b${bookmark.id}`} bookmark={bookmark} slot={slot} measure={in_view.measure}
+                  where={searching ? folder_name(folder_names, bookmark.folder) : null}
+                  list={list} edits={edits} drag={drag} navigate={navigate} />
+              );
+            })}
           </ul>
         </Surface>
       ) : null}
@@ -122,7 +139,7 @@ function FolderTrail({ trail, open_folder }: { trail: BookmarkFolder[]; open_fol
       {trail.map((folder) => (
         <span key={folder.id} className="bm-crumb-group">
           <ChevronRight size={12} aria-hidden="true" />
-          <button type="button" className="bm-crumb" onClick={() => open_folder(folder.id)}>{folder.name}</button>
+          <button type="button" className="bm-crumb" onClick={() => open_folder(folder.id)}>{cut_text(folder.name, LABEL_MAX_CHARS)}</button>
         </span>
       ))}
     </nav>
@@ -131,5 +148,5 @@ function FolderTrail({ trail, open_folder }: { trail: BookmarkFolder[]; open_fol
 
 /** Where a search result lives: its folder's name, or the top level. */
 function folder_name(names: Map<number, string>, id: number | null): string {
-  return id !== null && names.has(id) ? (names.get(id) as string) : 'Top level';
+  return id !== null && names.has(id) ? cut_text(names.get(id) as string, LABEL_MAX_CHARS) : 'Top level';
 }

@@ -54,15 +54,18 @@ const WORD_START_BEFORE = /[\s./\-_@:]/;
  *   "Weekly report" / "rep" -> 612.675;  "Weekly report" / "port" -> 410.675.
  */
 export function suggestion_score(text: string, query: string): number | null {
-  const haystack = text.toLowerCase();
-  const needle = query.toLowerCase();
+  return lowered_score(text.toLowerCase(), text.length, query.toLowerCase());
+}
+
+/** `suggestion_score` of a text already lower-cased (`length` is the text's own) and a lower-cased query. */
+function lowered_score(haystack: string, length: number, needle: string): number | null {
   if (needle === '') return 0;
   const position = haystack.indexOf(needle);
   if (position === -1) return null;
   if (haystack === needle) return 1000;
   if (position === 0) return 800;
   const base = WORD_START_BEFORE.test(haystack[position - 1]!) ? 620 : 420;
-  return base - Math.min(position, 60) - Math.min(text.length / 40, 40);
+  return base - Math.min(position, 60) - Math.min(length / 40, 40);
 }
 
 /** Every occurrence of the trimmed query in `text` (case ignored), left to right, never overlapping. */
@@ -109,53 +112,137 @@ export function best_field_score(texts: readonly string[], query: string): numbe
   return best;
 }
 
+/** A row's texts as scored: the shown title and detail, and the three texts lower-cased once. */
+interface ScoredTexts {
+  title: string;
+  detail: string;
+  title_lower: string;
+  detail_lower: string;
+  url_lower: string;
+}
+
+function scored_texts(url: string, title: string, detail = display_address_text(url)): ScoredTexts {
+  const shown_title = row_title(title, url);
+  return {
+    title: shown_title,
+    detail,
+    title_lower: shown_title.toLowerCase(),
+    detail_lower: detail.toLowerCase(),
+    url_lower: url.toLowerCase(),
+  };
+}
+
+/**
+ * The bookmarks' texts, made once per bookmark list rather than once per key: a list of 300,000
+ * bookmarks would otherwise parse 300,000 addresses for every key typed. A new list (every
+ * "bookmarks-changed" brings one) takes the details of addresses the last list already had.
+ */
+const bookmark_texts = new WeakMap<readonly Bookmark[], ScoredTexts[]>();
+let last_details = new Map<string, string>();
+
+function texts_of_bookmarks(bookmarks: readonly Bookmark[]): ScoredTexts[] {
+  const known = bookmark_texts.get(bookmarks);
+  if (known) return known;
+  const details = new Map<string, string>();
+  const texts = bookmarks.map((bookmark) => {
+    const detail = last_details.get(bookmark.url) ?? display_address_text(bookmark.url);
+    details.set(bookmark.url, detail);
+    return scored_texts(bookmark.url, bookmark.title, detail);
+  });
+  last_details = details;
+  bookmark_texts.set(bookmarks, texts);
+  return texts;
+}
+
 interface Candidate {
-  row: Suggestion;
+  kind: 'tab' | 'bookmark' | 'history';
+  key: string;
+  url: string;
+  texts: ScoredTexts;
+  tabId?: string;
   total: number;
   recency: number;
+  /** The order considered, so candidates equal in every other way keep it. */
+  order: number;
 }
 
 function visits_newest_first(history: readonly HistoryEntry[]): HistoryEntry[] {
   return [...history].sort((a, b) => b.visited_at - a.visited_at);
 }
 
+const collator = new Intl.Collator();
+
+/** Best first: the higher total, then the newer, then the title in the locale's order. */
+function ranks_before(a: Candidate, b: Candidate): boolean {
+  const by_rank = b.total - a.total || b.recency - a.recency || collator.compare(a.texts.title, b.texts.title);
+  return by_rank !== 0 ? by_rank < 0 : a.order < b.order;
+}
+
+/**
+ * The best `limit` candidates with distinct addresses, best first, kept as they come: a candidate
+ * takes the place of a worse one of its own address, or of the worst kept. Taking each address's
+ * best and then the best of those is what sorting everything and skipping seen addresses gives,
+ * without sorting 300,000 matching bookmarks for six rows.
+ */
+class BestCandidates {
+  readonly kept: Candidate[] = [];
+
+  constructor(private readonly limit: number) {}
+
+  offer(candidate: Candidate) {
+    const kept = this.kept;
+    const same = kept.findIndex((other) => other.texts.url_lower === candidate.texts.url_lower);
+    if (same !== -1) {
+      if (!ranks_before(candidate, kept[same]!)) return;
+      kept.splice(same, 1);
+    } else if (kept.length >= this.limit) {
+      if (kept.length === 0 || !ranks_before(candidate, kept[kept.length - 1]!)) return;
+      kept.pop();
+    }
+    let at = kept.length;
+    while (at > 0 && ranks_before(candidate, kept[at - 1]!)) at -= 1;
+    kept.splice(at, 0, candidate);
+  }
+}
+
 /** Open tabs, bookmarks and visits that contain `text`, best first, one per address. */
 export function ranked_candidates(text: string, context: SuggestionContext, limit: number): Suggestion[] {
-  const candidates: Candidate[] = [];
-  const consider = (kind: 'tab' | 'bookmark' | 'history', key: string, url: string, title: string, recency: number, tabId?: string) => {
-    const shown_title = row_title(title, url);
-    const detail = display_address_text(url);
-    const score = best_field_score([shown_title, detail, url], text);
+  const needle = text.toLowerCase();
+  const best = new BestCandidates(limit);
+  let order = 0;
+  const consider = (kind: Candidate['kind'], key: string, url: string, texts: ScoredTexts, recency: number, tabId?: string) => {
+    let score = lowered_score(texts.title_lower, texts.title.length, needle);
+    const detail_score = lowered_score(texts.detail_lower, texts.detail.length, needle);
+    if (detail_score !== null && (score === null || detail_score > score)) score = detail_score;
+    const url_score = lowered_score(texts.url_lower, url.length, needle);
+    if (url_score !== null && (score === null || url_score > score)) score = url_score;
     if (score === null) return;
+    const candidate: Candidate = { kind, key, url, texts, total: score + KIND_BONUS[kind], recency, order: order++ };
+    if (tabId !== undefined) candidate.tabId = tabId;
+    best.offer(candidate);
+  };
+  for (const tab of context.tabs) consider('tab', 'tab:' + tab.id, tab.url, scored_texts(tab.url, tab.title), 0, tab.id);
+  const texts = texts_of_bookmarks(context.bookmarks);
+  context.bookmarks.forEach((bookmark, index) =>
+    consider('bookmark', 'bookmark:' + bookmark.id, bookmark.url, texts[index]!, bookmark.added_at));
+  for (const visit of visits_newest_first(context.history)) {
+    consider('history', 'history:' + visit.url, visit.url, scored_texts(visit.url, visit.title), visit.visited_at);
+  }
+
+  return best.kept.map((candidate) => {
+    const { title, detail } = candidate.texts;
     const row: Suggestion = {
-      key,
-      kind,
-      title: shown_title,
+      key: candidate.key,
+      kind: candidate.kind,
+      title,
       detail,
-      url,
-      titleMatches: match_ranges(shown_title, text),
+      url: candidate.url,
+      titleMatches: match_ranges(title, text),
       detailMatches: match_ranges(detail, text),
     };
-    if (tabId !== undefined) row.tabId = tabId;
-    candidates.push({ row, total: score + KIND_BONUS[kind], recency });
-  };
-  for (const tab of context.tabs) consider('tab', 'tab:' + tab.id, tab.url, tab.title, 0, tab.id);
-  for (const bookmark of context.bookmarks) consider('bookmark', 'bookmark:' + bookmark.id, bookmark.url, bookmark.title, bookmark.added_at);
-  for (const visit of visits_newest_first(context.history)) {
-    consider('history', 'history:' + visit.url, visit.url, visit.title, visit.visited_at);
-  }
-  candidates.sort((a, b) => b.total - a.total || b.recency - a.recency || a.row.title.localeCompare(b.row.title));
-
-  const kept: Suggestion[] = [];
-  const addresses = new Set<string>();
-  for (const { row } of candidates) {
-    if (kept.length >= limit) break;
-    const address = row.url.toLowerCase();
-    if (addresses.has(address)) continue;
-    addresses.add(address);
-    kept.push(row);
-  }
-  return kept;
+    if (candidate.tabId !== undefined) row.tabId = candidate.tabId;
+    return row;
+  });
 }
 
 /** For an empty field: the most recently visited sites, one row per display host. */

@@ -1,6 +1,7 @@
 import { act, cleanup, createEvent, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { BookmarkBar } from '../../src/bookmarks/BookmarkBar';
+import { BAR_MORE_LIMIT, BAR_ROW_LIMIT, BookmarkBar } from '../../src/bookmarks/BookmarkBar';
+import { cut_text, LABEL_MAX_CHARS } from '../../src/bookmarks/bookmark_text';
 import { BookmarksPage } from '../../src/bookmarks/BookmarksPage';
 import { fitting_count } from '../../src/bookmarks/bar_overflow';
 import { folder_trail } from '../../src/bookmarks/bookmark_tree';
@@ -91,6 +92,54 @@ describe('bookmark bar', () => {
     const hint = container.querySelector('.bookmark-bar-hint') as HTMLButtonElement;
     expect(hint.textContent).toBe('No bookmarks yet - save a page with the star, or import from another browser.');
     expect(hint.tabIndex).toBe(-1);
+  });
+});
+
+describe('a large bookmark set in the bar', () => {
+  it('draws only what can fit, a bounded overflow panel, and the rest a press away on the Bookmarks page', () => {
+    const many = Array.from({ length: 5_000 }, (_, i) => bookmark(i + 1, `Page ${i}`));
+    const manage = vi.fn();
+    const { container } = render(<BookmarkBar open bookmarks={many} folders={[]} onOpen={() => {}} onManage={manage} />);
+    expect(container.querySelectorAll('.bookmark-bar-items > .bookmark-bar-item')).toHaveLength(BAR_ROW_LIMIT);
+    // jsdom lays nothing out, so every drawn item "fits"; the others wait behind the overflow button.
+    const more = screen.getByLabelText(`${5_000 - BAR_ROW_LIMIT} more bookmarks`);
+    fireEvent.click(more);
+    const panel = container.querySelector('#bookmark-bar-more')!;
+    expect(panel.querySelectorAll('.bookmark-bar-item')).toHaveLength(BAR_MORE_LIMIT);
+    fireEvent.click(screen.getByText(`${5_000 - BAR_ROW_LIMIT - BAR_MORE_LIMIT} more on the Bookmarks page`));
+    expect(manage).toHaveBeenCalledTimes(1);
+    expect(container.querySelector('#bookmark-bar-more')).toBeNull();
+  });
+
+  it('draws a huge title and address cut, in the bar and on the page', async () => {
+    const huge = 'T'.repeat(5_000_000);
+    const long_url = `https://long.example/${'p'.repeat(100_000)}`;
+    const { container, unmount } = render(
+      <BookmarkBar open bookmarks={[bookmark(1, huge, null, long_url)]} folders={[]} onOpen={() => {}} onManage={() => {}} />,
+    );
+    const item = container.querySelector('.bookmark-bar-item') as HTMLElement;
+    expect(item.textContent).toBe(cut_text(huge, LABEL_MAX_CHARS));
+    expect(item.title.length).toBeLessThan(2100);
+    unmount();
+
+    install_fake_bridge('main', { get_bookmarks: [bookmark(1, huge, null, long_url)], get_bookmark_folders: [] });
+    render(<BookmarksPage tabId="tab-1" navigate={() => {}} openRoute={() => {}} />);
+    const row = await waitFor(() => {
+      const drawn = document.querySelector<HTMLElement>('li[data-bookmark-id="1"]');
+      if (!drawn) throw new Error('the row is not drawn yet');
+      return drawn;
+    });
+    expect(row.textContent!.length).toBeLessThan(1000);
+    expect(screen.getByLabelText(`Rename ${cut_text(huge, LABEL_MAX_CHARS)}`)).toBeTruthy();
+  });
+
+  it.each<[string, string, number, string]>([
+    ['a short text stays whole', 'Reading list', 20, 'Reading list'],
+    ['a text of exactly the bound stays whole', 'abcde', 5, 'abcde'],
+    ['a longer one ends in an ellipsis', 'abcdefgh', 5, 'abcde…'],
+    ['a pair of surrogates counts as one character and is never split', '😀😀😀', 2, '😀😀…'],
+  ])('cut_text: %s', (_case, text, max, shown) => {
+    expect(cut_text(text, max)).toBe(shown);
   });
 });
 
@@ -187,7 +236,24 @@ describe('bookmarks page', () => {
     await screen.findByText('No Chromium-based bookmarks found on this machine. You can still choose a file to import.');
   });
 
-  it('drops a dragged bookmark into a folder row, and on the list as a reorder counted among the shown rows', async () => {
+  const drag_data = () => {
+    const values = new Map<string, string>();
+    return { setData: (k: string, v: string) => values.set(k, v), getData: (k: string) => values.get(k) ?? '', effectAllowed: '', dropEffect: '' };
+  };
+  const row = (title: string) => screen.getByText(title).closest('li')!;
+  // jsdom lays nothing out: each drawn row gets a 40 px box, in the order drawn.
+  const lay_out_rows = () =>
+    Array.from(document.querySelectorAll('li[data-slot]')).forEach((element, index) => {
+      element.getBoundingClientRect = () => ({ top: index * 40, height: 40, bottom: index * 40 + 40, left: 0, right: 100, width: 100, x: 0, y: index * 40, toJSON: () => ({}) });
+    });
+  // jsdom has no DragEvent: the pointer position is given to a plain event.
+  const at_pointer = (target: Element, make: typeof createEvent.dragOver, transfer: ReturnType<typeof drag_data>, y: number) => {
+    const event = make(target, { dataTransfer: transfer });
+    Object.defineProperty(event, 'clientY', { value: y });
+    return fireEvent(target, event);
+  };
+
+  it('drops a dragged bookmark into a folder row, and on the list as a reorder among its folder\'s rows', async () => {
     const { bridge } = open_page({
       get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma', 1)],
       get_bookmark_folders: [folder(1, 'Work')],
@@ -195,17 +261,12 @@ describe('bookmarks page', () => {
       reorder_bookmark: true,
     });
     await screen.findByText('Beta');
-    const data = () => {
-      const values = new Map<string, string>();
-      return { setData: (k: string, v: string) => values.set(k, v), getData: (k: string) => values.get(k) ?? '', effectAllowed: '', dropEffect: '' };
-    };
-    const row = (title: string) => screen.getByText(title).closest('li')!;
 
     // Anything not dragged from a bookmark row finds no drop target.
-    const foreign = fireEvent.dragOver(screen.getByText('Work').closest('ul')!, { dataTransfer: data(), clientY: 5 });
+    const foreign = fireEvent.dragOver(screen.getByText('Work').closest('ul')!, { dataTransfer: drag_data(), clientY: 5 });
     expect(foreign).toBe(true);
 
-    let transfer = data();
+    let transfer = drag_data();
     fireEvent.dragStart(row('Beta'), { dataTransfer: transfer });
     expect(transfer.getData('text/plain')).toBe('11');
     fireEvent.dragOver(screen.getByText('Work').closest('button')!, { dataTransfer: transfer });
@@ -213,28 +274,71 @@ describe('bookmarks page', () => {
     await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('move_bookmark', { id: 11, folder: 1 }));
     expect(bridge.sent()).not.toContain('reorder_bookmark');
 
-    // During a search the rows come from several folders; the drop index counts the rows shown.
+    // Rows: Work (slot 0), Alpha (1), Beta (2). Beta let go above Alpha is index 0 among the bookmarks.
+    lay_out_rows();
+    transfer = drag_data();
+    fireEvent.dragStart(row('Beta'), { dataTransfer: transfer });
+    const list = row('Beta').closest('ul')!;
+    at_pointer(list, createEvent.dragOver, transfer, 45);
+    expect(list.classList.contains('is-dropping')).toBe(true);
+    expect(row('Alpha').classList.contains('is-drop-target')).toBe(true);
+    at_pointer(list, createEvent.drop, transfer, 45);
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 11, index: 0 }));
+    expect(list.classList.contains('is-dropping')).toBe(false);
+  });
+
+  it('offers no drag while a search lists rows from several folders', async () => {
+    const { bridge } = open_page({
+      get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma', 1)],
+      get_bookmark_folders: [folder(1, 'Work')],
+      reorder_bookmark: true,
+    });
+    await screen.findByText('Beta');
     fireEvent.change(screen.getByLabelText('Search bookmarks'), { target: { value: 'a' } });
     await screen.findByText('3 matches across every folder.');
-    const rows = Array.from(document.querySelectorAll('li[data-bookmark-id]'));
-    rows.forEach((element, index) => {
-      element.getBoundingClientRect = () => ({ top: index * 40, height: 40, bottom: index * 40 + 40, left: 0, right: 100, width: 100, x: 0, y: index * 40, toJSON: () => ({}) });
-    });
-    transfer = data();
+    lay_out_rows();
+    expect(row('Gamma').getAttribute('draggable')).toBe('false');
+
+    // Even a drag the engine starts anyway (a row's own drag) lands nowhere.
+    const transfer = drag_data();
     fireEvent.dragStart(row('Gamma'), { dataTransfer: transfer });
+    expect(transfer.getData('text/plain')).toBe('');
     const list = row('Gamma').closest('ul')!;
-    // jsdom has no DragEvent: the pointer position is given to a plain event.
-    const at = (make: typeof createEvent.dragOver) => {
-      const event = make(list, { dataTransfer: transfer });
-      Object.defineProperty(event, 'clientY', { value: 30 });
-      return fireEvent(list, event);
-    };
-    at(createEvent.dragOver);
-    expect(list.classList.contains('is-dropping')).toBe(true);
-    expect(row('Beta').classList.contains('is-drop-target')).toBe(true);
-    at(createEvent.drop);
-    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 12, index: 1 }));
+    expect(at_pointer(list, createEvent.dragOver, transfer, 30)).toBe(true);
     expect(list.classList.contains('is-dropping')).toBe(false);
+    at_pointer(list, createEvent.drop, transfer, 30);
+    fireEvent.dragEnd(row('Gamma'));
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(bridge.sent()).not.toContain('reorder_bookmark');
+  });
+
+  it('draws only the rows in view of a large folder, and a drop deep in it counts from the first row drawn', async () => {
+    const many = Array.from({ length: 2000 }, (_, i) => bookmark(100 + i, `Page ${i}`));
+    const { bridge } = open_page({ get_bookmarks: many, reorder_bookmark: true });
+    await screen.findByText('Page 0');
+    expect(document.querySelectorAll('li[data-slot]').length).toBeLessThan(100);
+    expect(screen.getByText('2000 saved')).toBeTruthy();
+
+    // Scrolled 1,500 rows down: the list's box moves up by as much as the frame scrolled.
+    const frame = document.querySelector('.ip-page') as HTMLElement;
+    const scrolled = 53 * 1500;
+    Object.defineProperty(frame, 'scrollTop', { configurable: true, value: scrolled });
+    const box = { top: -scrolled, height: 53 * 2000, bottom: 0, left: 0, right: 100, width: 100, x: 0, y: -scrolled, toJSON: () => ({}) };
+    document.querySelector('ul.store-list')!.getBoundingClientRect = () => box;
+    fireEvent.scroll(frame);
+    await screen.findByText('Page 1500');
+    expect(screen.queryByText('Page 0')).toBeNull();
+    const drawn = Array.from(document.querySelectorAll<HTMLElement>('li[data-slot]'));
+    expect(drawn.length).toBeLessThan(100);
+    const first = Number(drawn[0]!.dataset.slot);
+
+    lay_out_rows();
+    const transfer = drag_data();
+    fireEvent.dragStart(row('Page 1500'), { dataTransfer: transfer });
+    const list = row('Page 1500').closest('ul')!;
+    // Below the midpoints of the first two rows drawn.
+    at_pointer(list, createEvent.drop, transfer, 70);
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 1600, index: first + 2 }));
   });
 });
 

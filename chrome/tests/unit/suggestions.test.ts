@@ -108,6 +108,16 @@ describe('ranked_candidates', () => {
     ]);
   });
 
+  it('lets a later, better row of an address take the place of one already pushed out at the limit', () => {
+    // Taken as they come: x, y, z fill and pass the limit of 2 (x goes), then X's visit outranks them all.
+    const rows = ranked_candidates('note', context({
+      bookmarks: [bookmark(1, 'https://x.example/', 'My notes', 1), bookmark(2, 'https://y.example/', 'My notes', 2),
+        bookmark(3, 'https://z.example/', 'My notes', 3)],
+      history: [visit('https://X.example/', 'Notes', 9)],
+    }), 2);
+    expect(rows.map((row) => row.key)).toEqual(['history:https://X.example/', 'bookmark:3']);
+  });
+
   it('matches the raw address too, titles an untitled visit by its display text, and stops at the limit', () => {
     const history = Array.from({ length: 10 }, (_, index) => visit(`https://site${index}.example/`, index === 0 ? '' : `Site ${index}`, index));
     const rows = ranked_candidates('https', context({ history }), 3);

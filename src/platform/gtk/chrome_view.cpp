@@ -20,17 +20,30 @@ constexpr const char* kBridgeScript = R"JS((() => {
     if (reply.ok) return reply.value;
     throw reply.value;
   };
-  // A large answer waits under the application's scheme for one fetch.
-  const fetch_answer = (address) =>
+  // A large answer waits under the application's scheme for one fetch; a large array, in pieces
+  // fetched one after another, so that no one fetch is large and the page answers between them.
+  const fetch_text = (address) =>
     fetch(address, { cache: 'no-store' }).then((response) => {
       if (!response.ok) throw 'the answer could not be read';
-      return response.json();
+      return response.text();
     });
+  const fetch_answer = async (address) => JSON.parse(await fetch_text(address));
+  // Each piece is an array's text, fetched in parts that are joined before it is parsed.
+  const fetch_pieces = async (pieces) => {
+    const value = [];
+    for (const parts of pieces) {
+      let text = '';
+      for (const address of parts) text += await fetch_text(address);
+      for (const element of JSON.parse(text)) value.push(element);
+    }
+    return value;
+  };
   const send = (name, args) =>
     window.webkit.messageHandlers.quorvane
       .postMessage(JSON.stringify({ key, name, args: args === undefined ? {} : args }))
       .then((text) => {
         const reply = JSON.parse(text);
+        if (Array.isArray(reply.pieces)) return fetch_pieces(reply.pieces);
         return typeof reply.fetch === 'string' ? fetch_answer(reply.fetch).then(settle) : settle(reply);
       });
   const operation = (name) => () => send('shell:window|' + name).then(() => undefined);
@@ -151,7 +164,22 @@ gboolean on_invoke(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     if (answered->exchange(true)) return;  // a call is answered once
     // The text is made on the answering thread, so a worker's large answer costs the main thread
     // only its hand-over.
-    std::string text = answer_text(ok, value);
+    std::string text;
+    std::vector<std::string> pieces;
+    if (ok && value.is_array()) pieces = answer_pieces(value, HandedAnswers::kPieceBytes);
+    if (pieces.size() > 1 || (pieces.size() == 1 && pieces[0].size() >= HandedAnswers::kHandOverBytes)) {
+      Json paths = Json::array();
+      for (const auto& piece : pieces) {
+        Json parts = Json::array();
+        for (auto& part : text_parts(piece, HandedAnswers::kPieceBytes)) {
+          parts.push_back(shell.config().app_origin + shell.handed_answers().keep(std::move(part)));
+        }
+        paths.push_back(std::move(parts));
+      }
+      text = to_compact_text(Json{{"pieces", std::move(paths)}});
+    } else {
+      text = answer_text(ok, value);
+    }
     if (text.size() >= HandedAnswers::kHandOverBytes) {
       text = to_compact_text(Json{{"fetch", shell.config().app_origin + shell.handed_answers().keep(std::move(text))}});
     }
