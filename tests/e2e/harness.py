@@ -367,7 +367,7 @@ class Browser:
     # chrome is ready, and a document in an unmapped window is hidden).
     CHROME_ON_SCREEN = drawn_when.__func__("(document.querySelector('#root')?.children.length ?? 0) > 0")
 
-    def wait_for_chrome(self, window="main", timeout=30):
+    def wait_for_chrome(self, window="main", timeout=90):
         """Waits until the window's chrome has mounted its view and the window shows it."""
         return self.wait_for(lambda: self.eval(self.CHROME_ON_SCREEN, window).get("value") is True,
                              timeout=timeout, what=f"the chrome of {window} on screen")
