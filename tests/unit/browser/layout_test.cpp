@@ -160,7 +160,7 @@ TEST_F(BrowserTest, ApplyContentBoundsPlacesOneView) {
   auto& view = add_view("tab-5");
   ContentBounds bounds = content_bounds(*shell.window("main"), state, "main");
   apply_content_bounds(view, bounds);
-  EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 96, 1084, 616}));
 }
 
 TEST_F(BrowserTest, RelayoutOfAWindowThatIsGoneDoesNothing) {
