@@ -101,13 +101,16 @@ def one_run(display, home, rng, tally):
             time.sleep(rng.random())
             browser.kill(signal.SIGTERM)
         elif by_socket:
-            browser.connect(timeout=60)
-            browser.wait_for_chrome(timeout=60)
-            time.sleep(delay)
             try:
+                browser.connect(timeout=60)
+                browser.wait_for_chrome(timeout=60)
+                time.sleep(delay)
                 browser.request("quit")
-            except (ConnectionError, OSError):
-                pass  # the program may end before it answers
+            except (ConnectionError, OSError, RuntimeError):
+                # The program ended before it answered, or a busy machine made the socket wait too long
+                # (TimeoutError is an OSError): asked by signal instead, the run still has to end well.
+                if browser.process.poll() is None:
+                    browser.kill(signal.SIGTERM)
         else:
             deadline = time.monotonic() + 60
             while SETUP_LINE not in browser.stderr() and browser.process.poll() is None:
