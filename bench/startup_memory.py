@@ -1,5 +1,7 @@
 """Start-up time and memory of the program against a bare GTK 4 + WebKitGTK window (build/qv_bare_browser)
-loading the same loopback pages, run interleaved on one Xvfb display, each start with a fresh home.
+loading the same loopback pages, run interleaved on one Xvfb display, each start with a fresh home. The
+program starts twice a round: as a later start (with the window-state file a last run leaves) and as a
+first start (without it: a new profile, or the file removed).
 
 For each start: the time from starting the process to the first page's load event (the page reports it
 to the loopback server), and, once every page has loaded and a settling pause has passed, the
@@ -23,7 +25,7 @@ from harness import EXECUTABLE, REPO, Home, crash_report, descendants
 
 BARE = Path(os.environ.get("QV_BARE_BROWSER", REPO / "build" / "qv_bare_browser"))
 SETTLE_SECONDS = 3.0
-TIMEOUT_SECONDS = 60.0
+TIMEOUT_SECONDS = 180.0  # a start on a machine busy with other builds and tests can take a minute
 
 # The page: small, one heading and a paragraph; its load event tells the server which tab loaded.
 PAGE = ("<!doctype html><title>Bench {tab}</title><body><h1>Page {tab}</h1><p>A small loopback page.</p>"
@@ -108,12 +110,15 @@ def tree_pss(root):
     return sum(mib for _, mib in parts), parts, unreadable
 
 
-def program_home(urls):
-    """A home whose first-run setup is complete and whose saved session holds `urls` (the first active)."""
+def program_home(urls, window_state=True):
+    """A home whose first-run setup is complete and whose saved session holds `urls` (the first active);
+    with `window_state`, also what a last run leaves of its window."""
     home = Home()
     (home.data / "settings.json").write_text(json.dumps({"bui_complete": True, "startup": "restore"}))
     tabs = [{"url": url, "active": index == 0} for index, url in enumerate(urls)]
     (home.data / "session.json").write_text(json.dumps({"windows": [{"tabs": tabs}]}))
+    if not window_state:
+        return home
     # What the last run left of its window besides: its size and the height of its chrome's bars.
     (home.data / ".window-state.json").write_text(json.dumps(
         {"main": {"width": 1100, "height": 720, "maximized": False, "chrome_height": 88}}))
@@ -123,10 +128,11 @@ def program_home(urls):
 def one_start(display, server, variant, count):
     """Starts one variant with `count` tabs; answers (ms to the first page loaded, MiB, parts)."""
     urls = server.urls(count)
-    home = program_home(urls) if variant == "program" else Home()
-    command = [str(EXECUTABLE)] if variant == "program" else [str(BARE), *urls]
+    program = variant != "bare"
+    home = program_home(urls, window_state=variant == "program") if program else Home()
+    command = [str(EXECUTABLE)] if program else [str(BARE), *urls]
     environment = home.env(display)
-    if variant == "program":
+    if program:
         environment.pop("QUORVANE_AUTOMATION", None)  # the plain program, no test socket
     server.reset()
     log = open(home.root / "output.log", "wb")
@@ -155,7 +161,7 @@ def one_start(display, server, variant, count):
         # SIGTERM asks the program for an ordinary exit: anything but status 0 is a fault of the run.
         ended = process.returncode
         report = None
-        if variant == "program" and ended != 0:
+        if program and ended != 0:
             log_text = (home.root / "output.log").read_text(errors="replace")
             report = (crash_report(EXECUTABLE, process.pid, -ended, home.root, log_text) if ended < 0
                       else f"the program ended with status {ended}: {log_text[-4000:]}")
@@ -179,12 +185,13 @@ def bench_startup_memory(display):
     try:
         for round_number in range(rounds):
             for count in (1, 10):
-                # Alternate which variant goes first, so neither always starts on a warmer cache.
-                variants = ("program", "bare") if round_number % 2 == 0 else ("bare", "program")
+                # Alternate the order, so no variant always starts on a warmer cache.
+                variants = ("program", "first start", "bare")
+                variants = variants if round_number % 2 == 0 else variants[::-1]
                 for variant in variants:
                     first, total, parts = one_start(display, server, variant, count)
                     figures.setdefault((variant, count), []).append((first, total))
-                    print(f"  round {round_number + 1} {variant:7} {count:2} tab(s): first page {first:5.0f} ms, "
+                    print(f"  round {round_number + 1} {variant:11} {count:2} tab(s): first page {first:5.0f} ms, "
                           f"{total:4.0f} MiB ({describe(parts)})", flush=True)
     finally:
         server.close()
@@ -192,10 +199,14 @@ def bench_startup_memory(display):
     def median(variant, count, index):
         return statistics.median(run[index] for run in figures[(variant, count)])
 
-    print(f"start-up and memory, medians of {rounds} interleaved rounds (program / bare window = ratio):")
-    for count in (1, 10):
-        ours, bare = median("program", count, 0), median("bare", count, 0)
-        print(f"  {count:2} tab(s): start to first page loaded {ours:.0f} / {bare:.0f} ms = {ours / bare:.2f}x")
-    for count in (1, 10):
-        ours, bare = median("program", count, 1), median("bare", count, 1)
-        print(f"  {count:2} tab(s): process tree PSS {ours:.0f} / {bare:.0f} MiB = {ours / bare:.2f}x")
+    print(f"start-up and memory, medians of {rounds} interleaved rounds (program / bare window = ratio), "
+          f"load average {os.getloadavg()[0]:.1f} at the end:")
+    for start in ("program", "first start"):
+        label = "later start" if start == "program" else "first start"
+        for count in (1, 10):
+            ours, bare = median(start, count, 0), median("bare", count, 0)
+            print(f"  {label}, {count:2} tab(s): start to first page loaded {ours:.0f} / {bare:.0f} ms = "
+                  f"{ours / bare:.2f}x")
+        for count in (1, 10):
+            ours, bare = median(start, count, 1), median("bare", count, 1)
+            print(f"  {label}, {count:2} tab(s): process tree PSS {ours:.0f} / {bare:.0f} MiB = {ours / bare:.2f}x")

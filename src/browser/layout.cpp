@@ -62,9 +62,11 @@ ContentBounds content_bounds(const platform::Window& window, BrowserState& state
   platform::Size size = window.inner_size();
   LayoutSizes sizes = state.windows.with([&](std::vector<BrowserWindow>& windows) {
     const auto& record = window_record(windows, window_label);
-    // Until the chrome reports its height, the one it had when this window was last open: a restored
-    // tab's page loads while the chrome still loads, and sees the viewport it will keep.
-    double chrome_height = record.chrome_height.value_or(sanitize_layout_size(window.remembered_chrome_height()));
+    // Until the chrome reports its height, the one it had when this window was last open, or else the
+    // bars' default height: a restored tab's page loads while the chrome still loads, and sees the
+    // viewport it will keep.
+    double kept = sanitize_layout_size(window.remembered_chrome_height());
+    double chrome_height = record.chrome_height.value_or(kept > 0.0 ? kept : kDefaultChromeHeight);
     return LayoutSizes{chrome_height, record.panel_width, record.find_height};
   });
   return compute_content_bounds(size.width, size.height, 1.0, sizes);

@@ -20,6 +20,10 @@ namespace qv::browser {
 inline constexpr double kContentInset = 8.0;        // logical pixels on every side
 inline constexpr double kMinimumContentSize = 1.0;  // logical pixels
 inline constexpr double kCornerRadius = 10.0;       // logical pixels
+// The height of the chrome's bars as a new window draws them: the tab strip (40) and the toolbar (48),
+// the bookmark bar hidden. A window whose chrome has not reported its height yet, and that kept none
+// from an earlier run, places its tabs with it.
+inline constexpr double kDefaultChromeHeight = 88.0;  // logical pixels
 
 struct LayoutSizes {
   double chrome_height = 0.0;

@@ -1,5 +1,5 @@
 """Pages load as a person expects: every tab's page sees its real viewport from its first script (a new,
-a background, a restored, a moved and a popup tab), an address typed without a scheme reaches a plain
+a background, a restored (with and without the window-state file), a moved and a popup tab), an address typed without a scheme reaches a plain
 http site, and an address of another scheme is refused with a page that says so."""
 
 import http.server
@@ -179,6 +179,17 @@ class PageLoads(LoopbackTestCase):
             self.assert_real_viewport(again, tab["id"], f"restored {name}", width)
         self.keep("viewport-restored.png")
         self.assertEqual(again.quit(), 0)
+
+        # Restored without the window-state file (a profile's first start, or the file removed): the
+        # tabs are placed below the chrome bars' default height before the chrome reports its own.
+        (self.home.data / ".window-state.json").unlink()
+        fresh = Browser(self.display, self.home)
+        self.browsers.append(fresh)
+        fresh.wait_for_chrome()
+        for name in ("first", "background", "third", "fourth"):
+            tab = self.tab_with(fresh, self.server.url(f"/vp/{name}.html"))
+            self.assert_real_viewport(fresh, tab["id"], f"restored without the window state, {name}", width)
+        self.assertEqual(fresh.quit(), 0)
 
     def test_a_typed_address_without_a_scheme_reaches_a_plain_http_site(self):
         browser = self.start()

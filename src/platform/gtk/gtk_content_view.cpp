@@ -330,10 +330,10 @@ void GtkContentView::navigate(const std::string& url) {
 
 // A window that is not on screen yet (a restored session's windows show once their chrome is ready)
 // has not been laid out. Its size is already the one it will show at, unless the window manager is to
-// choose it (a maximized or full-screen window), and where the window knows the height of its chrome's
-// bars (from its chrome, or kept from the last run) the view's place in it is known too: the view is
-// then laid out there now, so its page loads while the chrome still loads. The window's own first
-// layout gives it the same area again.
+// choose it (a maximized or full-screen window), and the view's place in it has been given (below the
+// chrome's bars: as the chrome reported them, as kept from the last run, or at their default height):
+// the view is then laid out there now, so its page loads while the chrome still loads. The window's
+// own first layout gives it the same area again.
 bool GtkContentView::size_before_window_shows() {
   GtkWidget* parent = gtk_widget_get_parent(frame_);
   GtkRoot* root = gtk_widget_get_root(frame_);
@@ -341,7 +341,7 @@ bool GtkContentView::size_before_window_shows() {
   GtkWindow* window = GTK_WINDOW(root);
   if (gtk_window_is_maximized(window) || gtk_window_is_fullscreen(window)) return false;
   Window* holder = shell_.window(config_.window_label);
-  if (holder == nullptr || holder->remembered_chrome_height() <= 0.0) return false;
+  if (holder == nullptr) return false;
   if (bounds_.width <= 0 || bounds_.height <= 0) return false;
   int minimum = 0;
   int natural = 0;

@@ -117,6 +117,20 @@ TEST_F(BrowserTest, UntilTheChromeReportsItsHeightTheWindowsRememberedOnePlacesT
   EXPECT_EQ(window.remembered_chrome_height(), 0);
 }
 
+// A first start (no window-state file) has no kept height: the tabs go below the bars' default height
+// until the chrome reports, so a restored page need not wait for the chrome to load.
+TEST_F(BrowserTest, WithoutAKeptOrReportedHeightTheTabsGoBelowTheDefaultBars) {
+  put_tabs("main", {web_tab("tab-1", "https://a.example/")});
+  auto& view = add_view("tab-1");
+  ASSERT_EQ(shell.window("main")->remembered_chrome_height(), 0);
+
+  relayout_window(shell, state, "main");
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 96, 1084, 616}));
+
+  set_chrome_height(shell, state, "main", 0);
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
+}
+
 TEST_F(BrowserTest, PanelAndFindBarNarrowAndShortenTheContent) {
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
@@ -146,7 +160,7 @@ TEST_F(BrowserTest, ApplyContentBoundsPlacesOneView) {
   auto& view = add_view("tab-5");
   ContentBounds bounds = content_bounds(*shell.window("main"), state, "main");
   apply_content_bounds(view, bounds);
-  EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1084, 704}));
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 96, 1084, 616}));
 }
 
 TEST_F(BrowserTest, RelayoutOfAWindowThatIsGoneDoesNothing) {

@@ -211,7 +211,7 @@ TEST_F(BrowserTest, ResizingAWindowLaysItsTabsOutAgain) {
   put_tabs("main", {web_tab("tab-1", "https://a.example/")});
   auto& view = add_view("tab-1");
   shell.sim_window("main")->simulate_resize(platform::Size{1300, 900});
-  EXPECT_EQ(view.bounds(), (platform::Rect{8, 8, 1284, 884}));
+  EXPECT_EQ(view.bounds(), (platform::Rect{8, 96, 1284, 796}));  // below the chrome's default bars
 }
 
 }  // namespace
