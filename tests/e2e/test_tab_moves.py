@@ -288,6 +288,14 @@ class TabDrags(TabWindows, LoopbackTestCase):
         time.sleep(rest)
         self.display.xdotool("mouseup", "1")
 
+    def between_tabs(self, browser, window, x_id, index):
+        """Between the tab before `index` and the one at it, in the strip of `window` (X window `x_id`)."""
+        left, top = self.place_of(x_id)
+        boxes = browser.eval(TAB_BOXES, window=window)["value"]
+        b = boxes[index]
+        a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
+        return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+
     def window_of(self, browser, url):
         return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
                     None)
@@ -306,12 +314,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
 
         def drop_on_strip(window, x_id, index):
-            """Between the tab before `index` and the one at it, in the strip of `window`."""
-            left, top = self.place_of(x_id)
-            boxes = browser.eval(TAB_BOXES, window=window)["value"]
-            b = boxes[index]
-            a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
-            return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+            return self.between_tabs(browser, window, x_id, index)
 
         # The desktop below the source, clear of both windows; a window opened there fits the screen.
         desktop = (600, 760)
@@ -377,12 +380,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
 
         def between(window, x_id, index):
-            """Between the tab before `index` and the one at it, in the strip of `window`."""
-            left, top = self.place_of(x_id)
-            boxes = browser.eval(TAB_BOXES, window=window)["value"]
-            b = boxes[index]
-            a = boxes[index - 1] if index > 0 else [b[0] - b[2] + 8, b[1], b[2], b[3]]
-            return left + int((a[0] + a[2] / 2 + b[0] + b[2] / 2) / 2), top + int(b[1] + b[3] / 2)
+            return self.between_tabs(browser, window, x_id, index)
 
         def on_page():
             """Over the page in the source window, where nothing takes the tab."""
