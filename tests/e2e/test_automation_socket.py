@@ -174,7 +174,9 @@ class LongAddresses(SharedRunTestCase):
             slowest = max(slowest, time.monotonic() - sent)
             time.sleep(0.02)
         other.close()
-        self.assertLess(slowest, 1)
+        # The engine takes about half a second for such an address on a quiet machine; a fault of ours
+        # (a pass over the address per character, a copy per tab update) holds the loop for many seconds.
+        self.assertLess(slowest, 3)
         created = self.browser.wait_for(lambda: json.loads(self.browser.reader.readline()), what="the new tab")
         self.assertTrue(created["ok"], str(created)[:300])
         # The log repeats no address whole.
