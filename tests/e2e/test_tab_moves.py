@@ -248,15 +248,19 @@ class TabDrags(TabWindows, LoopbackTestCase):
         box = browser.eval(TAB_BOXES, window=window)["value"][index]
         return left + int(box[0] + box[2] / 2), top + int(box[1] + box[3] / 2)
 
-    def drag(self, browser, start, end, cancel=False):
-        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there; with
-        `cancel`, presses Escape there first, as a person who changed their mind does."""
+    def lift(self, browser, start):
+        """Presses on the tab at `start` and moves a little, until the program has the drag begun."""
         self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
         self.display.xdotool("mousedown", "1")
         for step in range(1, 6):
             self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
             time.sleep(0.05)
         browser.wait_for(lambda: browser.value("pending_tab_drag"), what="the drag begun")
+
+    def drag(self, browser, start, end, cancel=False):
+        """Presses at `start`, waits for the tab to lift, carries it to `end` and lets go there; with
+        `cancel`, presses Escape there first, as a person who changed their mind does."""
+        self.lift(browser, start)
         for step in range(1, 21):
             self.display.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 20),
                                  str(start[1] + (end[1] - start[1]) * step // 20))
@@ -275,12 +279,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
     def carry_and_rest(self, browser, start, end, rest=1.5):
         """As a person drags a tab: presses at `start`, waits for the tab to lift, carries it to `end` in a
         few moves with short pauses, holds it there still for `rest` seconds and lets go."""
-        self.display.xdotool("mousemove", "--sync", str(start[0]), str(start[1]))
-        self.display.xdotool("mousedown", "1")
-        for step in range(1, 6):
-            self.display.xdotool("mousemove", str(start[0] + step * 6), str(start[1] + step * 2))
-            time.sleep(0.05)
-        browser.wait_for(lambda: browser.value("pending_tab_drag"), what="the drag begun")
+        self.lift(browser, start)
         for step in range(1, 5):
             self.display.xdotool("mousemove", str(start[0] + (end[0] - start[0]) * step // 4),
                                  str(start[1] + (end[1] - start[1]) * step // 4))
