@@ -8,6 +8,7 @@
 #include "platform/credentials/credential_store.h"
 #include "platform/gtk/gtk_application.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/software_drawing.h"
 #include "platform/link_scheme.h"
 #include "util/environment.h"
 #include "util/log.h"
@@ -373,6 +374,7 @@ int GtkShell::run() {
 int run_application(ApplicationConfig config, ApplicationHooks hooks) {
   // Linked into the process once; the shell lives until the process ends.
   static GtkShell* shell = nullptr;
+  paint_in_memory_without_gpu();
   shell = new GtkShell(std::move(config), std::move(hooks));
   int status = shell->run();
   std::fflush(nullptr);

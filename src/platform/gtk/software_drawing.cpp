@@ -1,5 +1,7 @@
 #include "platform/gtk/software_drawing.h"
 
+#include <glib.h>
+
 #include <filesystem>
 #include <string_view>
 
@@ -14,6 +16,10 @@ bool draws_without_gpu() {
     return true;
   }();
   return without;
+}
+
+void paint_in_memory_without_gpu() {
+  if (draws_without_gpu()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 }  // namespace qv::platform::gtk
