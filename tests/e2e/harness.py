@@ -133,6 +133,14 @@ def descendants(root):
     return found
 
 
+def is_running(pid):
+    """Whether the process still runs (an ended one its parent has not yet reaped does not)."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rpartition(")")[2].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def processes_with(variable, commands=None):
     """The pids of the processes whose environment holds `variable` ("NAME=value") and, when
     `commands` is given, whose command line holds one of them."""
@@ -197,20 +205,26 @@ class Display:
         return wait_until(found, f"the window {name!r} on the display", timeout)
 
     def close(self):
+        # What the runs started on this display (an engine process still ending, the session's D-Bus,
+        # the accessibility bus, the document portal with its mount in the runtime folder) ends before
+        # its server: a process whose X connection goes away while it sets up GL dies in the driver
+        # (it reads the server's missing answer) instead of exiting.
+        session = processes_with(f"XDG_RUNTIME_DIR={self.runtime}")
+        for pid in session:
+            with contextlib.suppress(OSError):
+                os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + 10
+        while any(map(is_running, session)) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        portal = str(self.runtime / "doc")
+        if any(line.split()[1] == portal for line in Path("/proc/mounts").read_text().splitlines()):
+            subprocess.run(["fusermount", "-u", "-z", portal], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for process in (self.wm, self.xvfb):
             process.terminate()
             try:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
-        # The session helpers the runs started on this display (its D-Bus, the accessibility bus,
-        # the document portal with its mount in the runtime folder) end with it.
-        portal = str(self.runtime / "doc")
-        if any(line.split()[1] == portal for line in Path("/proc/mounts").read_text().splitlines()):
-            subprocess.run(["fusermount", "-u", "-z", portal], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for pid in processes_with(f"XDG_RUNTIME_DIR={self.runtime}"):
-            with contextlib.suppress(OSError):
-                os.kill(pid, signal.SIGTERM)
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 

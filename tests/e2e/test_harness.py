@@ -6,7 +6,7 @@ import signal
 import unittest
 from pathlib import Path
 
-from harness import ProgramCrashed, ProgramTestCase, kept_crash_folder
+from harness import Browser, Display, Home, ProgramCrashed, ProgramTestCase, kept_crash_folder
 
 
 def crash_at_exit(browser):
@@ -67,6 +67,19 @@ class HarnessSeesCrashes(ProgramTestCase):
             self.addCleanup(shutil.rmtree, kept, True)
         killed = outcomes["test_kills_its_own_run"]
         self.assertEqual((killed.errors, killed.failures), ([], []))
+
+
+class DisplayCloses(unittest.TestCase):
+    def test_a_run_left_on_a_closing_display_ends_before_its_server(self):
+        # A process that loses its display while it sets up GL dies in the driver: whatever a test
+        # leaves running on a display must end normally, before the display's server goes.
+        display, home = Display(), Home()
+        self.addCleanup(home.cleanup)
+        browser = Browser(display, home)
+        self.addCleanup(browser.ensure_stopped)
+        browser.wait_for_chrome()
+        display.close()
+        self.assertEqual(browser.wait(), 0)
 
 
 if __name__ == "__main__":
