@@ -113,6 +113,18 @@ def wait_until(predicate, what="condition", timeout=20, interval=0.1):
     raise TimeoutError(f"timed out waiting for {what} (last: {last!r})")
 
 
+def type_address(display, window, browser, text):
+    """Types `text` into the window's address field as a person does: once the field has the keyboard
+    (after Ctrl+L), and Enter once the whole text shows in it."""
+    display.xdotool("windowactivate", "--sync", window)
+    display.xdotool("key", "ctrl+l")
+    browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
+                     what="the address field focused")
+    display.xdotool("type", "--delay", "15", text)
+    browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == text, what=f"{text} typed")
+    display.xdotool("key", "Return")
+
+
 def descendants(root):
     """The pid and every descendant's pid, from the parent links in /proc."""
     children = {}

@@ -10,7 +10,7 @@ import time
 import unittest
 
 import pages
-from harness import Browser, LoopbackTestCase
+from harness import Browser, LoopbackTestCase, type_address
 
 # What the page's own scripts see of the viewport: at its first script, at DOMContentLoaded, at load.
 VIEWPORT_PAGE = """<!doctype html><title>Viewport {name}</title>
@@ -101,16 +101,7 @@ class PageLoads(LoopbackTestCase):
         return self.display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
 
     def type_address(self, browser, text):
-        """Types `text` into the address field as a person does: once the field has the keyboard, and
-        Enter once the whole text shows in it."""
-        window = self.window_id()
-        self.display.xdotool("windowactivate", "--sync", window)
-        self.display.xdotool("key", "ctrl+l")
-        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
-                         what="the address field focused")
-        self.display.xdotool("type", "--delay", "15", text)
-        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == text, what=f"{text} typed")
-        self.display.xdotool("key", "Return")
+        type_address(self.display, self.window_id(), browser, text)
 
     def assert_real_viewport(self, browser, tab_id, name, width=None):
         """The page's first script saw the width the page has after load, and the height it has now."""

@@ -6,7 +6,7 @@ import stat
 import time
 import urllib.parse
 
-from harness import ActiveWindowTestCase
+from harness import ActiveWindowTestCase, type_address
 
 MAIL_HANDLER = "qv-e2e-recorded-mail.desktop"
 SEARCH = "https://www.google.com/search?q="  # the default engine
@@ -33,14 +33,7 @@ class TypedSchemes(ActiveWindowTestCase):
         return next(t for t in browser.value("get_tabs") if t["active"])
 
     def type_address(self, browser, text):
-        """Ctrl+L and `text` on the real keyboard, Enter once the whole text shows in the field."""
-        self.display.xdotool("windowactivate", "--sync", self.window_id)
-        self.display.xdotool("key", "ctrl+l")
-        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] == "Address",
-                         what="the address field focused")
-        self.display.xdotool("type", "--delay", "15", text)
-        browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == text, what=f"{text} typed")
-        self.display.xdotool("key", "Return")
+        type_address(self.display, self.window_id, browser, text)
 
     def keep(self, name):
         time.sleep(0.6)
