@@ -1,13 +1,14 @@
-"""The chrome under the real keyboard and pointer: new tabs take typing, tab keys switch tabs and the
-address bar follows, tooltips stay inside the window, the window buttons follow maximizing, and the right
-button on the chrome shows the edit menu in its fields and no menu elsewhere."""
+"""The chrome under the real keyboard and pointer: new tabs take typing, and keys while their first
+page is pending; tab keys switch tabs and the address bar follows, tooltips stay inside the window, the
+window buttons follow maximizing, and the right button on the chrome shows the edit menu in its fields
+and no menu elsewhere."""
 
 import subprocess
 import time
 import unittest
 
 import pages
-from harness import ActiveWindowTestCase
+from harness import ActiveWindowTestCase, type_address
 
 LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
 pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
@@ -47,6 +48,37 @@ class ChromeInput(ActiveWindowTestCase):
             what="the typed address loaded in the new tab")
         self.assertEqual([t["url"] for t in tabs if t["id"] == first["id"]], [first["url"]])
         self.assertEqual([t["url"] for t in tabs if t["active"]], [one])
+        self.assertEqual(browser.quit(), 0)
+
+    def test_keys_reach_the_chrome_while_a_new_tab_waits_for_its_first_page(self):
+        # A new tab's view holds no page until its first one commits ("/slow" answers after 8 s): till
+        # then the keys stay with the chrome, and the page takes them once it commits unless a key
+        # was pressed meanwhile.
+        browser = self.start()
+
+        def chrome_field():
+            return browser.eval("document.hasFocus() && (document.activeElement.getAttribute('aria-label') || '')")["value"]
+
+        def page_has_keys(tab_id):
+            return browser.request("eval_tab", tab=tab_id, script="document.hasFocus()").get("value") is True
+
+        for pressed_meanwhile in (True, False):
+            self.display.xdotool("key", "ctrl+t")
+            browser.wait_for(lambda: len(browser.value("get_tabs")) == (2 if pressed_meanwhile else 3), what="a new tab")
+            type_address(self.display, self.window_id, browser, self.server.url(f"/slow?{pressed_meanwhile}"))
+            tab_id = self.active(browser)["id"]
+            if pressed_meanwhile:
+                time.sleep(1)
+                self.display.xdotool("key", "ctrl+l")
+                browser.wait_for(lambda: chrome_field() == "Address", what="Ctrl+L taken while the page is pending")
+            browser.wait_for(lambda: (self.active(browser) or {}).get("title") == "Slow", timeout=60,
+                             what="the slow page loaded")
+            if pressed_meanwhile:
+                time.sleep(0.5)
+                self.assertEqual(chrome_field(), "Address")
+                self.assertFalse(page_has_keys(tab_id))
+            else:
+                browser.wait_for(lambda: page_has_keys(tab_id), what="the page taking the keys once committed")
         self.assertEqual(browser.quit(), 0)
 
     def test_fast_typing_in_a_new_private_window_opens_the_whole_typed_address(self):

@@ -84,7 +84,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       content->listener().on_load_started(content->label(), content->main_load_url());
       break;
     }
-    case WEBKIT_LOAD_COMMITTED: content->listener().on_load_committed(content->label(), uri_of(view)); break;
+    case WEBKIT_LOAD_COMMITTED:
+      content->on_committed();
+      content->listener().on_load_committed(content->label(), uri_of(view));
+      break;
     case WEBKIT_LOAD_FINISHED: content->listener().on_load_finished(content->label(), uri_of(view)); break;
     default: break;
   }
@@ -436,6 +439,10 @@ bool GtkContentView::is_visible() const {
 }
 void GtkContentView::focus() {
   assert_on_main_thread(shell_);
+  if (!has_document_) {
+    focus_on_commit_ = window_input_serial();
+    return;
+  }
   if (show_tick_ != 0) {
     focus_on_show_ = true;
     return;
@@ -506,8 +513,21 @@ void GtkContentView::show_now() {
   focus_on_show_ = false;
 }
 
+void GtkContentView::on_committed() {
+  if (has_document_) return;
+  has_document_ = true;
+  auto asked = std::exchange(focus_on_commit_, std::nullopt);
+  if (asked && *asked == window_input_serial() && wanted_visible_) focus();
+}
+
+std::uint64_t GtkContentView::window_input_serial() const {
+  auto* window = dynamic_cast<GtkBrowserWindow*>(shell_.window(config_.window_label));
+  return window != nullptr ? window->input_serial() : 0;
+}
+
 // Out of sight and out of reach of the pointer: a hidden frame may lie over the shown one.
 void GtkContentView::hide_now() {
+  focus_on_commit_.reset();
   gtk_widget_set_child_visible(GTK_WIDGET(view_), FALSE);
   gtk_widget_set_can_target(frame_, FALSE);
 }

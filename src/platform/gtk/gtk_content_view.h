@@ -51,7 +51,10 @@ class GtkContentView : public ContentView {
   // The widget placed in the window's overlay: a rounded frame holding the web view.
   GtkWidget* frame() const { return frame_; }
   WebKitWebView* web_view() const { return view_; }
-  void set_window_label(std::string label) { config_.window_label = std::move(label); }
+  void set_window_label(std::string label) {
+    config_.window_label = std::move(label);
+    focus_on_commit_.reset();
+  }
   ContentViewListener& listener() { return listener_; }
   // The address of the last navigation the policy let through, until a load start takes it.
   void set_requested_url(std::string url) { requested_url_ = std::move(url); }
@@ -64,6 +67,8 @@ class GtkContentView : public ContentView {
   // after the download no longer needs the view to be known.
   void note_main_frame_download(std::string url) { main_frame_download_ = std::move(url); }
   std::optional<std::string> take_main_frame_download() { return std::exchange(main_frame_download_, std::nullopt); }
+  // The main frame's load has committed a document.
+  void on_committed();
   // Shows the view now when it waits for the next frame (before it moves to another window).
   void flush_pending_show();
   // Expires when the view is destroyed: for engine callbacks that may outlive it.
@@ -108,6 +113,13 @@ class GtkContentView : public ContentView {
   guint show_tick_ = 0;  // the frame callback that shows the view, on `show_tick_parent_`
   GtkWidget* show_tick_parent_ = nullptr;
   bool focus_on_show_ = false;
+  // A view whose first page has not committed holds no document to take keys: a shortcut pressed in
+  // it (Ctrl+L or Ctrl+W while a new tab's first page is slow to answer) would be lost. The focus it
+  // is given then waits for that commit, and is dropped if the person pressed a key or a button in
+  // the window meanwhile (the window's input serial when the focus was given, here).
+  bool has_document_ = false;
+  std::optional<std::uint64_t> focus_on_commit_;
+  std::uint64_t window_input_serial() const;
   std::unique_ptr<RemapRedraw> remap_redraw_;
   std::uint64_t input_serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

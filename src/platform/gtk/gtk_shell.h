@@ -88,6 +88,8 @@ class GtkBrowserWindow : public Window {
   void on_engine_menu_shown(std::vector<MenuItem> items) { engine_menu_items_ = std::move(items); }
 
   LastPress last_press;
+  // The number of the person's last press anywhere in the window (a key, a button or a touch).
+  std::uint64_t input_serial() const { return input_serial_; }
 
  private:
   void watch_chrome_start();
@@ -98,6 +100,7 @@ class GtkBrowserWindow : public Window {
   void paint_backdrop(const std::string& colour);
 
   GtkShell& shell_;
+  std::uint64_t input_serial_ = 0;
   std::string label_;
   bool remember_state_ = true;  // false for a private window: nothing of it outlives the session
   WindowConfig chrome_config_;  // what its chrome view is made from, again when it is replaced

@@ -155,6 +155,18 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+  auto* presses = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+  g_signal_connect(presses, "event",
+                   G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
+                     auto type = gdk_event_get_event_type(event);
+                     if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN) {
+                       ++static_cast<GtkBrowserWindow*>(data)->input_serial_;
+                     }
+                     return FALSE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), presses);
 
   // The native surface and its renderer are made while the chrome loads, rather than when the window
   // is first mapped; but after the work already queued (the setup step, the first tab's view and its
