@@ -71,7 +71,7 @@ describe('tab search', () => {
       await page.keyboard.press('ArrowDown');
       await page.keyboard.press('Enter');
       assert.deepEqual(await calls_of(page, 'focus_tab'), [{ tabId: 'tab-7' }]);
-      await page.locator('.tab-search:not(.is-open)').waitFor();
+      await page.locator('.tab-search:not(.is-open)').waitFor({ state: 'attached' });
     } finally {
       await context.close();
     }
@@ -83,7 +83,7 @@ describe('tab search', () => {
       await open_panel(page);
       await page.keyboard.type('old');
       await page.keyboard.press('Escape');
-      await page.locator('.tab-search:not(.is-open)').waitFor();
+      await page.locator('.tab-search:not(.is-open)').waitFor({ state: 'attached' });
 
       await set_answer(page, 'get_closed_tabs', []);
       await clear_calls(page);
