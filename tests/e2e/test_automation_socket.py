@@ -179,9 +179,11 @@ class LongAddresses(SharedRunTestCase):
         self.assertLess(slowest, 3)
         created = self.browser.wait_for(lambda: json.loads(self.browser.reader.readline()), what="the new tab")
         self.assertTrue(created["ok"], str(created)[:300])
-        # The log repeats no address whole.
-        lines = [line for line in self.browser.stderr().splitlines() if line.startswith(("[NAV]", "[LOAD]"))]
-        self.assertTrue(lines)
+        # The log repeats no address whole. Its lines come once the engine has the navigation, which may
+        # be after the answer.
+        lines = self.browser.wait_for(
+            lambda: [line for line in self.browser.stderr().splitlines() if line.startswith(("[NAV]", "[LOAD]"))],
+            timeout=60, what="the new tab's navigation in the log")
         self.assertLessEqual(max(len(line) for line in lines), 1024 + 20)
         self.assertTrue(any(line.endswith("\u2026") for line in lines))
 
