@@ -178,9 +178,11 @@ class PageBridge(LoopbackTestCase):
                                                             " frames[1].location.href; } catch (e) { return 'cross'; } })()")
                          == "cross", what="the other origin's frame loaded")
         time.sleep(0.5)
-        chrome_height = browser.eval("document.querySelector('.chrome-region').getBoundingClientRect().height")["value"]
 
         def frame_spot(frame, below_link):
+            # Read each time: the chrome's bars grow while a panel of theirs is open (the address
+            # field's suggestions, left open by a new tab that was closed at once), and the page moves down.
+            chrome_height = browser.eval("document.querySelector('.chrome-region').getBoundingClientRect().height")["value"]
             box = self.page(browser, tab_id, f"(() => {{ const r = document.getElementById('{frame}')"
                                              ".getBoundingClientRect(); return [r.left, r.top]; })()")
             return int(8 + box[0] + 150), int(chrome_height + 8 + box[1] + (300 if below_link else 60))
