@@ -106,7 +106,10 @@ class PageLoads(LoopbackTestCase):
     def assert_real_viewport(self, browser, tab_id, name, width=None):
         """The page's first script saw the width the page has after load, and the height it has now."""
         seen = self.viewport(browser, tab_id)
-        self.assertEqual(seen["firstHeight"], self.height_now(browser, tab_id), f"{name}: {seen}")
+        # Drawing without a GPU, a view laid out off screen is laid out one pixel shorter for one frame as
+        # it comes on screen (the engine would draw nothing otherwise): a first script that runs in that
+        # frame, as a restored tab's may on a busy machine, sees that height.
+        self.assertIn(self.height_now(browser, tab_id) - seen["firstHeight"], (0, 1), f"{name}: {seen}")
         self.assertGreater(seen["first"], 600, f"{name}: {seen}")
         self.assertFalse(seen["phone"], f"{name}: {seen}")
         self.assertEqual((seen["ready"], seen["load"]), (seen["first"], seen["first"]), f"{name}: {seen}")
