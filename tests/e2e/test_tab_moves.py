@@ -299,18 +299,26 @@ class TabDrags(TabWindows, LoopbackTestCase):
         return next((label for label in browser.windows() if any(t["url"] == url for t in self.tabs(browser, label))),
                     None)
 
-    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_to_a_window_apart_or_overlapping_and_to_the_desktop(self):
-        browser = self.start()
+    def two_windows_with_tabs(self, browser, cases):
+        """A second window beside main, with a tab in main for each case (a page of its own) and one in
+        the second window; answers main's X window, the second window's label and X window, and the
+        cases' addresses."""
         main_id = next(iter(self.x_windows()))
         before = self.x_windows()
         target = self.open_window(browser)
         target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
-        urls = {case: self.server.url(f"/one.html?{case}") for case in ("apart", "over", "own", "escape", "desktop")}
+        urls = {case: self.server.url(f"/one.html?{case}") for case in cases}
         for url in urls.values():
             browser.value("create_tab", {"url": url})
         browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
-        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 6 and
+        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == len(cases) + 1 and
                          len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
+        return main_id, target, target_id, urls
+
+    def test_a_tab_goes_by_the_real_mouse_to_its_own_strip_to_a_window_apart_or_overlapping_and_to_the_desktop(self):
+        browser = self.start()
+        cases = ("apart", "over", "own", "escape", "desktop")
+        main_id, target, target_id, urls = self.two_windows_with_tabs(browser, cases)
 
         def drop_on_strip(window, x_id, index):
             return self.between_tabs(browser, window, x_id, index)
@@ -367,16 +375,7 @@ class TabDrags(TabWindows, LoopbackTestCase):
 
     def test_a_tab_held_still_over_a_strip_before_its_release_drops_there(self):
         browser = self.start()
-        main_id = next(iter(self.x_windows()))
-        before = self.x_windows()
-        target = self.open_window(browser)
-        target_id = browser.wait_for(lambda: next(iter(self.x_windows() - before), None), what="the new window shown")
-        urls = {case: self.server.url(f"/one.html?{case}") for case in ("own", "apart", "over", "page")}
-        for url in urls.values():
-            browser.value("create_tab", {"url": url})
-        browser.value("create_tab", {"url": self.server.url("/two.html")}, window=target)
-        browser.wait_for(lambda: len(browser.eval(TAB_BOXES)["value"]) == 5 and
-                         len(browser.eval(TAB_BOXES, window=target)["value"]) == 2, what="both strips drawn")
+        main_id, target, target_id, urls = self.two_windows_with_tabs(browser, ("own", "apart", "over", "page"))
 
         def between(window, x_id, index):
             return self.between_tabs(browser, window, x_id, index)
