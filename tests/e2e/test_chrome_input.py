@@ -50,6 +50,25 @@ class ChromeInput(ActiveWindowTestCase):
         self.assertEqual([t["url"] for t in tabs if t["active"]], [one])
         self.assertEqual(browser.quit(), 0)
 
+    def test_ctrl_w_right_after_ctrl_t_closes_the_new_tab_and_the_bar_takes_the_next_address(self):
+        # However soon Ctrl+W follows, it closes the tab Ctrl+T opened, and the address bar is left
+        # free: the next typed address opens in the page's tab.
+        browser = self.start()
+        first = self.open_pages(browser, "/one.html")[0]
+        one = self.server.url("/one.html")
+        browser.value("close_tab", {"tabId": next(t["id"] for t in browser.value("get_tabs") if t["id"] != first)})
+        browser.wait_for(lambda: [t["id"] for t in browser.value("get_tabs")] == [first], what="one page tab")
+        for _ in range(3):
+            self.display.xdotool("key", "--delay", "0", "ctrl+t", "ctrl+w")
+            browser.wait_for(lambda: [t["id"] for t in browser.value("get_tabs")] == [first],
+                             what="the new tab closed, the page's tab kept")
+            browser.wait_for(lambda: self.shown_address(browser) == f"Edit address: {one}", what="the bar not editing")
+        two = self.server.url("/two.html")
+        type_address(self.display, self.window_id, browser, two)
+        browser.wait_for(lambda: (self.active(browser) or {}).get("title") == "Page Two", what="the typed address loaded")
+        self.assertEqual([(t["id"], t["url"]) for t in browser.value("get_tabs")], [(first, two)])
+        self.assertEqual(browser.quit(), 0)
+
     def test_keys_reach_the_chrome_while_a_new_tab_waits_for_its_first_page(self):
         # A new tab's view holds no page until its first one commits ("/slow" answers after 8 s): till
         # then the keys stay with the chrome, and the page takes them once it commits unless a key

@@ -22,6 +22,11 @@ export interface BrowserActionContext {
   begin_address_edit(): void;
   /** Opens a New Tab page tab; what the user types next goes to it. */
   open_new_tab(): void;
+  /**
+   * Closes the tab `open_new_tab` is opening if this window does not show it as active yet (the
+   * tab "close-tab" means); answers whether there was one.
+   */
+  close_opening_tab(): boolean;
   raise_zoom_counter(): void;
   open_route(route: string): void;
   toggle_page_bookmark(): void;
@@ -62,6 +67,7 @@ export function run_browser_action(name: string, context: BrowserActionContext):
       bridge.create_private_window().catch(log_failure('create_private_window failed:'));
       return;
     case 'close-tab':
+      if (context.close_opening_tab()) return;
       return with_active_tab(context, bridge.close_tab, 'close_tab');
     case 'reopen-tab':
       bridge.reopen_tab().catch(log_failure('reopen_tab failed:'));

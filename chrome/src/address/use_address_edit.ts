@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { activate_tab, create_tab, get_history, navigate_tab } from '../bridge/chrome_command_bridge';
+import { activate_tab, close_tab, create_tab, get_history, navigate_tab } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { HistoryEntry } from '../bridge/native_types';
 import { address_to_open } from './address_input';
@@ -23,12 +23,18 @@ export interface AddressEdit {
   input: RefObject<HTMLInputElement | null>;
   begin_address_edit(): void;
   /**
-   * Starts an empty edit for a tab that is being opened: the edit carries over to it when it
-   * becomes active, and an address opened before then goes to it once it has.
+   * Starts an empty edit for a tab that is being opened (`opened` answers its id, or null where
+   * none opened, which ends the edit): the edit carries over to it when it becomes active, and an
+   * address opened before then goes to it once it has.
    */
-  begin_new_tab_edit(): void;
+  begin_new_tab_edit(opened: Promise<string | null>): void;
   /** The tab of `begin_new_tab_edit` will not come: the edit ends and nothing queued is opened. */
   cancel_new_tab_edit(): void;
+  /**
+   * Closes the tab of `begin_new_tab_edit` if it is not active here yet (once its id is known) and
+   * ends the edit; answers whether there was such a tab.
+   */
+  close_new_tab(): boolean;
   end_address_edit(): void;
   set_text(text: string, typed: boolean): void;
   set_caret_at_end(value: boolean): void;
@@ -54,11 +60,13 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
   const input = useRef<HTMLInputElement | null>(null);
   // A tab is being opened for the edit in progress; the address opened before it became active.
   const awaiting_new_tab = useRef(false);
+  const awaited_tab = useRef<Promise<string | null> | null>(null);
   const queued_open = useRef<string | null>(null);
 
   useEffect(() => {
     if (awaiting_new_tab.current) {
       awaiting_new_tab.current = false;
+      awaited_tab.current = null;
       const queued = queued_open.current;
       queued_open.current = null;
       if (queued !== null && active_tab_id !== null) navigate_tab(active_tab_id, queued).catch(log_failure('navigate_tab failed:'));
@@ -91,15 +99,10 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
 
   const begin_address_edit = useCallback(() => {
     awaiting_new_tab.current = false;
+    awaited_tab.current = null;
     queued_open.current = null;
     start_edit(active_url);
   }, [active_url, start_edit]);
-
-  const begin_new_tab_edit = useCallback(() => {
-    awaiting_new_tab.current = true;
-    queued_open.current = null;
-    start_edit('');
-  }, [start_edit]);
 
   const end_address_edit = useCallback(() => {
     set_editing(false);
@@ -109,9 +112,34 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
 
   const cancel_new_tab_edit = useCallback(() => {
     awaiting_new_tab.current = false;
+    awaited_tab.current = null;
     queued_open.current = null;
     end_address_edit();
   }, [end_address_edit]);
+
+  const begin_new_tab_edit = useCallback((opened: Promise<string | null>) => {
+    awaiting_new_tab.current = true;
+    awaited_tab.current = opened;
+    queued_open.current = null;
+    start_edit('');
+    // No tab will come (the command failed): the edit ends, unless a later one has begun.
+    void opened.then((tab_id) => {
+      if (tab_id === null && awaited_tab.current === opened) cancel_new_tab_edit();
+    });
+  }, [start_edit, cancel_new_tab_edit]);
+
+  // Ctrl+W right after Ctrl+T, before the new tab is active here, means the new tab, not the one
+  // this window still shows as active.
+  const close_new_tab = useCallback(() => {
+    const opened = awaited_tab.current;
+    if (!awaiting_new_tab.current || opened === null) return false;
+    cancel_new_tab_edit();
+    input.current?.blur();
+    opened
+      .then((tab_id) => (tab_id === null ? undefined : close_tab(tab_id)))
+      .catch(log_failure('close_tab failed:'));
+    return true;
+  }, [cancel_new_tab_edit]);
 
   const set_text = useCallback((value: string, typed: boolean) => {
     set_edit_text(value);
@@ -156,6 +184,7 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
     begin_address_edit,
     begin_new_tab_edit,
     cancel_new_tab_edit,
+    close_new_tab,
     end_address_edit,
     set_text,
     set_caret_at_end,

@@ -85,11 +85,14 @@ export function BrowserShell() {
 
   // Typing right after Ctrl+T or a click on "+" goes to the address bar, for the new tab.
   const open_new_tab = () => {
-    create_tab(NEW_TAB_ADDRESS).catch((failure: unknown) => {
-      edit.cancel_new_tab_edit();
-      log_failure('create_tab failed:')(failure);
-    });
-    edit.begin_new_tab_edit();
+    const opened = create_tab(NEW_TAB_ADDRESS).then(
+      (tab) => tab?.id ?? null,
+      (failure: unknown) => {
+        log_failure('create_tab failed:')(failure);
+        return null;
+      },
+    );
+    edit.begin_new_tab_edit(opened);
   };
 
   use_window_events({
@@ -135,6 +138,7 @@ export function BrowserShell() {
     toggle_tab_search: tab_search.toggle,
     begin_address_edit: edit.begin_address_edit,
     open_new_tab,
+    close_opening_tab: edit.close_new_tab,
     raise_zoom_counter: () => set_zoom_counter((value) => value + 1),
     open_route,
     toggle_page_bookmark: () => toggle_page_bookmark(),

@@ -177,7 +177,7 @@ describe('address bar and the active tab', () => {
     ['the "+" button', (page) => page.getByRole('button', { name: 'New tab' }).click()],
   ]) {
     it(`typing right after ${how} goes to the address bar and Enter opens it in the new tab`, async () => {
-      const { context, page } = await open_window();
+      const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: NEW_TAB }) });
       try {
         await open_tab(page);
         await address_focused(page);
@@ -195,7 +195,7 @@ describe('address bar and the active tab', () => {
   }
 
   it('an address entered before the new tab is active opens in that tab once it is', async () => {
-    const { context, page } = await open_window();
+    const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: NEW_TAB }) });
     try {
       await page.keyboard.press('Control+t');
       await address_focused(page);
@@ -205,6 +205,25 @@ describe('address bar and the active tab', () => {
       await emit(page, 'tabs-changed', with_new_tab);
       await wait_for_call(page, 'navigate_tab');
       assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
+    } finally {
+      await context.close();
+    }
+  });
+
+  it('Ctrl+W before the new tab is active closes the new tab, not the one shown, and ends the edit', async () => {
+    const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: NEW_TAB }) });
+    try {
+      await page.keyboard.press('Control+t');
+      await address_focused(page);
+      await page.keyboard.type('exam');
+      await page.keyboard.press('Control+w');
+      await wait_for_call(page, 'close_tab');
+      assert.deepEqual(await calls_of(page, 'close_tab'), [{ tabId: 'tab-4' }]);
+      await emit(page, 'tabs-changed', TABS);
+      await page.getByRole('button', { name: 'Edit address: https://alpha.example/' }).waitFor();
+      await emit(page, 'tabs-changed', TABS.map((tab) => ({ ...tab, active: tab.id === 'tab-2' })));
+      await page.getByRole('button', { name: 'Edit address: https://beta.example/' }).waitFor();
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [], 'no address waits for a later tab');
     } finally {
       await context.close();
     }

@@ -29,6 +29,7 @@ function context(overrides: Partial<BrowserActionContext> = {}): BrowserActionCo
     toggle_tab_search: vi.fn(),
     begin_address_edit: vi.fn(),
     open_new_tab: vi.fn(),
+    close_opening_tab: vi.fn(() => false),
     raise_zoom_counter: vi.fn(),
     open_route: vi.fn(),
     toggle_page_bookmark: vi.fn(),
