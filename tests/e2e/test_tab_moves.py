@@ -3,6 +3,7 @@ their pins and groups over a restart, and are found again with the tab search.""
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 
@@ -51,10 +52,13 @@ class TabWindows:
         self.display.xdotool("windowmove", "--sync", window_id, str(x), str(y))
         return self.place_of(window_id)
 
-    def place_of(self, window_id):
+    def geometry_of(self, window_id):
         geometry = self.display.xdotool("getwindowgeometry", "--shell", window_id)
-        place = dict(line.split("=") for line in geometry.split())
-        return int(place["X"]), int(place["Y"])
+        return {key: int(value) for key, value in (line.split("=") for line in geometry.split())}
+
+    def place_of(self, window_id):
+        geometry = self.geometry_of(window_id)
+        return geometry["X"], geometry["Y"]
 
 
 class TabMoves(TabWindows, LoopbackTestCase):
@@ -429,14 +433,23 @@ class TabDrags(TabWindows, LoopbackTestCase):
         label = browser.wait_for(lambda: next((w for w in browser.windows() if w != "main"), None),
                                  what="the torn-off tab's window")
         browser.wait_for(lambda: [t["url"] for t in self.tabs(browser, label)] == [torn], what="the tab there")
-        new_id = browser.wait_for(lambda: next(iter(self.x_windows() - {main_id}), None), what="it on the display")
         browser.wait_for_chrome(label)
         size = browser.windows()[label]
 
         def wholly_on_screen():
-            left, top = self.place_of(new_id)
-            return (left, top) if (left >= 0 and top >= 0 and left + size["width"] <= screen_width and
-                                   top + size["height"] <= screen_height) else None
+            # Every surface of the program carries its name, the drag's icon too, which may still be
+            # on the display or gone by now: the new window is the one of its size.
+            for window_id in self.x_windows() - {main_id}:
+                try:
+                    geometry = self.geometry_of(window_id)
+                except subprocess.CalledProcessError:
+                    continue
+                if (geometry["WIDTH"], geometry["HEIGHT"]) != (size["width"], size["height"]):
+                    continue
+                left, top = geometry["X"], geometry["Y"]
+                if left >= 0 and top >= 0 and left + size["width"] <= screen_width and top + size["height"] <= screen_height:
+                    return left, top
+            return None
         left, top = browser.wait_for(wholly_on_screen, what="the new window wholly on the screen")
         # Against the right edge, at the height the tab was let go.
         self.assertEqual(left + size["width"], screen_width)
