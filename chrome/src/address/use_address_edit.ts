@@ -98,11 +98,15 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
   }, [focus_request]);
 
   const begin_address_edit = useCallback(() => {
-    awaiting_new_tab.current = false;
-    awaited_tab.current = null;
+    // Ctrl+L while a new tab is on its way edits that tab's address: the edit keeps waiting for it
+    // (ending it when the tab arrives would drop what is typed meanwhile).
+    if (awaiting_new_tab.current) {
+      start_edit(editing ? text : '');
+      return;
+    }
     queued_open.current = null;
     start_edit(active_url);
-  }, [active_url, start_edit]);
+  }, [active_url, editing, text, start_edit]);
 
   const end_address_edit = useCallback(() => {
     set_editing(false);

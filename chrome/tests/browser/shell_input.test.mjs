@@ -194,6 +194,24 @@ describe('address bar and the active tab', () => {
     });
   }
 
+  it('Ctrl+L before the new tab is active keeps the edit for the new tab', async () => {
+    const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: NEW_TAB }) });
+    try {
+      await page.keyboard.press('Control+t');
+      await address_focused(page);
+      await page.keyboard.type('exa');
+      await page.keyboard.press('Control+l');
+      await page.keyboard.type('example');
+      await emit(page, 'tabs-changed', with_new_tab);
+      await page.keyboard.type('.com');
+      assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'example.com');
+      await page.keyboard.press('Enter');
+      assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('an address entered before the new tab is active opens in that tab once it is', async () => {
     const { context, page } = await open_window({ answers: ready_window(TABS, { ...COMMANDS_ANSWERED, create_tab: NEW_TAB }) });
     try {
