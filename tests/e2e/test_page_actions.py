@@ -134,7 +134,10 @@ class PageActions(LoopbackTestCase):
         self.display.xdotool("key", "ctrl+a", "ctrl+v")
         browser.wait_for(lambda: browser.eval("document.activeElement.value")["value"] == self.server.url("/two.html"),
                          what="the copied link pasted")
+        # The first Escape closes the suggestions, which push the page down while open; the second leaves the field.
         self.display.xdotool("key", "Escape", "Escape")
+        browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"] != "Address",
+                         what="the address field left")
 
         # "View page source" opens a tab with the live document of the page the menu was for.
         html = self.page(browser, link_tab, "document.documentElement.outerHTML")
