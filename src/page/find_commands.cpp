@@ -1,5 +1,6 @@
 #include "page/find_commands.h"
 
+#include <mutex>
 #include <utility>
 
 #include "browser/browser_state.h"
@@ -36,6 +37,13 @@ void drop_counts(FindState& find) {
   find.current_match = 0;
   find.searched_tab.reset();
   find.applied = ++find.issued;
+}
+
+// Held by a worker from numbering an operation to sending it (never on the main thread, which the
+// existence check waits for).
+std::mutex& find_send_order() {
+  static std::mutex order;
+  return order;
 }
 
 bool view_exists(platform::Shell& shell, const std::string& webview_label) {
@@ -106,6 +114,10 @@ FindState run_find_op_with(const browser::BrowserParts& parts, std::string_view 
                            const std::function<FindOp(const FindState&)>& make_op) {
   platform::Shell& shell = parts.shell;
   auto& state = parts.state;
+  // Operations are numbered and sent to the page under one lock, so the page runs them in the order
+  // of their numbers: a "next" sent right after a search steps through that search's matches, and the
+  // answer kept as the newest is the one the page gave last.
+  std::unique_lock sending(find_send_order());
   auto [sequence, op] = state.windows.with([&](Windows& windows) {
     FindState& find = find_of(windows, window_label);
     return std::pair{++find.issued, make_op(find)};
@@ -113,6 +125,7 @@ FindState run_find_op_with(const browser::BrowserParts& parts, std::string_view 
 
   auto tab = active_tab_webview(state, window_label);
   if (!tab || !view_exists(shell, tab->webview_label)) {
+    sending.unlock();
     return settle_outcome(state, window_label, sequence, [](FindState& find) {
       find.support = FindSupport::Unsupported;
       find.match_count = 0;
@@ -121,8 +134,9 @@ FindState run_find_op_with(const browser::BrowserParts& parts, std::string_view 
       return find;
     });
   }
-  // No lock is held while the page works.
   FindCall call = send_find_op(shell, tab->webview_label, op);
+  sending.unlock();
+  // No lock is held while the page works.
   call.wait();
   return settle_outcome(state, window_label, sequence, [&](FindState& find) {
     // Taken under the lock, so that an answer that comes too late finds this outcome recorded.

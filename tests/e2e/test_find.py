@@ -397,8 +397,10 @@ class Find(LoopbackTestCase):
         browser.wait_for(lambda: all(self.page(browser, tab_id, NOT_LAID_OUT % json.dumps(f"m{k}"))
                                      for k in range(2, marked + 1)), what="the sections below left unlaid")
 
+        # Enter at once after the last key, as a fast typist presses it, steps from the typed word's
+        # first match to its second.
         window_id = self.type_into_find_bar(browser, word)
-        browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"1 / {marked}", what=f"1 / {marked}")
+        self.display.xdotool("key", "Return")
 
         # Enter steps through every match in document order and on to the first again; each one is
         # brought into the view (the matches lie a screen or more apart; a section laid out on the way
@@ -406,7 +408,8 @@ class Find(LoopbackTestCase):
         shown = "(() => { const r = document.getElementById(%s).getBoundingClientRect(); " \
                 "return r.height > 0 && r.top >= 0 && r.bottom <= innerHeight; })()"
         for current in [*range(2, marked + 1), 1]:
-            self.display.xdotool("key", "Return")
+            if current != 2:
+                self.display.xdotool("key", "Return")
             browser.wait_for(lambda: browser.eval(FINDBAR_COUNT)["value"] == f"{current} / {marked}",
                              what=f"{current} / {marked}")
             browser.wait_for(lambda: self.page(browser, tab_id, shown % json.dumps(f"m{current}")), timeout=10,

@@ -41,13 +41,33 @@ export function use_find_state(active_id: string | null) {
     ask(find_close, 'find_close failed:');
   }, [ask]);
 
-  const next = useCallback(() => ask(find_next, 'find_next failed:'), [ask]);
-  const previous = useCallback(() => ask(find_previous, 'find_previous failed:'), [ask]);
+  // The search of the query typed last, while its delay runs.
+  const pending_search = useRef<(() => void) | null>(null);
+
+  // A step asked for before the typed text was searched (Enter right after the last key) goes after
+  // that search: otherwise it steps through the older text's matches and the search then starts over.
+  const next = useCallback(() => {
+    pending_search.current?.();
+    ask(find_next, 'find_next failed:');
+  }, [ask]);
+  const previous = useCallback(() => {
+    pending_search.current?.();
+    ask(find_previous, 'find_previous failed:');
+  }, [ask]);
 
   useEffect(() => {
     if (!open) return;
-    const timer = window.setTimeout(() => ask(() => find_search(query, false), 'find_search failed:'), FIND_SEARCH_DELAY_MS);
-    return () => window.clearTimeout(timer);
+    const search = () => {
+      window.clearTimeout(timer);
+      pending_search.current = null;
+      ask(() => find_search(query, false), 'find_search failed:');
+    };
+    const timer = window.setTimeout(search, FIND_SEARCH_DELAY_MS);
+    pending_search.current = search;
+    return () => {
+      window.clearTimeout(timer);
+      if (pending_search.current === search) pending_search.current = null;
+    };
   }, [open, query, ask]);
 
   useEffect(() => {

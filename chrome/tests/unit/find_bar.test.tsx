@@ -116,6 +116,26 @@ describe('the find bar', () => {
     window.removeEventListener('keydown', on_window_key);
   });
 
+  it('Enter right after the last keystroke searches the typed text first, then steps through its matches', async () => {
+    const bridge = install_fake_bridge('main', {
+      find_open: found(0, 0, { query: '' }),
+      find_status: found(0, 0, { query: '' }),
+      find_search: (args: Record<string, unknown>) => found(args.query === 'hello' ? 17 : 30, 1, { query: String(args.query) }),
+      find_next: found(17, 2, { query: 'hello' }),
+    });
+    render(<FindStandIn />);
+    fireEvent.click(screen.getByText('open'));
+    const field = screen.getByLabelText('Find in page');
+    fireEvent.change(field, { target: { value: 'hel' } });
+    await settle(FIND_SEARCH_DELAY_MS);
+    bridge.invoke.mockClear();
+    fireEvent.change(field, { target: { value: 'hello' } });
+    fireEvent.keyDown(field, { key: 'Enter' });
+    await settle(FIND_SEARCH_DELAY_MS * 2);
+    expect(bridge.invoke.mock.calls).toEqual([['find_search', { query: 'hello', caseSensitive: false }], ['find_next', {}]]);
+    expect(screen.getByRole('status').textContent).toBe('2 / 17');
+  });
+
   it('keeps the newer count when an older answer arrives late', async () => {
     let answer_slow: (state: FindState) => void = () => undefined;
     install_fake_bridge('main', {

@@ -284,6 +284,26 @@ TEST_F(FindCommands, ASlowOldAnswerNeverOverwritesANewerOne) {
   EXPECT_EQ(call("find_status"), state("supported", "ab", false, 7, 1, true));
 }
 
+TEST_F(FindCommands, AStepStartedRightAfterASearchReachesThePageAfterIt) {
+  // Enter pressed as the typed text's search goes out: the two commands run on workers of their own,
+  // and the main thread may take their jobs in either order (here the newest first).
+  FakeEngine engine;
+  engine.counts["kumquat"] = 9;
+  page("https://a.example/", engine);
+  auto search = start("find_search", Json{{"query", "kumquat"}, {"caseSensitive", false}});
+  auto step = start("find_next");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both workers under way
+  run_main_until([&] {
+    shell.run_pending_main_jobs_newest_first();
+    return search->answered.load() && step->answered.load();
+  });
+  std::vector<std::string> ops;
+  for (const auto& request : engine.requests) ops.push_back(request["op"]);
+  EXPECT_EQ(ops, (std::vector<std::string>{"search", "next"}));
+  EXPECT_EQ(step->value, state("supported", "kumquat", false, 9, 2, true));
+  EXPECT_EQ(call("find_status"), state("supported", "kumquat", false, 9, 2, true));
+}
+
 TEST_F(FindCommands, APageWorkingThroughQueuedStepsIsNeverGivenUp) {
   FakeEngine engine;
   engine.counts["abc"] = 9;
@@ -303,8 +323,7 @@ TEST_F(FindCommands, APageWorkingThroughQueuedStepsIsNeverGivenUp) {
     done(answer);
   }
   for (auto& step : steps) run_main_until([&] { return step->answered.load(); });
-  // Each step is answered by the page, none given up. (The three run on workers of their own, so
-  // which of them reaches the page last, and so which position each answer names, is not fixed.)
+  // Each step is answered by the page, none given up.
   for (auto& step : steps) {
     EXPECT_EQ(step->value["support"], "supported");
     EXPECT_EQ(step->value["match_count"], 9);
