@@ -52,7 +52,9 @@ class ChromeInput(ActiveWindowTestCase):
 
     def test_ctrl_w_right_after_ctrl_t_closes_the_new_tab_and_the_bar_takes_the_next_address(self):
         # However soon Ctrl+W follows, it closes the tab Ctrl+T opened, and the address bar is left
-        # free: the next typed address opens in the page's tab.
+        # free: the next typed address opens in the page's tab. (On a busy machine the chrome hears of
+        # the new tab and of its closing after the program has them: the events reached the chrome
+        # before a later script does, and two frames later it has drawn them.)
         browser = self.start()
         first = self.open_pages(browser, "/one.html")[0]
         one = self.server.url("/one.html")
@@ -62,6 +64,9 @@ class ChromeInput(ActiveWindowTestCase):
             self.display.xdotool("key", "--delay", "0", "ctrl+t", "ctrl+w")
             browser.wait_for(lambda: [t["id"] for t in browser.value("get_tabs")] == [first],
                              what="the new tab closed, the page's tab kept")
+            drawn = "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => " \
+                    "done(document.querySelectorAll('[role=tab]').length))))"
+            browser.wait_for(lambda: browser.eval(drawn)["value"] == 1, what="the chrome's strip back to one tab")
             browser.wait_for(lambda: self.shown_address(browser) == f"Edit address: {one}", what="the bar not editing")
         two = self.server.url("/two.html")
         type_address(self.display, self.window_id, browser, two)

@@ -63,6 +63,12 @@ class PageBridge(LoopbackTestCase):
     def tabs(self, browser, window="main"):
         return browser.value("get_tabs", window=window)
 
+    def wait_chrome_drew_tabs(self, browser, count):
+        """Waits until the chrome's strip shows `count` tabs: a tab closed before the chrome drew it is
+        one a person never saw, and the chrome would go on waiting for it to come (Ctrl+T's address edit)."""
+        browser.wait_for(lambda: browser.eval("document.querySelectorAll('[role=tab]').length")["value"] == count,
+                         what=f"the chrome showing {count} tabs")
+
     def open_page(self, browser, path, title, window="main"):
         url = self.server.url(path)
         tab_id = browser.value("create_tab", {"url": url}, window=window)["id"]
@@ -140,6 +146,7 @@ class PageBridge(LoopbackTestCase):
         self.click_page(browser, tab_id)
         self.display.xdotool("key", "ctrl+t")
         browser.wait_for(lambda: len(self.tabs(browser)) == count + 1, what="a tab from Ctrl+T")
+        self.wait_chrome_drew_tabs(browser, count + 1)
         browser.value("close_tab", {"tabId": next(t["id"] for t in self.tabs(browser) if t["active"])})
         browser.wait_for(lambda: len(self.tabs(browser)) == count, what="the new tab closed again")
         page = next(t for t in self.tabs(browser) if t["url"] == two)
@@ -212,6 +219,7 @@ class PageBridge(LoopbackTestCase):
             focus_frame(frame)
             self.display.xdotool("key", "ctrl+t")
             browser.wait_for(lambda: len(self.tabs(browser)) == count + 1, what=f"a tab from the {frame} frame")
+            self.wait_chrome_drew_tabs(browser, count + 1)
             browser.value("close_tab", {"tabId": next(t["id"] for t in self.tabs(browser) if t["active"])})
             browser.value("activate_tab", {"tabId": tab_id})
             browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
