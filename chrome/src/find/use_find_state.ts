@@ -23,7 +23,7 @@ export function use_find_state(active_id: string | null) {
 
   const ask = useCallback((command: () => Promise<FindState>, failure: string) => {
     const number = ++sent.current;
-    command().then((answer) => {
+    return command().then((answer) => {
       if (number < shown.current) return;
       shown.current = number;
       set_state(answer);
@@ -42,25 +42,25 @@ export function use_find_state(active_id: string | null) {
   }, [ask]);
 
   // The search of the query typed last, while its delay runs.
-  const pending_search = useRef<(() => void) | null>(null);
+  const pending_search = useRef<(() => Promise<void>) | null>(null);
 
-  // A step asked for before the typed text was searched (Enter right after the last key) goes after
-  // that search: otherwise it steps through the older text's matches and the search then starts over.
-  const next = useCallback(() => {
-    pending_search.current?.();
-    ask(find_next, 'find_next failed:');
+  // A step asked for before the typed text was searched (Enter right after the last key) is sent once
+  // that search has answered: otherwise it steps through the older text's matches and the search
+  // then starts over.
+  const step = useCallback((command: () => Promise<FindState>, failure: string) => {
+    const searching = pending_search.current?.();
+    if (searching) void searching.then(() => ask(command, failure));
+    else void ask(command, failure);
   }, [ask]);
-  const previous = useCallback(() => {
-    pending_search.current?.();
-    ask(find_previous, 'find_previous failed:');
-  }, [ask]);
+  const next = useCallback(() => step(find_next, 'find_next failed:'), [step]);
+  const previous = useCallback(() => step(find_previous, 'find_previous failed:'), [step]);
 
   useEffect(() => {
     if (!open) return;
     const search = () => {
       window.clearTimeout(timer);
       pending_search.current = null;
-      ask(() => find_search(query, false), 'find_search failed:');
+      return ask(() => find_search(query, false), 'find_search failed:');
     };
     const timer = window.setTimeout(search, FIND_SEARCH_DELAY_MS);
     pending_search.current = search;
