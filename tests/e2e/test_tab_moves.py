@@ -60,6 +60,19 @@ class TabWindows:
         geometry = self.geometry_of(window_id)
         return geometry["X"], geometry["Y"]
 
+    def new_x_window(self, known, size):
+        """(X id, geometry) of the program's window of `size` not among `known`, or None. Every surface
+        of the program carries its name, the drag's icon too, which may still be on the display or gone
+        by now: the window is the one of its size."""
+        for window_id in self.x_windows() - known:
+            try:
+                geometry = self.geometry_of(window_id)
+            except subprocess.CalledProcessError:
+                continue
+            if (geometry["WIDTH"], geometry["HEIGHT"]) == (size["width"], size["height"]):
+                return window_id, geometry
+        return None
+
 
 class TabMoves(TabWindows, LoopbackTestCase):
     def test_a_pinned_muted_tab_moves_to_another_window_and_a_private_one_cannot(self):
@@ -368,8 +381,9 @@ class TabDrags(TabWindows, LoopbackTestCase):
             if case == "desktop":
                 # The new window opens where the tab was let go, with the tab under the pointer.
                 browser.wait_for_chrome(label)
-                new_id = browser.wait_for(lambda: next(iter(self.x_windows() - {main_id, target_id}), None),
-                                          what="the new window on the display")
+                size = browser.windows()[label]
+                new_id, _ = browser.wait_for(lambda: self.new_x_window({main_id, target_id}, size),
+                                             what="the new window on the display")
                 browser.wait_for(lambda: len(browser.eval(TAB_BOXES, window=label)["value"]) == 1, what="its tab drawn")
                 tab = self.tab_center(browser, label, new_id, 0)
                 self.assertLess(abs(tab[0] - desktop[0]), 120, tab)
@@ -437,18 +451,12 @@ class TabDrags(TabWindows, LoopbackTestCase):
         size = browser.windows()[label]
 
         def wholly_on_screen():
-            # Every surface of the program carries its name, the drag's icon too, which may still be
-            # on the display or gone by now: the new window is the one of its size.
-            for window_id in self.x_windows() - {main_id}:
-                try:
-                    geometry = self.geometry_of(window_id)
-                except subprocess.CalledProcessError:
-                    continue
-                if (geometry["WIDTH"], geometry["HEIGHT"]) != (size["width"], size["height"]):
-                    continue
-                left, top = geometry["X"], geometry["Y"]
-                if left >= 0 and top >= 0 and left + size["width"] <= screen_width and top + size["height"] <= screen_height:
-                    return left, top
+            found = self.new_x_window({main_id}, size)
+            if found is None:
+                return None
+            left, top = found[1]["X"], found[1]["Y"]
+            if left >= 0 and top >= 0 and left + size["width"] <= screen_width and top + size["height"] <= screen_height:
+                return left, top
             return None
         left, top = browser.wait_for(wholly_on_screen, what="the new window wholly on the screen")
         # Against the right edge, at the height the tab was let go.
