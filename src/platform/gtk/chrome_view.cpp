@@ -361,10 +361,14 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
     // Drawn in memory, a backdrop blur is computed again over its whole area at every frame of the
     // chrome: ten times the cost of the rest of the frame, so each typed key waited for the one before.
     // Behind the chrome's blurred bars lies only its own plain background, so they look the same.
-    WebKitUserStyleSheet* flat =
-        webkit_user_style_sheet_new("* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }",
-                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr,
-                                    nullptr);
+    // The bars' box (".chrome", which holds the open suggestions too) loses its faint shadow and edge
+    // line: with either, the engine paints the whole box again at each key instead of what changed,
+    // 10 to 15 ms a key on the chrome's web process main thread, where it paints without a compositor
+    // (below), and the typed keys queued behind it.
+    WebKitUserStyleSheet* flat = webkit_user_style_sheet_new(
+        "* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }\n"
+        ".chrome { box-shadow: none !important; }",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, flat);
     webkit_user_style_sheet_unref(flat);
   }
@@ -377,9 +381,13 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The chrome keeps the engine's GL compositor although it costs its web process about 100 MiB more:
-  // painted without it, every frame of the chrome (each typed key) is rasterised again whole on this
-  // process's main thread, which held each key in the address bar back by 100 ms and more.
+  // Without a GPU the engine's compositor runs on the software GL driver: the chrome's web process then
+  // holds GL contexts, their rasteriser threads and the driver's relocated libraries, about 45 MiB, to
+  // composite flat bars and text. Painted without it (and with the bars' box drawn flat, above), a
+  // typed key shows as soon as with it and a long internal page scrolls at the display's full rate
+  // instead of half. With a GPU the compositor costs little and keeps painting off the page's thread.
+  if (draws_without_gpu())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // Every chrome is the application's own trusted page: all of them share one web process, started by
   // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
