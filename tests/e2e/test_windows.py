@@ -71,6 +71,28 @@ class ChromeProcess(LoopbackTestCase):
                                      what="three web processes")
         self.assertEqual(sum(processes.values()), 1, processes)
 
+    @unittest.skipIf(any(Path("/dev/dri").glob("renderD*")), "the display has a GPU: the chrome composites there")
+    def test_without_a_gpu_the_chrome_paints_without_a_compositor_and_its_bars_flat(self):
+        # Compositing on the software GL driver costs a chrome's process about 45 MiB (a GL context, its
+        # rasteriser threads, the compositing thread's heap, buffers of the whole view); the tabs keep it.
+        browser = self.start()
+        browser.value("create_tab", {"url": self.server.url("/one.html")})
+        browser.wait_for_chrome()
+        processes = browser.wait_for(lambda: (lambda found: len(found) >= 2 and found)(self.web_processes(browser)),
+                                     what="the chrome's and the tab's processes")
+
+        def compositing(pid):
+            threads = Path(f"/proc/{pid}/task").glob("*/comm")
+            return any("Compositor" in thread.read_text() for thread in threads)
+
+        browser.wait_for(lambda: any(compositing(pid) for pid, chrome in processes.items() if not chrome),
+                         what="the tab's process compositing")
+        chrome = next(pid for pid, is_chrome in processes.items() if is_chrome)
+        self.assertFalse(compositing(chrome))
+        # The bars' box without shadows: with one, every typed key painted the whole box again.
+        self.assertEqual(browser.eval("getComputedStyle(document.querySelector('.chrome')).boxShadow")["value"], "none")
+        self.assertEqual(browser.quit(), 0)
+
     def test_a_chrome_whose_process_ends_loads_again_in_every_window(self):
         browser = self.start()
         browser.value("create_tab", {"url": self.server.url("/one.html")})
