@@ -105,7 +105,7 @@ class ChromeProcess(LoopbackTestCase):
             answer = browser.eval("document.querySelectorAll('[role=tab]').length", window)
             return answer["value"] if answer["ok"] else None
 
-        self.assertEqual(tab_strip("main"), 2)
+        browser.wait_for(lambda: tab_strip("main") == 2, what="the second tab in the main window's strip")
         os.kill(chrome[0], signal.SIGKILL)
         # Each window's chrome is back in a new process, with the window's tabs.
         for window, tabs in (("main", 2), (other, 1)):
@@ -124,7 +124,8 @@ class ChromeProcess(LoopbackTestCase):
         self.display.xdotool("windowactivate", "--sync", main)
         self.display.xdotool("key", "ctrl+t")
         browser.wait_for(lambda: len(browser.value("get_tabs")) == 3, what="the tab opened by Ctrl+T")
-        self.assertEqual(tab_strip("main"), 3)
+        # The strip draws the new tab once its event reaches the chrome, a moment after the program holds it.
+        browser.wait_for(lambda: tab_strip("main") == 3, what="the new tab in the main window's strip")
         self.assertEqual(browser.quit(), 0)
 
 
