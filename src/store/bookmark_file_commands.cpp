@@ -32,7 +32,7 @@ Status require_absolute(const fs::path& path) {
   return ok_status();
 }
 
-// The whole content of a regular file (links are followed to one) as UTF-8 text.
+// The whole content of a regular file (links are followed to one); the reader checks its encoding.
 Result<std::string> read_bookmarks_text(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return error(system_failure("could not open", path));
@@ -69,7 +69,6 @@ Result<std::string> read_bookmarks_text(const fs::path& path) {
     }
   }
   ::close(fd);
-  if (!is_valid_utf8(text)) return error("stream did not contain valid UTF-8");
   return text;
 }
 

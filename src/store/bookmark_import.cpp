@@ -5,14 +5,14 @@
 #include <unordered_set>
 
 #include "store/bookmarks.h"
+#include "store/netscape_bookmarks.h"
 #include "util/text.h"
 #include "util/time.h"
+#include "util/url/code_points.h"
 #include "util/white_space.h"
 
 namespace qv::store {
 namespace {
-
-constexpr std::string_view kNoBookmarks = "no bookmarks found in this file";
 
 // Folder paths by id, each built once.
 class FolderPaths {
@@ -223,10 +223,7 @@ bool adds_too_many_folders(const std::vector<ImportEntry>& entries,
 
 // The entries, unless they pass the bounds of one import.
 Result<std::vector<ImportEntry>> within_bounds(std::vector<ImportEntry> entries) {
-  if (entries.size() > kMaxBookmarks) {
-    return error("this file holds " + std::to_string(entries.size()) + " bookmarks; at most " +
-                 std::to_string(kMaxBookmarks) + " are kept");
-  }
+  if (entries.size() > kMaxBookmarks) return error(file_holds_too_many_bookmarks(entries.size()));
   for (const ImportEntry& entry : entries) {
     if (entry.folder && path_segments(*entry.folder).size() > kMaxFolderDepth) {
       return error("a folder in this file is nested deeper than " + std::to_string(kMaxFolderDepth) + " folders");
@@ -237,23 +234,36 @@ Result<std::vector<ImportEntry>> within_bounds(std::vector<ImportEntry> entries)
 
 }  // namespace
 
+std::string file_holds_too_many_bookmarks(std::size_t count) {
+  return "this file holds " + std::to_string(count) + " bookmarks; at most " + std::to_string(kMaxBookmarks) +
+         " are kept";
+}
+
 Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text) {
+  if (looks_like_markup(text)) {
+    auto entries = is_valid_utf8(text) ? read_netscape_bookmarks(text)
+                                       : read_netscape_bookmarks(url::encode_utf8(url::decode_utf8(text)));
+    if (!entries) return error(entries.error());
+    return within_bounds(std::move(*entries));
+  }
+  if (!is_valid_utf8(text)) return error(std::string(kNotABookmarksFile));
   auto value = parse_json_strict(text);
-  if (!value) return error("not a bookmarks file: " + value.error());
+  if (!value) return error(std::string(kNotABookmarksFile));
   if (auto entries = read_export_document(*value)) return within_bounds(std::move(*entries));
+  if (!value->is_object() || (!value->contains("entries") && !value->contains("roots"))) {
+    return error(std::string(kNotABookmarksFile));
+  }
   std::vector<ImportEntry> entries;
-  if (value->is_object()) {
-    auto roots = value->find("roots");
-    if (roots != value->end() && roots->is_object()) {
-      for (const char* root : {"bookmark_bar", "other", "synced"}) {
-        auto node = roots->find(root);
-        if (node == roots->end()) continue;
-        std::vector<std::string> names;
-        walk_chromium_bookmarks(*node, names, entries);
-      }
+  auto roots = value->find("roots");
+  if (roots != value->end() && roots->is_object()) {
+    for (const char* root : {"bookmark_bar", "other", "synced"}) {
+      auto node = roots->find(root);
+      if (node == roots->end()) continue;
+      std::vector<std::string> names;
+      walk_chromium_bookmarks(*node, names, entries);
     }
   }
-  if (entries.empty()) return error(std::string(kNoBookmarks));
+  if (entries.empty()) return error(std::string(kNoBookmarksFound));
   return within_bounds(std::move(entries));
 }
 

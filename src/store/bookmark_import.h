@@ -47,10 +47,24 @@ inline constexpr std::size_t kMaxFolderDepth = 64;
 inline constexpr std::size_t kMaxBookmarks = 500'000;
 inline constexpr std::size_t kMaxImportFolders = 20'000;
 
+// The answer to a file that is none of the kinds an import reads, whatever reader gave up on it (the
+// same on every import path, and never a reader's own message).
+inline constexpr std::string_view kNotABookmarksFile =
+    "the file is not a bookmarks file (this browser's export, another browser's Bookmarks file, or an HTML "
+    "bookmarks file)";
+// The answer to a bookmarks file without a single web bookmark.
+inline constexpr std::string_view kNoBookmarksFound = "no bookmarks found in this file";
+
+// "this file holds {count} bookmarks; at most 500000 are kept"
+std::string file_holds_too_many_bookmarks(std::size_t count);
+
 // Reads an export document, else another browser's file ("roots" with "bookmark_bar", "other",
-// "synced"; only http and https bookmarks). Fails with "not a bookmarks file: {}" when the text is not
-// JSON, "no bookmarks found in this file" when neither reading yields an entry, "a folder in this file
-// is nested deeper than 64 folders" and "this file holds {} bookmarks; at most 500000 are kept".
+// "synced"), else an HTML bookmarks file ("bookmarks.html"); only http and https bookmarks. Fails with
+// kNotABookmarksFile when the text is none of them (not UTF-8, neither JSON nor markup, or JSON with
+// neither "entries" nor "roots"), kNoBookmarksFound when a bookmarks file yields no entry, "a folder in
+// this file is nested deeper than 64 folders" and file_holds_too_many_bookmarks. Markup that is not
+// UTF-8 is read with each malformed sequence as U+FFFD, so a title in another encoding loses only
+// its letters outside ASCII.
 Result<std::vector<ImportEntry>> parse_bookmarks_file(std::string_view text);
 
 // Appends the web bookmarks of one node of another browser's file, and of everything below it. A

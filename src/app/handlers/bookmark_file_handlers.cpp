@@ -20,13 +20,15 @@ Result<Json> exported(const Result<std::uint64_t>& written) {
   return Json(*written);
 }
 
-// Filter "Bookmarks", *.json; the save dialog proposes "bookmarks.json". Waited for on a worker: the path,
-// or none when the user cancelled.
+// Filter "Bookmarks": the open dialog offers the JSON files and the HTML ("bookmarks.html") files an import
+// reads, the save dialog the JSON export, proposing "bookmarks.json". Waited for on a worker: the path, or
+// none when the user cancelled.
 Result<std::optional<std::string>> ask_for_bookmarks_file(CommandCall& call, platform::FileDialogRequest::Mode mode) {
   platform::FileDialogRequest request;
   request.mode = mode;
   request.filter_name = "Bookmarks";
   request.extensions = {"json"};
+  if (mode == platform::FileDialogRequest::Mode::Open) request.extensions = {"json", "html", "htm"};
   if (mode == platform::FileDialogRequest::Mode::Save) request.proposed_name = "bookmarks.json";
   return platform::wait_for_file_dialog(call.shell(), std::move(request));
 }

@@ -149,21 +149,22 @@ TEST_F(BookmarkFileCommands, ArgumentsAndPathsAreCheckedBeforeAnyWork) {
   EXPECT_EQ(bookmark_events(), 0u);
 }
 
-TEST_F(BookmarkFileCommands, ImportFailuresAnswerTheReadersTexts) {
+TEST_F(BookmarkFileCommands, ImportFailuresAnswerPlainSentences) {
   struct Case {
     std::string content;
-    std::string answer_start;
+    std::string_view answer;
   };
   const std::vector<Case> cases = {
-      {"plain text", "not a bookmarks file: "},
-      {"{\"entries\": []}", "no bookmarks found in this file"},
-      {"{\"entries\":[{\"url\":\"https://a.example/\",\"title\":\"\xff\"}]}", "stream did not contain valid UTF-8"},
+      {"plain text", kNotABookmarksFile},
+      {"{\"entries\": []}", kNoBookmarksFound},
+      {"{\"entries\":[{\"url\":\"https://a.example/\",\"title\":\"\xff\"}]}", kNotABookmarksFile},
+      {"<!DOCTYPE NETSCAPE-Bookmark-file-1><DL></DL>", kNoBookmarksFound},
   };
   for (const Case& c : cases) {
     write_text(files / "in.json", c.content);
-    auto [ok, value] = call("import_bookmarks_from_file", Json{{"path", (files / "in.json").string()}});
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(value.get<std::string>().starts_with(c.answer_start)) << value;
+    EXPECT_EQ(call("import_bookmarks_from_file", Json{{"path", (files / "in.json").string()}}),
+              (std::pair<bool, Json>{false, c.answer}))
+        << c.content;
   }
   EXPECT_EQ(bookmark_events(), 0u);
   EXPECT_TRUE(store().bookmarks.copy().items.empty());
@@ -239,38 +240,47 @@ TEST_F(BookmarkFileCommands, PickersAskWithTheBookmarksFilterAndAnswerNullWhenCa
   shell().arm_next_file_dialog(platform::FileDialogAnswer::cancelled());
   EXPECT_EQ(call("pick_bookmarks_export_path"), (std::pair<bool, Json>{true, nullptr}));
 
-  // Shown by the shell: the save dialog proposes the file name; the user picks a path.
+  // Shown by the shell: the command waits for the person's answer.
   auto answer = std::make_shared<std::pair<bool, Json>>(false, Json("no answer"));
-  app::handle_command_call(shell(), qv::testing::placed_parts(shell()),
-                           platform::CommandRequest{"pick_bookmarks_export_path", Json::object(), false, "main"},
-                           [answer](bool ok, Json value) {
-                             *answer = {ok, std::move(value)};
-                           });
-  while (!shell().file_dialog_open()) {
-    shell().run_pending_main_jobs();
-    std::this_thread::yield();
-  }
-  const auto& request = shell().file_dialogs().back();
-  EXPECT_EQ(request.mode, platform::FileDialogRequest::Mode::Save);
-  EXPECT_EQ(request.filter_name, "Bookmarks");
-  EXPECT_EQ(request.extensions, std::vector<std::string>{"json"});
-  EXPECT_EQ(request.proposed_name, "bookmarks.json");
+  auto show = [&](const std::string& command) {
+    answer->second = "no answer";
+    app::handle_command_call(shell(), qv::testing::placed_parts(shell()),
+                             platform::CommandRequest{command, Json::object(), false, "main"},
+                             [answer](bool ok, Json value) {
+                               *answer = {ok, std::move(value)};
+                             });
+    while (!shell().file_dialog_open()) {
+      shell().run_pending_main_jobs();
+      std::this_thread::yield();
+    }
+    return shell().file_dialogs().back();
+  };
+
+  // The open dialog offers the HTML files ("bookmarks.html") an import reads, beside the JSON ones.
+  auto open = show("pick_bookmarks_file");
+  EXPECT_EQ(open.mode, platform::FileDialogRequest::Mode::Open);
+  EXPECT_EQ(open.filter_name, "Bookmarks");
+  EXPECT_EQ(open.extensions, (std::vector<std::string>{"json", "html", "htm"}));
+  EXPECT_EQ(open.proposed_name, "");
+  write_text(files / "bookmarks.html",
+             R"(<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF="https://html.example/">H</A></DL>)");
+  shell().answer_file_dialog(platform::FileDialogAnswer::chosen((files / "bookmarks.html").string()));
+  shell().settle();
+  EXPECT_EQ(*answer, (std::pair<bool, Json>{true, 1}));
+
+  // The save dialog proposes the file name of the JSON export.
+  auto save = show("pick_bookmarks_export_path");
+  EXPECT_EQ(save.mode, platform::FileDialogRequest::Mode::Save);
+  EXPECT_EQ(save.filter_name, "Bookmarks");
+  EXPECT_EQ(save.extensions, std::vector<std::string>{"json"});
+  EXPECT_EQ(save.proposed_name, "bookmarks.json");
   shell().answer_file_dialog(platform::FileDialogAnswer::chosen((files / "picked.json").string()));
   shell().settle();
-  EXPECT_EQ(*answer, (std::pair<bool, Json>{true, 2}));
+  EXPECT_EQ(*answer, (std::pair<bool, Json>{true, 3}));
   EXPECT_TRUE(fs::exists(files / "picked.json"));
 
   // A dialog the shell drops without an answer.
-  answer->second = "no answer";
-  app::handle_command_call(shell(), qv::testing::placed_parts(shell()),
-                           platform::CommandRequest{"pick_bookmarks_file", Json::object(), false, "main"},
-                           [answer](bool ok, Json value) {
-                             *answer = {ok, std::move(value)};
-                           });
-  while (!shell().file_dialog_open()) {
-    shell().run_pending_main_jobs();
-    std::this_thread::yield();
-  }
+  show("pick_bookmarks_file");
   shell().drop_file_dialog();
   shell().settle();
   EXPECT_EQ(*answer, (std::pair<bool, Json>{false, "the file dialog closed without an answer"}));

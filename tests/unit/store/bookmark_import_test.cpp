@@ -52,7 +52,7 @@ TEST(BookmarksFileReading, ReadsBothFormatsAndNamesWhatIsWrong) {
       {"other browser's file with only script and file addresses",
        chromium_file(R"({"name":"S","url":"javascript:void%280%29"},{"name":"F","url":"file:///tmp/x"})"),
        error("no bookmarks found in this file")},
-      {"JSON without bookmarks", R"([1,2,3])", error("no bookmarks found in this file")},
+      {"JSON of no bookmarks kind", R"([1,2,3])", error(std::string(kNotABookmarksFile))},
       {"roots that is not an object", R"({"roots":[]})", error("no bookmarks found in this file")},
   };
   for (const Case& c : cases) {
@@ -66,26 +66,19 @@ TEST(BookmarksFileReading, ReadsBothFormatsAndNamesWhatIsWrong) {
   }
 }
 
-TEST(BookmarksFileReading, RefusesWhatIsNotJsonOrTooDeep) {
-  auto not_json = parse_bookmarks_file("hello, bookmarks");
-  ASSERT_FALSE(not_json);
-  EXPECT_TRUE(not_json.error().starts_with("not a bookmarks file: ")) << not_json.error();
-  EXPECT_GT(not_json.error().size(), std::string("not a bookmarks file: ").size());
+TEST(BookmarksFileReading, RefusesWhatIsNotJsonOrTooDeepWithOnePlainSentence) {
+  EXPECT_EQ(parse_bookmarks_file("hello, bookmarks").error(), kNotABookmarksFile);
 
   // Ten thousand nested folders: refused by the reader's depth limit, without recursing that deep.
   std::string deep = R"({"roots":{"bookmark_bar":)";
   for (int i = 0; i < 10'000; ++i) deep += R"({"name":"f","children":[)";
   for (int i = 0; i < 10'000; ++i) deep += "]}";
   deep += "}}";
-  auto too_deep = parse_bookmarks_file(deep);
-  ASSERT_FALSE(too_deep);
-  EXPECT_TRUE(too_deep.error().starts_with("not a bookmarks file: nesting deeper than")) << too_deep.error();
+  EXPECT_EQ(parse_bookmarks_file(deep).error(), kNotABookmarksFile);
 
-  // A large document that is not JSON gives the same kind of answer.
+  // A large document that is not JSON gives the same answer.
   std::string large(50u << 20, 'x');
-  auto huge = parse_bookmarks_file(large);
-  ASSERT_FALSE(huge);
-  EXPECT_TRUE(huge.error().starts_with("not a bookmarks file: ")) << huge.error().substr(0, 80);
+  EXPECT_EQ(parse_bookmarks_file(large).error(), kNotABookmarksFile);
 }
 
 TEST(BookmarksFileReading, RefusesFoldersNestedDeeperThanTheLimit) {
