@@ -4,7 +4,7 @@ import * as bridge from '../bridge/chrome_command_bridge';
 import type { SettingOption, SettingsView } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
 import { apply_theme, set_theme_preference, theme_preference, type ThemePreference } from '../theme/theme_store';
-import { APPEARANCE_CHOICES, failure_message, import_message, SETUP_STEPS, TOUR, type SetupStep } from './setup_steps';
+import { APPEARANCE_CHOICES, failure_message, import_failure_message, import_message, SETUP_STEPS, TOUR, type SetupStep } from './setup_steps';
 
 function OptionRow<Value extends string>({ label, options, value, disabled, onChoose }: {
   label: string;
@@ -98,7 +98,7 @@ export function SetupWindow() {
       },
       (failure: unknown) => {
         console.error('pick_bookmarks_file failed:', failure);
-        set_error(failure_message(failure, 'Could not import bookmarks.'));
+        set_error(import_failure_message(failure));
       },
     );
   }

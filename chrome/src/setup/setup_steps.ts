@@ -48,6 +48,15 @@ export function failure_message(failure: unknown, fallback: string): string {
   return failure instanceof Error ? failure.message : fallback;
 }
 
+/**
+ * An import's failure as the view shows it: the native side's sentence (which names the files an
+ * import reads) after "Could not import: ", as the Bookmarks page shows it.
+ */
+export function import_failure_message(failure: unknown): string {
+  const text = typeof failure === 'string' ? failure : failure instanceof Error ? failure.message : '';
+  return text ? `Could not import: ${text}` : 'Could not import bookmarks.';
+}
+
 export function import_message(added: number): string {
   return added === 1 ? '1 bookmark added.' : `${added} bookmarks added.`;
 }

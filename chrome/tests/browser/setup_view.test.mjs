@@ -73,8 +73,9 @@ describe('first-run view', () => {
     }
   });
 
-  it('shows the fixed failure texts and keeps working after a failed settings read', async () => {
-    const { context, page } = await open_setup({ get_browser_settings: { __error: 'no store' }, pick_bookmarks_file: { __error: 'no dialog' } });
+  it('shows the failure texts and keeps working after a failed settings read', async () => {
+    const not_bookmarks = "the file is not a bookmarks file (this browser's export, another browser's Bookmarks file, or an HTML bookmarks file)";
+    const { context, page } = await open_setup({ get_browser_settings: { __error: 'no store' }, pick_bookmarks_file: { __error: not_bookmarks } });
     try {
       await page.getByRole('alert').filter({ hasText: 'Could not load browser settings.' }).waitFor();
       await page.getByRole('button', { name: 'Let’s get oriented' }).click();
@@ -83,7 +84,8 @@ describe('first-run view', () => {
       await page.getByRole('button', { name: 'Make it yours' }).click();
       assert.equal(await page.getByRole('group', { name: 'Search engine' }).getByRole('button').count(), 0);
       await page.getByRole('button', { name: 'Import' }).click();
-      await page.getByRole('alert').filter({ hasText: 'Could not import bookmarks.' }).waitFor();
+      // The native side's sentence, which names the files an import reads, as the Bookmarks page shows it.
+      await page.getByRole('alert').filter({ hasText: `Could not import: ${not_bookmarks}` }).waitFor();
       await page.getByRole('button', { name: 'Skip setup' }).click();
       await page.getByRole('alert').filter({ hasText: 'Could not finish setup.' }).waitFor();
       assert.equal(await page.getByRole('button', { name: 'Skip setup' }).isDisabled(), false);
