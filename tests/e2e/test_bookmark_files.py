@@ -250,6 +250,71 @@ class ExportImportRoundTrip(BookmarkTestCase):
         self.assertEqual(len(fresh.read_json("bookmarks.json")["items"]), 3)
 
 
+NOT_A_BOOKMARKS_FILE = ("the file is not a bookmarks file (this browser's export, another browser's Bookmarks file,"
+                        " or an HTML bookmarks file)")
+
+
+def html_bookmarks_file(server):
+    """A "bookmarks.html" as browsers export it: the menu's own bookmark at the top, a toolbar folder
+    holding a folder, character references in titles and addresses, titles outside ASCII, the ICON and
+    TAGS attributes, and a bookmarklet that must never be imported."""
+    return f"""<!DOCTYPE NETSCAPE-Bookmark-file-1>
+<!-- This is an automatically generated file. -->
+<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">
+<TITLE>Bookmarks</TITLE>
+<H1>Bookmarks Menu</H1>
+<DL><p>
+    <DT><A HREF="{server.url('/one.html')}?from=menu&amp;n=1" ADD_DATE="1655526400" ICON="data:image/png;base64,iVBORw0KGgo=">Caf\u00e9 &amp; Cr&#xE8;me</A>
+    <DT><H3 ADD_DATE="1600000000" PERSONAL_TOOLBAR_FOLDER="true">Bookmarks Toolbar</H3>
+    <DL><p>
+        <DT><A HREF="{server.url('/two.html')}" ADD_DATE="1600000000" TAGS="read,later">\u65e5\u672c\u8a9e &lt;two&gt;</A>
+        <DT><A HREF="javascript:alert(1)">Bookmarklet</A>
+        <DT><H3>Reading &quot;lists&quot;</H3>
+        <DL><p>
+            <DT><A HREF="{server.url('/node-basics.html')}" LAST_MODIFIED="1600000001">Node &#8212; basics</A>
+        </DL><p>
+    </DL><p>
+</DL>
+"""
+
+
+class HtmlBookmarksImport(BookmarkTestCase):
+    def test_import_from_file_reads_bookmarks_html_and_names_the_accepted_files_for_any_other(self):
+        exported = self.home.root / "bookmarks.html"
+        exported.write_text(html_bookmarks_file(self.server), encoding="utf-8")
+        picture = self.home.root / "picture.png"
+        picture.write_bytes(b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe")
+        browser = self.start()
+        browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
+        window_id = self.window_id()
+        self.wait_chrome(browser, "!!document.querySelector('.bm-toolbar')", "the Bookmarks page")
+        self.wait_for_input(browser, window_id)
+        notice = "document.querySelector('.bm-notice')?.textContent"
+
+        # "Import from file", the dialog answered through the test socket.
+        self.assertTrue(browser.request("next_dialog", answer=str(exported))["ok"])
+        self.click(browser, window_id, ".bm-toolbar button:nth-of-type(2)")
+        self.wait_chrome(browser, f"{notice} === 'Imported 3 pages.'", "the import notice")
+        self.assertEqual(self.folder_paths(browser), [
+            ("Café & Crème", self.server.url("/one.html") + "?from=menu&n=1", ""),
+            ("Node \u2014 basics", self.server.url("/node-basics.html"), "Bookmarks Toolbar/Reading \"lists\""),
+            ("日本語 <two>", self.server.url("/two.html"), "Bookmarks Toolbar"),
+        ])
+        menu = next(b for b in browser.value("get_bookmarks") if b["folder"] is None)
+        self.assertEqual(menu["added_at"], 1_655_526_400_000)
+        self.wait_chrome(browser, "document.querySelectorAll('.bm-folder-row').length === 1", "the toolbar folder row")
+        self.shot("bookmarks-page-imported-html.png")
+
+        # A file of no accepted kind: the page names the kinds it reads, not a reader's message.
+        self.assertTrue(browser.request("next_dialog", answer=str(picture))["ok"])
+        self.click(browser, window_id, ".bm-toolbar button:nth-of-type(2)")
+        self.wait_chrome(browser, f"{notice} === {json.dumps('Could not import: ' + NOT_A_BOOKMARKS_FILE)}",
+                         "the refusal naming the files an import reads")
+        self.shot("bookmarks-page-not-a-bookmarks-file.png")
+        self.assertEqual(browser.quit(), 0)
+        self.assertEqual(len(self.home.read_json("bookmarks.json")["items"]), 3)
+
+
 class RealFileDialog(BookmarkTestCase):
     def test_the_open_dialog_shows_on_the_display_and_escape_cancels_the_import(self):
         browser = self.start()

@@ -19,6 +19,24 @@ def flat_export(count):
     return json.dumps({"entries": entries})
 
 
+HTML_COUNT = 300_000
+
+
+def html_bookmarks(count, folders=30):
+    """A "bookmarks.html" of `count` bookmarks spread over `folders` folders inside a toolbar folder,
+    each with the ICON attribute that makes real files large."""
+    lines = ["<!DOCTYPE NETSCAPE-Bookmark-file-1>", '<META HTTP-EQUIV="Content-Type" CONTENT="text/html; charset=UTF-8">',
+             "<TITLE>Bookmarks</TITLE>", "<H1>Bookmarks</H1>", "<DL><p>",
+             '<DT><H3 PERSONAL_TOOLBAR_FOLDER="true">Bookmarks Toolbar</H3>', "<DL><p>"]
+    for group in range(folders):
+        lines += [f"<DT><H3>Group {group}</H3>", "<DL><p>"]
+        lines += [f'<DT><A HREF="https://site-{i}.example/page?a=1&amp;n={i}" ADD_DATE="1700000000"'
+                  f' ICON="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ">Page &#8470; {i}</A>'
+                  for i in range(group, count, folders)]
+        lines.append("</DL><p>")
+    return "\n".join(lines + ["</DL><p>", "</DL>", ""])
+
+
 class LargeBookmarkSet(ActiveWindowTestCase):
     def answers_within(self, browser, window, seconds):
         begin = time.monotonic()
@@ -73,6 +91,28 @@ class LargeBookmarkSet(ActiveWindowTestCase):
         self.assertLess(browser.eval(page_rows, window=other)["value"], 100)
         self.shot("bookmark-scale-scrolled.png")
         self.assertEqual(browser.quit(), 0)
+
+
+class LargeHtmlImport(ActiveWindowTestCase):
+    def test_a_bookmarks_html_of_300000_bookmarks_comes_in_through_the_file_dialog(self):
+        self.home.data.mkdir(parents=True, exist_ok=True)
+        (self.home.data / "settings.json").write_text(json.dumps({"bui_complete": True}))
+        path = self.home.root / "bookmarks.html"
+        path.write_text(html_bookmarks(HTML_COUNT), encoding="utf-8")
+        browser = self.start()
+        browser.wait_for_chrome()
+
+        self.assertTrue(browser.request("next_dialog", answer=str(path))["ok"])
+        answer = browser.request("invoke", timeout=300, window="main", command="pick_bookmarks_file", args={})
+        self.assertEqual(answer["value"] if answer["ok"] else answer["error"], HTML_COUNT)
+        browser.wait_for(lambda: browser.eval("1").get("ok"), timeout=60, what="the chrome answering after the import")
+        self.assertEqual(browser.quit(), 0)
+        saved = self.home.read_json("bookmarks.json")
+        self.assertEqual(len(saved["items"]), HTML_COUNT)
+        self.assertEqual(len(saved["folders"]), 31)
+        last_url = f"https://site-{HTML_COUNT - 1}.example/page?a=1&n={HTML_COUNT - 1}"
+        last = next(item for item in saved["items"] if item["url"] == last_url)
+        self.assertEqual((last["title"], last["added_at"]), (f"Page \u2116 {HTML_COUNT - 1}", 1_700_000_000_000))
 
 
 if __name__ == "__main__":
