@@ -17,6 +17,19 @@ def export_document(count, folders=50):
     return json.dumps({"entries": entries}, indent=2)
 
 
+def html_document(count, folders=50):
+    """The same bookmarks as an HTML bookmarks file ("bookmarks.html"), folder Imported holding the
+    `folders` groups; each bookmark with the ICON attribute that makes real files large."""
+    lines = ["<!DOCTYPE NETSCAPE-Bookmark-file-1>", "<H1>Bookmarks</H1>", "<DL><p>", "<DT><H3>Imported</H3>", "<DL><p>"]
+    for group in range(folders):
+        lines += [f"<DT><H3>Group {group}</H3>", "<DL><p>"]
+        lines += [f'<DT><A HREF="https://site-{i}.example/page/{i}" ADD_DATE="{1_700_000_000 + i}"'
+                  f' ICON="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ">Page number {i}</A>'
+                  for i in range(group, count, folders)]
+        lines.append("</DL><p>")
+    return "\n".join(lines + ["</DL><p>", "</DL>", ""])
+
+
 class ImportCall:
     """import_bookmarks_from_file on a connection of its own, so that the benchmark's connection keeps
     taking the lateness probe's runs while the import goes on; `answer` and `took` (s) once it answered."""
@@ -58,12 +71,12 @@ def describe(runs):
             f"of {len(runs)}")
 
 
-def import_round(display, round_number, count, page_open, settle, idle):
+def import_round(display, round_number, count, page_open, settle, idle, html=False):
     home = Home()
     home.data.mkdir(parents=True, exist_ok=True)
     (home.data / "settings.json").write_text(json.dumps({"bui_complete": True, "show_bookmarks_bar": True}))
-    path = home.root / "bookmarks-export.json"
-    path.write_text(export_document(count))
+    path = home.root / ("bookmarks.html" if html else "bookmarks-export.json")
+    path.write_text(html_document(count) if html else export_document(count))
     browser = Browser(display, home)
     call = None
     try:
@@ -97,7 +110,7 @@ def import_round(display, round_number, count, page_open, settle, idle):
         while time.monotonic() - answered < settle:
             time.sleep(0.1)
             take()
-        where = "the Bookmarks page open" if page_open else "a new tab"
+        where = ("the Bookmarks page open" if page_open else "a new tab") + (", HTML file" if html else "")
         print(f"bookmark import of {count:,} entries, {where}, round {round_number}: {call.answer['value']:,} added "
               f"in {call.took:.1f} s; main loop lateness idle before: {describe(late_runs(runs, idle_begin, begin))}; "
               f"during the import: {describe(late_runs(runs, begin, answered))}; "
@@ -115,10 +128,11 @@ def bench_bookmark_import(display, rounds=3, count=300_000, settle=10.0, idle=10
     import_bookmarks_from_file and reports the import's time and the main loop's lateness (the
     program's own probe: a GLib timeout due every millisecond), during the import and in the seconds
     after it, while the chromes read the bookmarks again, beside its lateness in `idle` seconds before
-    the import; once from a new tab, once with the Bookmarks page open in it."""
-    for page_open in (False, True):
+    the import; once from a new tab, once with the Bookmarks page open in it, and once more from a new
+    tab with the same bookmarks in an HTML bookmarks file."""
+    for page_open, html in ((False, False), (True, False), (False, True)):
         for round_number in range(1, rounds + 1):
-            import_round(display, round_number, count, page_open, settle, idle)
+            import_round(display, round_number, count, page_open, settle, idle, html)
 
 
 def flat_export_document(count):
