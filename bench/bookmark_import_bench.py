@@ -7,6 +7,7 @@ import threading
 import time
 
 from harness import Browser, Home
+from test_bookmark_scale import html_bookmarks
 
 
 def export_document(count, folders=50):
@@ -15,19 +16,6 @@ def export_document(count, folders=50):
                 "folder": f"Imported/Group {i % folders}", "added_at": 1_700_000_000_000 + i}
                for i in range(count)]
     return json.dumps({"entries": entries}, indent=2)
-
-
-def html_document(count, folders=50):
-    """The same bookmarks as an HTML bookmarks file ("bookmarks.html"), folder Imported holding the
-    `folders` groups; each bookmark with the ICON attribute that makes real files large."""
-    lines = ["<!DOCTYPE NETSCAPE-Bookmark-file-1>", "<H1>Bookmarks</H1>", "<DL><p>", "<DT><H3>Imported</H3>", "<DL><p>"]
-    for group in range(folders):
-        lines += [f"<DT><H3>Group {group}</H3>", "<DL><p>"]
-        lines += [f'<DT><A HREF="https://site-{i}.example/page/{i}" ADD_DATE="{1_700_000_000 + i}"'
-                  f' ICON="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQ">Page number {i}</A>'
-                  for i in range(group, count, folders)]
-        lines.append("</DL><p>")
-    return "\n".join(lines + ["</DL><p>", "</DL>", ""])
 
 
 class ImportCall:
@@ -76,7 +64,7 @@ def import_round(display, round_number, count, page_open, settle, idle, html=Fal
     home.data.mkdir(parents=True, exist_ok=True)
     (home.data / "settings.json").write_text(json.dumps({"bui_complete": True, "show_bookmarks_bar": True}))
     path = home.root / ("bookmarks.html" if html else "bookmarks-export.json")
-    path.write_text(html_document(count) if html else export_document(count))
+    path.write_text(html_bookmarks(count, folders=50) if html else export_document(count))
     browser = Browser(display, home)
     call = None
     try:
@@ -129,7 +117,7 @@ def bench_bookmark_import(display, rounds=3, count=300_000, settle=10.0, idle=10
     program's own probe: a GLib timeout due every millisecond), during the import and in the seconds
     after it, while the chromes read the bookmarks again, beside its lateness in `idle` seconds before
     the import; once from a new tab, once with the Bookmarks page open in it, and once more from a new
-    tab with the same bookmarks in an HTML bookmarks file."""
+    tab with as many bookmarks in as many folders in an HTML bookmarks file."""
     for page_open, html in ((False, False), (True, False), (False, True)):
         for round_number in range(1, rounds + 1):
             import_round(display, round_number, count, page_open, settle, idle, html)
