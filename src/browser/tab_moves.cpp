@@ -321,13 +321,14 @@ bool end_drag_still_held(BrowserState& state, std::string_view window_label, std
 }
 
 // Answers, in a window's chrome, the strip's drop index at the point (x, y) of the window, or null when
-// the point is not over the strip; after a moment, in which the engine's own drop, if any, arrives.
+// the point is not over the part of the tab bar that takes a tab (the strip, its new-tab button and the
+// free space after them); after a moment, in which the engine's own drop, if any, arrives.
 std::string strip_index_script(platform::ScreenPoint at) {
   return "(async (x, y) => { await new Promise((done) => setTimeout(done, 400));"
-         " const strip = document.querySelector('.tabs'); if (!strip) return null;"
-         " const box = strip.getBoundingClientRect();"
+         " const zone = document.querySelector('.tab-drop-zone'); if (!zone) return null;"
+         " const box = zone.getBoundingClientRect();"
          " if (x < box.left || x > box.right || y < box.top || y > box.bottom) return null;"
-         " return [...strip.querySelectorAll('[role=tab]')].filter((tab) => {"
+         " return [...zone.querySelectorAll('.tabs [role=tab]')].filter((tab) => {"
          " const r = tab.getBoundingClientRect(); return r.left + r.width / 2 < x; }).length; })(" +
          std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
 }

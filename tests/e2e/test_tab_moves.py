@@ -431,6 +431,60 @@ class TabDrags(TabWindows, LoopbackTestCase):
             self.shot(f"tab-rest-{case}.png")
         self.assertEqual(browser.quit(), 0)
 
+    def test_a_tab_let_go_on_a_tab_bars_free_space_goes_to_that_strips_end_and_elsewhere_stays(self):
+        browser = self.start()
+        cases = ("rest", "moving", "own-bar", "toolbar")
+        main_id, target, target_id, urls = self.two_windows_with_tabs(browser, cases)
+        self.place(target_id, 1150, 0)
+        self.place(main_id, 0, 0)
+
+        def in_window(window, x_id, script):
+            left, top = self.place_of(x_id)
+            x, y = browser.eval(f"(() => {{ const r = {script}; return [r.x, r.y]; }})()", window=window)["value"]
+            return left + int(x), top + int(y)
+
+        def past_new_tab_button(window, x_id):
+            """The tab bar's empty part, well right of the "+" button, level with the tabs."""
+            return in_window(window, x_id, "(() => { const b = document.querySelector('.strip-button')"
+                                           ".getBoundingClientRect(); return { x: b.right + 80, y: b.top + b.height / 2 }; })()")
+
+        def on_toolbar():
+            """The toolbar near its left end, over the back button: nothing there takes a tab."""
+            return in_window("main", main_id, "(() => { const r = document.querySelector('.tabbar')"
+                                              ".getBoundingClientRect(); return { x: 60, y: r.bottom + 20 }; })()")
+
+        let_go_still = lambda start, end: self.carry_and_rest(browser, start, end)
+        let_go_moving = lambda start, end: self.drag(browser, start, end)
+        # (case, how it is let go, where, the window it ends in, its place there: None where it was)
+        cases = [
+            ("rest", let_go_still, lambda: past_new_tab_button(target, target_id), target, 2),
+            ("moving", let_go_moving, lambda: past_new_tab_button(target, target_id), target, 3),
+            ("own-bar", let_go_still, lambda: past_new_tab_button("main", main_id), "main", -1),
+            ("toolbar", let_go_still, on_toolbar, "main", None),
+        ]
+        for case, let_go, drop_at, ends_in, place in cases:
+            self.display.xdotool("windowactivate", "--sync", main_id)
+            time.sleep(0.5)
+            position = [t["url"] for t in self.tabs(browser)].index(urls[case])
+            if place is None:
+                place = position
+            let_go(self.tab_center(browser, "main", main_id, position), drop_at())
+
+            def in_place():
+                urls_there = [t["url"] for t in self.tabs(browser, ends_in)]
+                return urls_there.count(urls[case]) == 1 and urls_there.index(urls[case]) == place % len(urls_there)
+            browser.wait_for(in_place, what=f"the tab let go {case} in place in {ends_in}")
+            self.assertEqual(self.window_of(browser, urls[case]), ends_in, case)
+            browser.wait_for(lambda: browser.value("pending_tab_drag") is None, what=f"the {case} drag ended")
+            # No tab of the source is left drawn as carried, though the engine told it nothing of the end.
+            browser.wait_for(lambda: browser.eval("document.querySelectorAll('.tab.is-dragging').length")["value"] == 0,
+                             what=f"no tab drawn as dragged after the {case} drag")
+            for window in browser.windows():
+                browser.wait_for(lambda: browser.eval(OUTLINES, window=window)["value"] == 0,
+                                 what=f"no outline left in {window} after the {case} drag")
+            self.shot(f"tab-bar-space-{case}.png")
+        self.assertEqual(browser.quit(), 0)
+
     def test_a_tab_torn_off_near_the_screens_right_edge_opens_a_window_wholly_on_the_screen(self):
         browser = self.start()
         main_id = next(iter(self.x_windows()))

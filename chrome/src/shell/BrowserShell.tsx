@@ -194,11 +194,12 @@ export function BrowserShell() {
               {is_private ? (
                 <span className="tabbar-private" title="Private browsing - nothing is kept">Private</span>
               ) : null}
-              {minimal ? null : (
+              {minimal ? (
+                <div className="tabbar-drag" />
+              ) : (
                 <TabStrip tabs={tabs} active_id={active_id} window_label={window_label()} drag={drag}
                   update_drag={update_drag} on_new_tab={open_new_tab} />
               )}
-              <div className="tabbar-drag" />
               {/* A window without system decorations needs its buttons even when its facts never come. */}
               {(info && platform !== 'macos') || info_failed ? <WindowControls /> : null}
             </header>

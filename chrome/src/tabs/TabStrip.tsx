@@ -1,4 +1,4 @@
-import { useRef, type DragEvent } from 'react';
+import { useEffect, useRef, type DragEvent } from 'react';
 import { FilePlusCorner } from 'lucide-react';
 import {
   activate_tab,
@@ -14,6 +14,7 @@ import {
 import { log_failure } from '../bridge/log_failure';
 import type { TabView } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
+import { take_drop, watch_drag_end } from '../components/engine_drag';
 import { drop_index_at } from './drop_index';
 import { Tab } from './Tab';
 import type { TabDragState } from './use_tab_drag';
@@ -40,21 +41,29 @@ export const TAKEN_DRAG_END_DELAY_MS = 1500;
  * send commands; the strip redraws from the next "tabs-changed". A tab dragged to another window's
  * strip moves there through the native drag record (begin_tab_drag, pending_tab_drag,
  * drop_tab_into_window, end_tab_drag).
+ *
+ * The strip takes drops over the whole free part of the tab bar beside it, the new-tab button and the
+ * empty space after it included: let go there, a tab goes to the end of the strip.
  */
 export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_new_tab }: TabStripProps) {
   const strip = useRef<HTMLDivElement>(null);
+  const zone = useRef<HTMLDivElement>(null);
   // Whether a drag is over the strip now: an answer to pending_tab_drag that arrives after the drag
   // has left or dropped must not bring the outline back.
   const drag_over = useRef(false);
   // Raised by every drag this strip starts: a delayed drag end never ends a later drag.
   const drag_count = useRef(0);
+  // A drag the engine calls off ends with no dragend: the watch forgets the dragged tab then.
+  const stop_watch = useRef<(() => void) | null>(null);
+  const stop_watching = () => {
+    stop_watch.current?.();
+    stop_watch.current = null;
+  };
+  useEffect(() => stop_watching, []);
 
-  // Takes the drop where the pointer is. The engine asks again only when the pointer moves: a tab
-  // carried onto the strip and held still until its release hears no dragover after its dragenter,
-  // so both must take the drop and mark its place.
+  // Takes the drop where the pointer is, on dragenter and dragover alike, and marks its place.
   const take_drop_at_pointer = (event: DragEvent) => {
-    event.preventDefault();
-    event.dataTransfer.dropEffect = 'move';
+    take_drop(event);
     const index = drop_index_at(strip.current, event.clientX);
     if (index !== drag.drop_index) update_drag({ drop_index: index });
   };
@@ -73,7 +82,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
   // the strip, since this window never learns how a drag that left it ends.
   const on_drag_leave = (event: DragEvent) => {
     const to = event.relatedTarget;
-    if (to instanceof Node && strip.current?.contains(to)) return;
+    if (to instanceof Node && zone.current?.contains(to)) return;
     drag_over.current = false;
     update_drag({ drop_index: null, incoming: null });
   };
@@ -97,6 +106,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
 
   // A drag that another window took ends a moment later, so that window's drop still finds it.
   const on_drag_end = (event: DragEvent) => {
+    stop_watching();
     const taken_elsewhere = drag.dragged !== null && event.dataTransfer.dropEffect !== 'none';
     update_drag({ dragged: null, drop_index: null, incoming: null });
     if (!taken_elsewhere) {
@@ -117,14 +127,14 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
   };
 
   return (
-    <>
+    <div ref={zone} className="tab-drop-zone"
+      onDragEnter={on_drag_enter} onDragOver={take_drop_at_pointer} onDragLeave={on_drag_leave} onDrop={on_drop}>
       <div ref={strip} role="tablist" aria-label="Browser tabs"
         className={class_names(
           'tabs',
           drag.drop_index !== null && 'is-dropping',
           drag.incoming && (drag.incoming.acceptable ? 'has-incoming' : 'has-refused'),
-        )}
-        onDragEnter={on_drag_enter} onDragOver={take_drop_at_pointer} onDragLeave={on_drag_leave} onDrop={on_drop}>
+        )}>
         {tabs.map((tab, position) => (
           <Tab key={tab.id} tab={tab} active={tab.id === active_id} dragging={drag.dragged === tab.id}
             drop_marker={drop_marker(position)}
@@ -138,6 +148,11 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
               event.dataTransfer.setData('text/plain', tab.id);
               event.dataTransfer.effectAllowed = 'move';
               begin_tab_drag(tab.id).catch(log_failure('begin_tab_drag failed:'));
+              stop_watching();
+              stop_watch.current = watch_drag_end(() => {
+                stop_watch.current = null;
+                update_drag({ dragged: null, drop_index: null, incoming: null });
+              });
             }}
             on_drag_end={on_drag_end} />
         ))}
@@ -145,6 +160,8 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
       <button type="button" className="strip-button" aria-label="New tab" title="New tab" onClick={on_new_tab}>
         <FilePlusCorner size={15} aria-hidden="true" />
       </button>
-    </>
+      {/* Free space of the tab bar: it moves the window, and takes a dropped tab as the strip's end. */}
+      <div className="tabbar-drag" />
+    </div>
   );
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, createEvent, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { PendingTabDrag, TabView } from '../../src/bridge/native_types';
 import { TAKEN_DRAG_END_DELAY_MS, TabStrip } from '../../src/tabs/TabStrip';
@@ -103,6 +103,53 @@ describe('a tab held still over the strip from its entry to its release', () => 
     await settle();
     expect(bridge.sent()).toEqual(['begin_tab_drag', 'pending_tab_drag', 'move_tab', 'end_tab_drag']);
     expect(bridge.invoke.mock.calls.find(([command]) => command === 'move_tab')?.[1]).toEqual({ tabId: 'tab-2', index: 0 });
+  });
+});
+
+describe('the free part of the tab bar', () => {
+  const free_space = () => document.querySelector('.tabbar-drag')!;
+  const lift = (dragged: Element) => fireEvent.dragStart(dragged, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+  // jsdom has no DragEvent: the pointer position is given to a plain event.
+  const at_x = (make: typeof createEvent.drop, target: Element, x: number, transfer: { dropEffect: string }) => {
+    const event = make(target, { dataTransfer: transfer });
+    Object.defineProperty(event, 'clientX', { value: x });
+    return fireEvent(target, event);
+  };
+
+  it.each([
+    ['its own tab', { move_tab: null }, 'move_tab', { tabId: 'tab-1', index: 2 }],
+    ["another window's tab", { drop_tab_into_window: true }, 'drop_tab_into_window', { index: 2 }],
+  ])('takes %s held still after the new-tab button, at the strip\'s end', async (_, answers, command, args) => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, pending_tab_drag: null, ...answers });
+    render(<Strip />);
+    if (command === 'move_tab') lift(screen.getAllByRole('tab')[0]!);
+    const transfer = { dropEffect: 'none' };
+    expect(at_x(createEvent.dragEnter, free_space(), 900, transfer)).toBe(false);
+    expect(transfer.dropEffect).toBe('move');
+    await settle();
+    expect(screen.getAllByRole('tab')[1]!.classList.contains('is-drop-after')).toBe(true);
+    at_x(createEvent.drop, free_space(), 900, transfer);
+    await settle();
+    expect(bridge.invoke.mock.calls.find(([name]) => name === command)?.[1]).toEqual(args);
+  });
+
+  it('forgets a drag the engine calls off once the pointer is heard again, and the next drop here is no move of it', async () => {
+    const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, pending_tab_drag: null, drop_tab_into_window: true });
+    render(<Strip />);
+    const dragged = screen.getAllByRole('tab')[1]!;
+    lift(dragged);
+    fireEvent.mouseMove(window); // the engine's own, as the drag begins: the drag goes on
+    expect(dragged.classList.contains('is-dragging')).toBe(true);
+    fireEvent.dragEnter(free_space(), { clientX: 900, dataTransfer: { dropEffect: 'none' } });
+    fireEvent.dragLeave(free_space(), { relatedTarget: document.body });
+    // Let go over the toolbar: no drop and no dragend, then the pointer's events again.
+    fireEvent.mouseMove(window);
+    await settle();
+    expect(dragged.classList.contains('is-dragging')).toBe(false);
+    fireEvent.drop(strip(), { clientX: 0, dataTransfer: { dropEffect: 'move' } });
+    await settle();
+    expect(bridge.sent()).not.toContain('move_tab');
+    expect(bridge.sent()).toContain('drop_tab_into_window');
   });
 });
 
