@@ -193,6 +193,55 @@ class BookmarksPageDrag(BookmarkTestCase):
         self.assertEqual([item["title"] for item in by_position], ["node-basics.html", "one.html", "two.html"])
 
 
+    def test_a_row_let_go_above_the_first_goes_first_and_one_let_go_where_nothing_takes_it_stays(self):
+        """The release comes after a still rest or in the middle of moving; a drag let go where nothing
+        takes it is one the engine calls off without telling the page."""
+        browser = self.start()
+        for path in ("/one.html", "/two.html", "/node-basics.html"):
+            browser.value("add_bookmark", {"url": self.server.url(path), "title": path.strip("/"), "folder": None})
+        browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
+        window_id = self.window_id()
+        rows = "[...document.querySelectorAll('.store-list > li[data-bookmark-id]')]"
+        titles = f"{rows}.map((row) => row.querySelector('.store-row-title').textContent).join('|')"
+        self.wait_chrome(browser, f"{rows}.length === 3", "the three bookmark rows")
+
+        def above_the_first_row():
+            left, top = self.chrome(browser, f"(() => {{ const r = {rows}[0].getBoundingClientRect(); return [r.left, r.top]; }})()")
+            return int(left + 200), int(top - 12)
+
+        def over_the_brand_mark():
+            return tuple(self.centre(browser, ".tabbar-brand"))
+
+        # (case, where it is let go, held still there before the release, the order after)
+        cases = [
+            ("rest above", above_the_first_row, True, "node-basics.html|one.html|two.html"),
+            ("moving above", above_the_first_row, False, "two.html|node-basics.html|one.html"),
+            ("nowhere", over_the_brand_mark, True, "two.html|node-basics.html|one.html"),
+        ]
+        for case, drop_at, still, order in cases:
+            x, y = self.centre(browser, ".store-list > li[data-bookmark-id]:nth-child(3) .store-row-when")
+            end_x, end_y = drop_at()
+            self.display.xdotool("mousemove", "--window", window_id, str(x), str(y))
+            self.display.xdotool("mousedown", "1")
+            for step in range(1, 13):
+                self.display.xdotool("mousemove", "--window", window_id, str(int(x + (end_x - x) * step / 12)),
+                                     str(int(y + (end_y - y) * step / 12)))
+                time.sleep(0.05)
+            if still:
+                time.sleep(1.5)
+            else:
+                for nudge in range(10):
+                    self.display.xdotool("mousemove", "--window", window_id, str(end_x + nudge % 3), str(end_y))
+                    time.sleep(0.05)
+            self.display.xdotool("mouseup", "1")
+            self.wait_chrome(browser, "!document.querySelector('.store-row.is-dragging, .store-list.is-dropping')",
+                             f"no row drawn as dragged after the {case} drop")
+            self.wait_chrome(browser, f"{titles} === '{order}'", f"the order on the page after the {case} drop")
+            self.assertEqual("|".join(b["title"] for b in browser.value("get_bookmarks")), order, case)
+            self.shot(f"bookmarks-page-drop-{case.replace(' ', '-')}.png")
+        self.assertEqual(browser.quit(), 0)
+
+
 class ExportImportRoundTrip(BookmarkTestCase):
     def test_an_export_imported_into_a_fresh_profile_gives_the_same_bookmarks_in_the_same_folders(self):
         browser = self.start()

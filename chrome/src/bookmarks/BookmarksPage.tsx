@@ -57,7 +57,8 @@ export function BookmarksPage({ navigate }: PageProps) {
   const nothing_to_list = rows.length === 0 && shown_folders.length === 0 && !new_folder.creating;
 
   return (
-    <PageFrame icon={BookmarkIcon} title="Bookmarks" description="Pages you have saved, and the folders you keep them in.">
+    <PageFrame icon={BookmarkIcon} title="Bookmarks" description="Pages you have saved, and the folders you keep them in."
+      drop={drag.page_drop}>
       {list.loading && bookmarks.length === 0 ? <p className="ip-section-hint">Loading…</p> : null}
       {list.error !== null ? <p className="ip-section-hint">{`Could not read bookmarks: ${list.error}`}</p> : null}
       <div className="bm-toolbar">
@@ -98,8 +99,7 @@ export function BookmarksPage({ navigate }: PageProps) {
         <Surface className="ip-card quorvane-texture">
           {/* Only the rows in view are drawn; the list's padding stands in for the others. */}
           <ul ref={drag.list_ref} className={class_names('store-list', drag.dragged !== null && 'is-dropping')}
-            style={{ paddingTop: in_view.space_before, paddingBottom: in_view.space_after }}
-            onDragOver={drag.on_list_drag_over} onDragLeave={drag.on_list_drag_leave} onDrop={drag.on_list_drop}>
+            style={{ paddingTop: in_view.space_before, paddingBottom: in_view.space_after }}>
             {in_view.slots.map((slot) => {
               if (slot < shown_folders.length) {
                 const folder = shown_folders[slot]!;

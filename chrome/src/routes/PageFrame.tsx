@@ -1,5 +1,5 @@
 import type { LucideIcon } from 'lucide-react';
-import type { ReactNode } from 'react';
+import type { DOMAttributes, ReactNode } from 'react';
 import { class_names } from '../components/class_names';
 import { CreditLine } from './CreditLine';
 
@@ -9,12 +9,14 @@ export interface PageFrameProps {
   description: ReactNode;
   wide?: boolean;
   children?: ReactNode;
+  /** Drop handlers of the whole page, for a page that takes drops anywhere on it. */
+  drop?: Pick<DOMAttributes<HTMLDivElement>, 'onDragEnter' | 'onDragOver' | 'onDragLeave' | 'onDrop'>;
 }
 
 /** The common frame of an internal page: header with icon, title and description, the body, the credit line. */
-export function PageFrame({ icon: Icon, title, description, wide = false, children }: PageFrameProps) {
+export function PageFrame({ icon: Icon, title, description, wide = false, children, drop }: PageFrameProps) {
   return (
-    <div className="ip-page">
+    <div className="ip-page" {...drop}>
       <div className={class_names('ip-page-inner', wide && 'ip-page-inner-wide')}>
         <header className="ip-header">
           <h1 className="ip-title">

@@ -287,6 +287,34 @@ describe('bookmarks page', () => {
     expect(list.classList.contains('is-dropping')).toBe(false);
   });
 
+  it('takes a drop above the first row and one held still since its entry; a drag the engine calls off ends when the pointer is heard again', async () => {
+    const { bridge } = open_page({ get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma')], reorder_bookmark: true });
+    await screen.findByText('Gamma');
+    lay_out_rows();
+    // Above the list, in the page's space before it: the first place. Entered there and let go
+    // without a dragover, as the engine does for a pointer at rest.
+    let transfer = drag_data();
+    fireEvent.dragStart(row('Gamma'), { dataTransfer: transfer });
+    const above = screen.getByText('Bookmarks', { selector: 'h1' });
+    expect(at_pointer(above, createEvent.dragEnter, transfer, -20)).toBe(false);
+    expect(transfer.dropEffect).toBe('move');
+    expect(row('Alpha').classList.contains('is-drop-target')).toBe(true);
+    at_pointer(above, createEvent.drop, transfer, -20);
+    await waitFor(() => expect(bridge.invoke).toHaveBeenCalledWith('reorder_bookmark', { id: 12, index: 0 }));
+
+    // Let go where nothing takes it: no drop, no dragend; the mouse events that follow end the drag.
+    transfer = drag_data();
+    fireEvent.dragStart(row('Beta'), { dataTransfer: transfer });
+    fireEvent.mouseMove(window); // the engine's own, as the drag begins: the drag goes on
+    expect(row('Beta').classList.contains('is-dragging')).toBe(true);
+    at_pointer(row('Alpha'), createEvent.dragEnter, transfer, 10);
+    fireEvent.dragLeave(document.body, { relatedTarget: null });
+    fireEvent.mouseMove(window);
+    expect(row('Beta').classList.contains('is-dragging')).toBe(false);
+    expect(row('Beta').closest('ul')!.classList.contains('is-dropping')).toBe(false);
+    expect(bridge.sent().filter((name) => name === 'reorder_bookmark')).toHaveLength(1);
+  });
+
   it('offers no drag while a search lists rows from several folders', async () => {
     const { bridge } = open_page({
       get_bookmarks: [bookmark(10, 'Alpha'), bookmark(11, 'Beta'), bookmark(12, 'Gamma', 1)],
