@@ -151,16 +151,24 @@ class OtherBrowserImport(BookmarkTestCase):
         self.assertEqual(sorted(f["name"] for f in saved["folders"]), ["Bookmarks bar", "Other bookmarks", "Reading"])
 
 
+ROWS = "[...document.querySelectorAll('.store-list > li[data-bookmark-id]')]"
+
+
 class BookmarksPageDrag(BookmarkTestCase):
-    def test_a_real_drag_moves_the_third_bookmark_to_the_top_and_the_file_keeps_it(self):
+    def open_three_bookmarks(self):
+        """The Bookmarks page with three bookmarks at the top level; answers the program, its X window and
+        the script that reads the rows' titles in order."""
         browser = self.start()
         for path in ("/one.html", "/two.html", "/node-basics.html"):
             browser.value("add_bookmark", {"url": self.server.url(path), "title": path.strip("/"), "folder": None})
         browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
         window_id = self.window_id()
-        rows = "[...document.querySelectorAll('.store-list > li[data-bookmark-id]')]"
-        self.wait_chrome(browser, f"{rows}.length === 3", "the three bookmark rows")
-        titles = f"{rows}.map((row) => row.querySelector('.store-row-title').textContent).join('|')"
+        self.wait_chrome(browser, f"{ROWS}.length === 3", "the three bookmark rows")
+        return browser, window_id, f"{ROWS}.map((row) => row.querySelector('.store-row-title').textContent).join('|')"
+
+    def test_a_real_drag_moves_the_third_bookmark_to_the_top_and_the_file_keeps_it(self):
+        browser, window_id, titles = self.open_three_bookmarks()
+        rows = ROWS
         self.assertEqual(self.chrome(browser, titles), "one.html|two.html|node-basics.html")
 
         x, y = self.centre(browser, ".store-list > li[data-bookmark-id]:nth-child(3) .store-row-when")
@@ -196,14 +204,8 @@ class BookmarksPageDrag(BookmarkTestCase):
     def test_a_row_let_go_above_the_first_goes_first_and_one_let_go_where_nothing_takes_it_stays(self):
         """The release comes after a still rest or in the middle of moving; a drag let go where nothing
         takes it is one the engine calls off without telling the page."""
-        browser = self.start()
-        for path in ("/one.html", "/two.html", "/node-basics.html"):
-            browser.value("add_bookmark", {"url": self.server.url(path), "title": path.strip("/"), "folder": None})
-        browser.value("navigate_tab", {"tabId": self.active_tab(browser)["id"], "url": "quorvane//bookmarks"})
-        window_id = self.window_id()
-        rows = "[...document.querySelectorAll('.store-list > li[data-bookmark-id]')]"
-        titles = f"{rows}.map((row) => row.querySelector('.store-row-title').textContent).join('|')"
-        self.wait_chrome(browser, f"{rows}.length === 3", "the three bookmark rows")
+        browser, window_id, titles = self.open_three_bookmarks()
+        rows = ROWS
 
         def above_the_first_row():
             left, top = self.chrome(browser, f"(() => {{ const r = {rows}[0].getBoundingClientRect(); return [r.left, r.top]; }})()")
