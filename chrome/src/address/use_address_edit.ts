@@ -3,8 +3,11 @@ import { activate_tab, close_tab, create_tab, get_history, navigate_tab } from '
 import { log_failure } from '../bridge/log_failure';
 import type { HistoryEntry } from '../bridge/native_types';
 import { address_to_open } from './address_input';
+import { create_edit_text, type EditText } from './edit_text';
 
 export const HISTORY_READ_INTERVAL_MS = 10_000;
+
+const performance_now = () => performance.now();
 
 export interface OpenAddressOptions {
   new_tab?: boolean;
@@ -14,8 +17,10 @@ export interface OpenAddressOptions {
 
 export interface AddressEdit {
   editing: boolean;
-  /** The field's text while editing; the active tab's address otherwise. */
-  text: string;
+  /** The field's text while editing (read it through `use_edit_text`, which redraws on each key). */
+  text_source: EditText;
+  /** The active tab's address, which the field shows while not editing. */
+  active_url: string;
   dismissed: boolean;
   selected: number;
   caret_at_end: boolean;
@@ -48,9 +53,10 @@ export interface AddressEdit {
  * Escape, once an address was opened, or when another tab becomes active (so Enter never opens one
  * tab's text in another).
  */
-export function use_address_edit(active_tab_id: string | null, active_url: string, now: () => number = () => performance.now()): AddressEdit {
+export function use_address_edit(active_tab_id: string | null, active_url: string, now: () => number = performance_now): AddressEdit {
   const [editing, set_editing] = useState(false);
-  const [text, set_edit_text] = useState('');
+  const [text_source] = useState(create_edit_text);
+  const set_edit_text = text_source.set;
   const [dismissed, set_dismissed] = useState(false);
   const [selected, set_selected] = useState(0);
   const [caret_at_end, set_caret_at_end] = useState(false);
@@ -87,7 +93,7 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
       get_history().then((entries) => set_history(Array.isArray(entries) ? entries : []), log_failure('get_history failed:'));
     }
     set_focus_request((count) => count + 1);
-  }, [now]);
+  }, [now, set_edit_text]);
 
   // The field is focused with its text selected as soon as it is drawn: a callback on the next
   // animation frame can run before the field exists, and the keys typed meanwhile are lost.
@@ -101,18 +107,18 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
     // Ctrl+L while a new tab is on its way edits that tab's address: the edit keeps waiting for it
     // (ending it when the tab arrives would drop what is typed meanwhile).
     if (awaiting_new_tab.current) {
-      start_edit(editing ? text : '');
+      start_edit(editing ? text_source.get() : '');
       return;
     }
     queued_open.current = null;
     start_edit(active_url);
-  }, [active_url, editing, text, start_edit]);
+  }, [active_url, editing, text_source, start_edit]);
 
   const end_address_edit = useCallback(() => {
     set_editing(false);
     set_dismissed(false);
     set_edit_text(active_url);
-  }, [active_url]);
+  }, [active_url, set_edit_text]);
 
   const cancel_new_tab_edit = useCallback(() => {
     awaiting_new_tab.current = false;
@@ -149,7 +155,7 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
     set_edit_text(value);
     set_selected(0);
     if (typed) set_caret_at_end(true);
-  }, []);
+  }, [set_edit_text]);
 
   const leave_field = useCallback(() => {
     end_address_edit();
@@ -179,7 +185,8 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
 
   return {
     editing,
-    text: editing ? text : active_url,
+    text_source,
+    active_url,
     dismissed,
     selected,
     caret_at_end,

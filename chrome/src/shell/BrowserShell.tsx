@@ -12,15 +12,13 @@ import { class_names } from '../components/class_names';
 import { chrome_is_collapsed } from '../layout/auto_hide';
 import { PdfBar } from '../pdf/PdfBar';
 import { PermissionPrompt } from '../permissions/PermissionPrompt';
-import { SuggestionPanel } from '../suggestions/SuggestionPanel';
 import { route_title } from '../suggestions/route_title';
-import { use_suggestions } from '../suggestions/use_suggestions';
 import { TabStrip } from '../tabs/TabStrip';
 import { use_tab_drag } from '../tabs/use_tab_drag';
 import { brand_mark_for_theme } from '../theme/brand_mark';
 import { theme_is_forced } from '../theme/theme_store';
 import { use_effective_theme } from '../theme/use_effective_theme';
-import { AddressBar } from '../toolbar/AddressBar';
+import { AddressArea } from '../toolbar/AddressArea';
 import { DownloadShelf } from '../downloads/DownloadChips';
 import { Toolbar } from '../toolbar/Toolbar';
 import { TrafficLights } from '../toolbar/TrafficLights';
@@ -124,8 +122,14 @@ export function BrowserShell() {
   const { is_web_page, bookmark, toggle: toggle_page_bookmark } = use_page_bookmark(active_tab, profile.bookmarks, profile.read_bookmarks);
   const settings = profile.settings;
   const engine_label = settings?.searchEngines.find((engine) => engine.value === settings.searchEngine)?.label ?? '';
-  const suggestions = use_suggestions(edit, { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title });
+  const suggestion_lists = { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title };
+  const [suggestions_open, set_suggestions_open] = useState(false);
+  const [suggestion_dock, set_suggestion_dock] = useState<HTMLDivElement | null>(null);
   const modifier_text = platform_of(info) === 'macos' ? '⌘' : 'Alt';
+  const new_tab_modifier = useCallback(
+    (event: { altKey: boolean; metaKey: boolean }) => (platform_of(info) === 'macos' ? event.metaKey : event.altKey),
+    [info],
+  );
 
   const action_context: BrowserActionContext = {
     tabs,
@@ -154,7 +158,7 @@ export function BrowserShell() {
   const collapsed = chrome_is_collapsed(behaviour, {
     pointer_over_chrome,
     address_editing: edit.editing,
-    suggestions_open: suggestions.open,
+    suggestions_open,
     find_open: find.open,
     active_tab_is_pdf: active_tab?.pdf === true,
     prompts_pending: permissions.prompts.length > 0,
@@ -175,7 +179,7 @@ export function BrowserShell() {
   });
 
   return (
-    <main className={class_names('browser-shell', is_private && 'is-private', suggestions.open && 'is-omnibar-open')}>
+    <main className={class_names('browser-shell', is_private && 'is-private', suggestions_open && 'is-omnibar-open')}>
       <div ref={region} className={class_names('chrome-region', auto_hide && 'is-autohide')}
         onMouseDown={(event) => on_window_drag_press(event.nativeEvent, platform)}
         onMouseUp={(event) => {
@@ -184,7 +188,7 @@ export function BrowserShell() {
         onMouseEnter={() => set_pointer_over_chrome(true)} onMouseLeave={() => set_pointer_over_chrome(false)}>
         {auto_hide ? <div className="chrome-reveal" aria-hidden="true" /> : null}
         <div className={class_names('chrome-track', collapsed && 'is-collapsed')}>
-          <div className={class_names('chrome', suggestions.open && 'is-omnibar-open')}>
+          <div className={class_names('chrome', suggestions_open && 'is-omnibar-open')}>
             <header className={class_names('tabbar', platform === 'macos' && 'has-traffic-lights')}>
               {platform === 'macos' ? <TrafficLights focused={focused} /> : null}
               <span className="tabbar-brand">
@@ -208,21 +212,18 @@ export function BrowserShell() {
               open_route={open_route}
               download_shelf={<DownloadShelf downloads={profile.downloads} open_route={open_route} />}
               address_bar={
-                <AddressBar active_tab={active_tab} edit={edit} suggestions={suggestions} is_web_page={is_web_page}
+                <AddressArea active_tab={active_tab} edit={edit} lists={suggestion_lists} is_web_page={is_web_page}
                   is_bookmarked={bookmark !== undefined} folders={profile.folders}
-                  permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark} />
+                  permissions={permission_summary(permissions.site.records)} on_toggle_bookmark={toggle_page_bookmark}
+                  panel_dock={suggestion_dock} modifier_text={modifier_text} new_tab_modifier={new_tab_modifier}
+                  on_open_change={set_suggestions_open} />
               } />
             <BookmarkBar open={settings?.showBookmarksBar ?? false} bookmarks={profile.bookmarks} folders={profile.folders}
               onOpen={(url) => edit.open_address(url)} onManage={() => open_route('bookmarks')} />
             <CrashBanner open={crash_notice && !crash_dismissed} onDismiss={() => set_crash_dismissed(true)}
               onOpenHistory={() => open_route('history')} />
-            <SuggestionPanel rows={suggestions.rows} selected={suggestions.selected} open={suggestions.open}
-              busy={suggestions.behind}
-              modifier_text={modifier_text} on_select={suggestions.select}
-              on_open={(row, event) => edit.open_address(row.url, {
-                new_tab: platform_of(info) === 'macos' ? event.metaKey : event.altKey,
-                tab_id: row.tabId,
-              })} />
+            {/* The address bar draws its suggestion panel here. */}
+            <div className="omnibar-dock" ref={set_suggestion_dock} />
             <ShellTabSearch search={tab_search} active_tab={active_tab} />
             <PermissionPrompt prompts={permissions.prompts} on_answer={permissions.answer} />
             {active_tab?.pdf ? <PdfBar key={active_tab.id} tab_id={active_tab.id} name={active_tab.title} zoom_counter={zoom_counter} /> : null}

@@ -1,4 +1,4 @@
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { add_bookmark, remove_bookmark } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { Bookmark, TabView } from '../bridge/native_types';
@@ -25,7 +25,10 @@ export function page_settled(tab: TabView): boolean {
 export function use_page_bookmark(active_tab: TabView | null, bookmarks: Bookmark[], read_bookmarks: () => void) {
   const active_url = active_tab?.url ?? '';
   const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
-  const bookmark = is_web_page ? bookmarks.find((entry) => entry.url === active_url) : undefined;
+  const bookmark = useMemo(
+    () => (is_web_page ? bookmarks.find((entry) => entry.url === active_url) : undefined),
+    [is_web_page, bookmarks, active_url],
+  );
   const waiting = useRef<WaitingBookmark | null>(null);
 
   const add = (tab: TabView, folder: number | null) => {

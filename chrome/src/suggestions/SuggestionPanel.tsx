@@ -1,5 +1,5 @@
 import { AppWindow, Clock, Earth, Search, Star, type LucideIcon } from 'lucide-react';
-import type { MouseEvent } from 'react';
+import { memo, type MouseEvent } from 'react';
 import { class_names } from '../components/class_names';
 import { registry_entry } from '../routes/page_registry';
 import { highlight_slices, type MatchRange, type Suggestion, type SuggestionKind } from './suggestions';
@@ -42,8 +42,11 @@ export interface SuggestionPanelProps {
   on_select(index: number): void;
 }
 
-/** The address suggestions under the toolbar; always present so that it can fold in and out. */
-export function SuggestionPanel({ rows, selected, open, busy, modifier_text, on_open, on_select }: SuggestionPanelProps) {
+/**
+ * The address suggestions under the toolbar; always present so that it can fold in and out. Drawn
+ * again only when its rows, selection or state change, not at each typed key.
+ */
+export const SuggestionPanel = memo(function SuggestionPanel({ rows, selected, open, busy, modifier_text, on_open, on_select }: SuggestionPanelProps) {
   return (
     <div className={class_names('omnibar-panel', open && 'is-open')} data-no-drag="" aria-hidden={open ? undefined : true}
       // A press on the panel keeps the focus in the address field.
@@ -73,4 +76,4 @@ export function SuggestionPanel({ rows, selected, open, busy, modifier_text, on_
       </div>
     </div>
   );
-}
+});

@@ -32,9 +32,13 @@ export interface SuggestionTab {
   title: string;
 }
 
+/** What the rows read of a bookmark and of a visit. */
+export type SuggestionBookmark = Pick<Bookmark, 'id' | 'url' | 'title' | 'added_at'>;
+export type SuggestionVisit = Pick<HistoryEntry, 'url' | 'title' | 'visited_at'>;
+
 export interface SuggestionContext {
-  history: readonly HistoryEntry[];
-  bookmarks: readonly Bookmark[];
+  history: readonly SuggestionVisit[];
+  bookmarks: readonly SuggestionBookmark[];
   tabs: readonly SuggestionTab[];
   /** The chosen search engine's label; empty until the settings are read. */
   engine_label: string;
@@ -137,10 +141,10 @@ function scored_texts(url: string, title: string, detail = display_address_text(
  * bookmarks would otherwise parse 300,000 addresses for every key typed. A new list (every
  * "bookmarks-changed" brings one) takes the details of addresses the last list already had.
  */
-const bookmark_texts = new WeakMap<readonly Bookmark[], ScoredTexts[]>();
+const bookmark_texts = new WeakMap<readonly SuggestionBookmark[], ScoredTexts[]>();
 let last_details = new Map<string, string>();
 
-function texts_of_bookmarks(bookmarks: readonly Bookmark[]): ScoredTexts[] {
+function texts_of_bookmarks(bookmarks: readonly SuggestionBookmark[]): ScoredTexts[] {
   const known = bookmark_texts.get(bookmarks);
   if (known) return known;
   const details = new Map<string, string>();
@@ -152,6 +156,12 @@ function texts_of_bookmarks(bookmarks: readonly Bookmark[]): ScoredTexts[] {
   last_details = details;
   bookmark_texts.set(bookmarks, texts);
   return texts;
+}
+
+/** Makes what the rows of a list read (each bookmark's texts, the visits in order) ahead of the first key. */
+export function prepare_suggestion_lists(context: SuggestionContext) {
+  texts_of_bookmarks(context.bookmarks);
+  visits_newest_first(context.history);
 }
 
 interface Candidate {
@@ -166,8 +176,16 @@ interface Candidate {
   order: number;
 }
 
-function visits_newest_first(history: readonly HistoryEntry[]): HistoryEntry[] {
-  return [...history].sort((a, b) => b.visited_at - a.visited_at);
+/** The visits newest first, sorted once per history read rather than once per key. */
+const sorted_visits = new WeakMap<readonly SuggestionVisit[], SuggestionVisit[]>();
+
+function visits_newest_first(history: readonly SuggestionVisit[]): SuggestionVisit[] {
+  let sorted = sorted_visits.get(history);
+  if (!sorted) {
+    sorted = [...history].sort((a, b) => b.visited_at - a.visited_at);
+    sorted_visits.set(history, sorted);
+  }
+  return sorted;
 }
 
 const collator = new Intl.Collator();
@@ -347,7 +365,8 @@ export function page_suggestion(route: InternalRoute, text: string, title: strin
   };
 }
 
-function first_row(text: string, context: SuggestionContext, candidates: readonly Suggestion[]): Suggestion | null {
+/** The row made from the typed text itself (trimmed), completed over `candidates`; null for no text. */
+export function first_row(text: string, context: SuggestionContext, candidates: readonly Suggestion[]): Suggestion | null {
   if (text === '') return null;
   const route = route_completion(internal_route_of(text) ?? text);
   if (route !== null) return page_suggestion(route, text, context.route_title(route));

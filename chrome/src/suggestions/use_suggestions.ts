@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import type { AddressEdit } from '../address/use_address_edit';
-import { build_suggestions, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
+import { create_suggestion_source, type SuggestionSource } from './suggestion_source';
+import { first_row, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
 
 /**
- * How long the typed text must rest before its rows are built. Keys come faster than that while a
- * person types, so the field echoes every key at once and the rows follow the last one.
+ * How long the typed text must rest before its rows are asked for. Keys come faster than that while
+ * a person types, so the field echoes every key at once and the rows follow the last one.
  */
 export const SUGGESTION_DELAY_MS = 60;
 
@@ -13,56 +14,126 @@ export interface SuggestionState {
   /** The selected row's index, clamped to the last row. */
   selected: number;
   open: boolean;
-  /** The rows are for an older text than the field's: new ones follow once the text rests. */
+  /** The rows are for an older text than the field's: new ones follow once they are built. */
   behind: boolean;
   select(index: number): void;
+  /** The selected row's index in `rows` as the latest choice left it, drawn or not yet. */
+  selection_in(rows: readonly Suggestion[]): number;
   /** The site the typed text begins, while the caret is at the end of the text. */
   completion: InlineCompletion | null;
   /**
-   * The rows for the field's text as it is now: built at once when the shown rows are older, and
-   * shown from then on, so a key that acts on the list acts on the rows of the text it follows.
+   * The rows of the field's text as it is now when they are the shown ones; else null, and `later`
+   * runs with them once they are built (they are asked for at once), so a key that acts on the list
+   * acts on the rows of the text it follows. `later` is dropped when the text or the edit changes
+   * first.
    */
-  settle(): Suggestion[];
+  settle(later: (rows: Suggestion[]) => void): Suggestion[] | null;
+  /**
+   * While the shown rows are behind the text and no key waits for newer ones: the first row of the
+   * text as it is now, completed over the shown rows as its ghost text is, so that Enter opens at once
+   * what the field shows. Null otherwise, and for an empty text.
+   */
+  first_row_now(): Suggestion | null;
+}
+
+interface BuiltRows {
+  text: string;
+  rows: Suggestion[];
 }
 
 /**
- * The rows for the address bar's current edit, built again once the text has rested for
- * SUGGESTION_DELAY_MS (or at once when one of the lists changes). Building them is never on a key's
- * way to the field. The selection goes back to the first row with every change of the text and at
- * the start of every edit.
+ * The rows for the address bar's current edit (`text` is the field's text), asked for once the
+ * text has rested for SUGGESTION_DELAY_MS (or at once when one of the lists changes) and built by
+ * `source`, away from the keys' way to the field. The selection goes back to the first row with
+ * every change of the text and at the start of every edit.
  */
-export function use_suggestions(edit: AddressEdit, context: SuggestionContext): SuggestionState {
+export function use_suggestions(edit: AddressEdit, text: string, context: SuggestionContext, source?: SuggestionSource): SuggestionState {
   const { history, bookmarks, tabs, engine_label, route_title } = context;
+  const own_source = useRef<SuggestionSource | null>(null);
+  if (!source) {
+    own_source.current ??= create_suggestion_source();
+    source = own_source.current;
+  }
+  const lists = useMemo(
+    () => ({ history, bookmarks, tabs, engine_label, route_title }),
+    [history, bookmarks, tabs, engine_label, route_title],
+  );
+  // The lists go to the builder as they change, edit or not, so that its first rows are ready.
+  useEffect(() => source.set_lists(lists), [source, lists]);
+
   const [rested, set_rested] = useState<string | null>(null);
   useEffect(() => {
     if (!edit.editing) {
       set_rested(null);
       return;
     }
-    const timer = setTimeout(() => set_rested(edit.text), SUGGESTION_DELAY_MS);
+    const timer = setTimeout(() => set_rested(text), SUGGESTION_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [edit.editing, edit.text]);
-  const lists = useMemo(
-    () => ({ history, bookmarks, tabs, engine_label, route_title }),
-    [history, bookmarks, tabs, engine_label, route_title],
-  );
-  const rows = useMemo(() => (edit.editing && rested !== null ? build_suggestions(rested, lists) : []), [edit.editing, rested, lists]);
-  // The index is kept with the text and edit it was chosen for; any other text means row 0.
-  const [choice, set_choice] = useState({ text: '', editing: false, index: 0 });
+  }, [edit.editing, text]);
+
+  const [built, set_built] = useState<BuiltRows | null>(null);
+  // Keys that acted on the list before their text's rows were shown, in the order they came: run
+  // once those rows are built.
+  const settling = useRef<{ text: string; acts: ((rows: Suggestion[]) => void)[] } | null>(null);
+  const ask = useCallback((asked: string) => {
+    source.build(asked, (rows) => {
+      set_built({ text: asked, rows });
+      const waiting = settling.current;
+      if (waiting !== null && waiting.text === asked) {
+        settling.current = null;
+        for (const act of waiting.acts) act(rows);
+      }
+    });
+  }, [source]);
   useEffect(() => {
-    if (!edit.editing) set_choice({ text: '', editing: false, index: 0 });
+    if (!edit.editing || rested === null) {
+      settling.current = null;
+      set_built(null);
+      return;
+    }
+    ask(rested);
+  }, [edit.editing, rested, lists, ask]);
+
+  const rows = useMemo(() => (edit.editing && built !== null ? built.rows : []), [edit.editing, built]);
+  // The index is kept with the text and edit it was chosen for; any other text means row 0. The
+  // latest choice is also kept where keys acting one after another read it before it is drawn.
+  const [choice, set_choice] = useState({ text: '', editing: false, index: 0 });
+  const latest_choice = useRef(choice);
+  useEffect(() => {
+    if (edit.editing) return;
+    latest_choice.current = { text: '', editing: false, index: 0 };
+    set_choice(latest_choice.current);
   }, [edit.editing]);
-  const chosen = choice.text === edit.text && choice.editing === edit.editing ? choice.index : 0;
+  const chosen = choice.text === text && choice.editing === edit.editing ? choice.index : 0;
   const selected = Math.max(0, Math.min(chosen, rows.length - 1));
-  const select = useCallback((index: number) => set_choice({ text: edit.text, editing: edit.editing, index }), [edit.text, edit.editing]);
+  // The same function through an edit, so that the panel's rows are not drawn again at each key.
+  const current_text = useRef(text);
+  current_text.current = text;
+  const select = useCallback((index: number) => {
+    latest_choice.current = { text: current_text.current, editing: edit.editing, index };
+    set_choice(latest_choice.current);
+  }, [edit.editing]);
+  const selection_in = useCallback((of: readonly Suggestion[]) => {
+    const latest = latest_choice.current;
+    const index = latest.text === text && latest.editing === edit.editing ? latest.index : 0;
+    return Math.max(0, Math.min(index, of.length - 1));
+  }, [text, edit.editing]);
   const open = edit.editing && !edit.dismissed && rows.length > 0;
-  const completion = open && edit.caret_at_end ? inline_completion(edit.text, rows) : null;
-  const settle = useCallback(() => {
-    if (rested === edit.text) return rows;
+  const completion = open && edit.caret_at_end ? inline_completion(text, rows) : null;
+  const behind = edit.editing && built?.text !== text;
+  const settle = useCallback((later: (rows: Suggestion[]) => void) => {
     if (!edit.editing) return [];
-    set_rested(edit.text);
-    return build_suggestions(edit.text, lists);
-  }, [rested, edit.text, edit.editing, rows, lists]);
-  const behind = edit.editing && rested !== edit.text;
-  return { rows, selected, open, behind, select, completion, settle };
+    if (built?.text === text && settling.current === null) return built.rows;
+    // Asked for at once, without waiting for the text to rest (a request for it may be on its way).
+    if (settling.current?.text === text) settling.current.acts.push(later);
+    else settling.current = { text, acts: [later] };
+    set_rested(text);
+    return null;
+  }, [edit.editing, text, built]);
+  const first_row_now = useCallback(() => {
+    if (!edit.editing || !behind || settling.current !== null) return null;
+    const shown = rows.filter((row) => row.kind === 'tab' || row.kind === 'bookmark' || row.kind === 'history');
+    return first_row(text.trim(), lists, shown);
+  }, [edit.editing, behind, rows, text, lists]);
+  return { rows, selected, open, behind, select, selection_in, completion, settle, first_row_now };
 }

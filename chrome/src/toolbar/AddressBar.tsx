@@ -1,4 +1,4 @@
-import type { ChangeEvent, FormEvent, KeyboardEvent, SyntheticEvent } from 'react';
+import { memo, type ChangeEvent, type FormEvent, type KeyboardEvent, type SyntheticEvent } from 'react';
 import { Folder, Star } from 'lucide-react';
 import { display_address } from '../address/address_input';
 import type { AddressEdit } from '../address/use_address_edit';
@@ -6,12 +6,15 @@ import type { BookmarkFolder, TabView } from '../bridge/native_types';
 import { class_names } from '../components/class_names';
 import { Tooltip } from '../components/Tooltip';
 import { suggestion_row_id, SUGGESTION_LIST_ID } from '../suggestions/SuggestionPanel';
+import type { Suggestion } from '../suggestions/suggestions';
 import type { SuggestionState } from '../suggestions/use_suggestions';
 import { AddressIcon, icon_for_tab, icon_for_text } from './AddressIcon';
 
 export interface AddressBarProps {
   active_tab: TabView | null;
   edit: AddressEdit;
+  /** The field's text while editing; the active tab's address otherwise. */
+  text: string;
   suggestions: SuggestionState;
   /** The active tab shows a web page with an address. */
   is_web_page: boolean;
@@ -30,13 +33,13 @@ export interface AddressBarProps {
 /** The keys that act on the suggestion rows. */
 const LIST_KEYS = new Set(['ArrowDown', 'ArrowUp', 'Tab', 'Enter']);
 
-export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_bookmarked, folders, permissions, on_toggle_bookmark }: AddressBarProps) {
+export function AddressBar({ active_tab, edit, text, suggestions, is_web_page, is_bookmarked, folders, permissions, on_toggle_bookmark }: AddressBarProps) {
   const url = active_tab?.url ?? '';
-  const icon = edit.editing ? icon_for_text(edit.text) : icon_for_tab(active_tab);
+  const icon = edit.editing ? icon_for_text(text) : icon_for_tab(active_tab);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (edit.editing) edit.open_address(edit.text);
+    if (edit.editing) edit.open_address(text);
   };
 
   const { selected } = suggestions;
@@ -55,26 +58,43 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
     // Ctrl+Tab and Ctrl+Shift+Tab switch tabs: they are the window's key map's, not the list's.
     if (event.key === 'Tab' && (event.ctrlKey || event.metaKey)) return;
     // The shown rows may be a few keys behind the field: a key that acts on the list takes the rows
-    // of its text now, as if they had been shown already.
-    const rows = suggestions.settle();
-    const current = Math.min(selected, rows.length - 1);
-    const row = rows[current];
-    if (edit.dismissed || !row) return;
-    switch (event.key) {
-      case 'ArrowDown':
-        suggestions.select((current + 1) % rows.length);
-        break;
-      case 'ArrowUp':
-        suggestions.select((current - 1 + rows.length) % rows.length);
-        break;
-      case 'Tab':
-        edit.set_text(row.url, false);
-        break;
-      case 'Enter':
-        edit.open_address(row.url, { new_tab: event.altKey || event.metaKey, tab_id: row.tabId });
-        break;
+    // of its text now, as if they had been shown already, and waits for them where they are still
+    // being built. A key that finds no row does what it does in any field (Enter submits the text).
+    const key = event.key;
+    const new_tab = event.altKey || event.metaKey;
+    const act = (rows: Suggestion[], waited: boolean) => {
+      const current = suggestions.selection_in(rows);
+      const row = rows[current];
+      if (edit.dismissed || !row) {
+        if (waited && key === 'Enter') edit.open_address(text);
+        return false;
+      }
+      switch (key) {
+        case 'ArrowDown':
+          suggestions.select((current + 1) % rows.length);
+          break;
+        case 'ArrowUp':
+          suggestions.select((current - 1 + rows.length) % rows.length);
+          break;
+        case 'Tab':
+          edit.set_text(row.url, false);
+          break;
+        case 'Enter':
+          edit.open_address(row.url, { new_tab, tab_id: row.tabId });
+          break;
+      }
+      return true;
+    };
+    // Enter while the rows are still being built opens the text's own first row at once, as its ghost
+    // shows it, rather than leaving the field in edit for as long as the rows take.
+    const first = key === 'Enter' && !edit.dismissed ? suggestions.first_row_now() : null;
+    if (first !== null) {
+      edit.open_address(first.url, { new_tab });
+      event.preventDefault();
+      return;
     }
-    event.preventDefault();
+    const rows = suggestions.settle((built) => act(built, true));
+    if (rows === null || act(rows, false)) event.preventDefault();
   };
 
   const on_select = (event: SyntheticEvent<HTMLInputElement>) => {
@@ -89,11 +109,11 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
       <AddressIcon choice={icon} permissions={permissions} />
       {edit.editing ? (
         <div className="address-field">
-          <Ghost text={edit.text} host={suggestions.completion?.host ?? null} />
+          <Ghost text={text} host={suggestions.completion?.host ?? null} />
           <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={suggestions.open}
             aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={suggestions.open ? suggestion_row_id(selected) : undefined}
             aria-autocomplete="list" placeholder="Search or enter address"
-            spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" value={edit.text}
+            spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" value={text}
             onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}
             onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
         </div>
@@ -101,7 +121,7 @@ export function AddressBar({ active_tab, edit, suggestions, is_web_page, is_book
         <AddressDisplay url={url} on_press={edit.begin_address_edit} />
       )}
       {is_web_page && !is_bookmarked && folders.length > 0 ? (
-        <FolderPick folders={folders} on_pick={(folder) => on_toggle_bookmark(folder)} />
+        <FolderPick folders={folders} on_pick={on_toggle_bookmark} />
       ) : null}
       {edit.editing ? null : (
         <Tooltip content={is_bookmarked ? 'Remove bookmark' : 'Bookmark this page'}>
@@ -150,7 +170,8 @@ function AddressDisplay({ url, on_press }: { url: string; on_press: () => void }
   );
 }
 
-function FolderPick({ folders, on_pick }: { folders: readonly BookmarkFolder[]; on_pick: (folder: number) => void }) {
+/** Drawn again only when the folders change, not at each typed key. */
+const FolderPick = memo(function FolderPick({ folders, on_pick }: { folders: readonly BookmarkFolder[]; on_pick: (folder: number) => void }) {
   return (
     <Tooltip content="Choose a folder for this bookmark">
       <label className="bookmark-folder-pick">
@@ -168,4 +189,4 @@ function FolderPick({ folders, on_pick }: { folders: readonly BookmarkFolder[]; 
       </label>
     </Tooltip>
   );
-}
+});

@@ -111,6 +111,7 @@ describe('address suggestions', () => {
     try {
       await type_in_address(page, 'his');
       await page.keyboard.press('Alt+Enter');
+      await wait_for_call(page, 'create_tab');
       assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'quorvane//history' }]);
       assert.deepEqual(await calls_of(page, 'navigate_tab'), []);
 

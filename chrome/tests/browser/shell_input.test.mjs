@@ -55,6 +55,7 @@ describe('address bar', () => {
       assert.equal(await field.evaluate((input) => [input.selectionStart, input.selectionEnd].join()), '0,22');
       await page.keyboard.type('example.com');
       await page.keyboard.press('Enter');
+      await wait_for_call(page, 'navigate_tab');
       // Without a scheme the native side tries https first and falls back to http.
       assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: 'example.com' }]);
       assert.equal(await field.count(), 0, 'the bar leaves edit mode at once');
@@ -84,6 +85,7 @@ describe('address bar', () => {
         await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Address');
         await page.keyboard.type(typed);
         await page.keyboard.press('Enter');
+        await wait_for_call(page, 'navigate_tab');
         assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-1', url: sent }], typed);
       }
     } finally {
@@ -186,6 +188,7 @@ describe('address bar and the active tab', () => {
         await page.keyboard.type('.com');
         assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'example.com');
         await page.keyboard.press('Enter');
+        await wait_for_call(page, 'navigate_tab');
         assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
         assert.deepEqual(await calls_of(page, 'create_tab'), [{ url: 'quorvane//newtab' }]);
       } finally {
@@ -206,6 +209,7 @@ describe('address bar and the active tab', () => {
       await page.keyboard.type('.com');
       assert.equal(await page.getByRole('combobox', { name: 'Address' }).inputValue(), 'example.com');
       await page.keyboard.press('Enter');
+      await wait_for_call(page, 'navigate_tab');
       assert.deepEqual(await calls_of(page, 'navigate_tab'), [{ tabId: 'tab-4', url: 'example.com' }]);
     } finally {
       await context.close();
