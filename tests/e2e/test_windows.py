@@ -71,10 +71,10 @@ class ChromeProcess(LoopbackTestCase):
                                      what="three web processes")
         self.assertEqual(sum(processes.values()), 1, processes)
 
-    @unittest.skipIf(any(Path("/dev/dri").glob("renderD*")), "the display has a GPU: the chrome composites there")
-    def test_without_a_gpu_the_chrome_paints_without_a_compositor_and_its_bars_flat(self):
-        # Compositing on the software GL driver costs a chrome's process about 45 MiB (a GL context, its
-        # rasteriser threads, the compositing thread's heap, buffers of the whole view); the tabs keep it.
+    @unittest.skipIf(any(Path("/dev/dri").glob("renderD*")), "the display has a GPU: its compositor costs little")
+    def test_without_a_gpu_the_chrome_still_composites_and_its_bars_are_flat(self):
+        # Without its compositor the chrome painted on its main thread, and typed keys queued behind each
+        # other once other work shared the processors; the compositor costs it about 45 MiB there.
         browser = self.start()
         browser.value("create_tab", {"url": self.server.url("/one.html")})
         browser.wait_for_chrome()
@@ -85,10 +85,8 @@ class ChromeProcess(LoopbackTestCase):
             threads = Path(f"/proc/{pid}/task").glob("*/comm")
             return any("Compositor" in thread.read_text() for thread in threads)
 
-        browser.wait_for(lambda: any(compositing(pid) for pid, chrome in processes.items() if not chrome),
-                         what="the tab's process compositing")
-        chrome = next(pid for pid, is_chrome in processes.items() if is_chrome)
-        self.assertFalse(compositing(chrome))
+        for pid, chrome in processes.items():
+            browser.wait_for(lambda: compositing(pid), what=f"the {'chrome' if chrome else 'tab'}'s process compositing")
         # The bars' box without shadows: with one, every typed key painted the whole box again.
         self.assertEqual(browser.eval("getComputedStyle(document.querySelector('.chrome')).boxShadow")["value"], "none")
         self.assertEqual(browser.quit(), 0)

@@ -362,9 +362,7 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
     // chrome: ten times the cost of the rest of the frame, so each typed key waited for the one before.
     // Behind the chrome's blurred bars lies only its own plain background, so they look the same.
     // The bars' box (".chrome", which holds the open suggestions too) loses its faint shadow and edge
-    // line: with either, the engine paints the whole box again at each key instead of what changed,
-    // 10 to 15 ms a key on the chrome's web process main thread, where it paints without a compositor
-    // (below), and the typed keys queued behind it.
+    // line: with either, the engine paints the whole box again at each key instead of what changed.
     WebKitUserStyleSheet* flat = webkit_user_style_sheet_new(
         "* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }\n"
         ".chrome { box-shadow: none !important; }",
@@ -381,13 +379,11 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // Without a GPU the engine's compositor runs on the software GL driver: the chrome's web process then
-  // holds GL contexts, their rasteriser threads and the driver's relocated libraries, about 45 MiB, to
-  // composite flat bars and text. Painted without it (and with the bars' box drawn flat, above), a
-  // typed key shows as soon as with it and a long internal page scrolls at the display's full rate
-  // instead of half. With a GPU the compositor costs little and keeps painting off the page's thread.
-  if (draws_without_gpu())
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The chrome keeps the engine's compositor even without a GPU, where it runs on the software GL driver
+  // and costs the chrome's web process about 45 MiB (GL contexts, their rasteriser threads, buffers of
+  // the view). Painted without it, every typed key was painted on the chrome's main thread, 10 ms a key
+  // against 7 with it: on an idle machine that still kept up, but with the processors shared the keys
+  // queued behind each other and the field fell a second behind the typing.
 
   // Every chrome is the application's own trusted page: all of them share one web process, started by
   // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
