@@ -57,8 +57,8 @@ std::size_t decode_reference(std::string_view text, std::string& out) {
     return at;
   }
   static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-      {"amp", "&"}, {"lt", "<"},   {"gt", ">"},   {"quot", "\""},       {"apos", "'"},
-      {"AMP", "&"}, {"LT", "<"},   {"GT", ">"},   {"QUOT", "\""},       {"nbsp", "\u00A0"},
+      {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"},
+      {"AMP", "&"}, {"LT", "<"}, {"GT", ">"}, {"QUOT", "\""}, {"nbsp", "\u00A0"},
   };
   // No known name is longer than 4 letters, so the ";" is looked for no further.
   std::size_t semicolon = text.substr(0, 6).find(';', 1);
@@ -266,9 +266,9 @@ class NetscapeReader {
   std::optional<std::string_view> href_;
   std::string_view add_date_;
 
-  std::optional<std::string> heading_;      // the last folder heading's name, until a list takes it
-  std::string path_;                        // the folders around the text, joined with "/"
-  std::vector<std::size_t> path_lengths_;   // per open list, the path's length before it
+  std::optional<std::string> heading_;     // the last folder heading's name, until a list takes it
+  std::string path_;                       // the folders around the text, joined with "/"
+  std::vector<std::size_t> path_lengths_;  // per open list, the path's length before it
   std::size_t copied_path_bytes_ = 0;
 
   std::vector<ImportEntry> entries_;

@@ -19,7 +19,9 @@ ImportEntry entry(std::string url, std::string title, std::optional<std::string>
 // A file as browsers export it: the heading of the outermost list is no folder; the toolbar folder
 // holds a folder holding a folder; a description after a link; attributes the reader ignores (one with
 // a ">" in its quoted value); links of other schemes; a folder with an empty name; end tags left out.
-const std::string kExport = "\xEF\xBB\xBF" R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
+const std::string kExport =
+    "\xEF\xBB\xBF"
+    R"html(<!DOCTYPE NETSCAPE-Bookmark-file-1>
 <!-- This is an automatically generated file.
      It will be read and overwritten. <DL> in a comment is no list.
      DO NOT EDIT! -->
@@ -62,16 +64,16 @@ TEST(HtmlBookmarksFile, ReadsFoldersTitlesAndDatesAndSkipsWhatIsNotABookmark) {
   ASSERT_TRUE(read.ok()) << read.error();
   const std::string toolbar = "Bookmarks Toolbar";
   const std::string work = "Bookmarks Toolbar/Work <2024>";
-  EXPECT_EQ(*read, (std::vector<ImportEntry>{
-                       entry("https://menu.example/?a=1&b=2", "Café & Bar\u00A0\U0001F600", std::nullopt,
-                             1'700'000'000'000),
-                       entry("http://toolbar.example/", "日本語のページ", toolbar, 1'650'000'000'000),
-                       entry("https://deep.example/", "Deep \"one\" 'quoted'", work + "/Deep"),
-                       entry("https://work.example/", "Unclosed link\n            ", work),
-                       entry("https://nameless.example/", "In a folder without a name", work),
-                       entry("https://unquoted.example/x?y=1", "Unquoted < sign", work),
-                       entry("https://after.example/", "Date too large"),
-                   }));
+  EXPECT_EQ(*read,
+            (std::vector<ImportEntry>{
+                entry("https://menu.example/?a=1&b=2", "Café & Bar\u00A0\U0001F600", std::nullopt, 1'700'000'000'000),
+                entry("http://toolbar.example/", "日本語のページ", toolbar, 1'650'000'000'000),
+                entry("https://deep.example/", "Deep \"one\" 'quoted'", work + "/Deep"),
+                entry("https://work.example/", "Unclosed link\n            ", work),
+                entry("https://nameless.example/", "In a folder without a name", work),
+                entry("https://unquoted.example/x?y=1", "Unquoted < sign", work),
+                entry("https://after.example/", "Date too large"),
+            }));
 }
 
 class HtmlBookmarksImport : public store_testing::ProfileFolderTest {
@@ -104,7 +106,7 @@ TEST_F(HtmlBookmarksImport, HeadingsBecomeFoldersAsTheOtherBrowsersRootsDo) {
     auto found = std::find_if(saved.items.begin(), saved.items.end(), [&](const Bookmark& b) { return b.url == url; });
     return found == saved.items.end() ? Bookmark{} : *found;
   };
-  EXPECT_EQ(saved_as("https://work.example/").title, "Unclosed link");          // trimmed by the merge
+  EXPECT_EQ(saved_as("https://work.example/").title, "Unclosed link");        // trimmed by the merge
   EXPECT_EQ(saved_as("https://deep.example/").added_at, 1'800'000'000'000u);  // no date: the import's time
   // The same file again adds nothing.
   EXPECT_EQ(*import_bookmark_entries(store(), *read), 0u);
@@ -118,8 +120,10 @@ TEST(HtmlBookmarksFile, CharacterReferences) {
   const std::vector<Case> cases = {
       {"&amp;&lt;&gt;&quot;&apos;&nbsp;", "&<>\"'\u00A0"},
       {"&AMP;&LT;&GT;&QUOT;", "&<>\""},
-      {"&#233;&#xE9;&#XE9;&#x1f600;", "éé" "é\U0001F600"},
-      {"&#233 and &#x41", "é and A"},                             // ";" may be left out of a number
+      {"&#233;&#xE9;&#XE9;&#x1f600;",
+       "éé"
+       "é\U0001F600"},
+      {"&#233 and &#x41", "é and A"},  // ";" may be left out of a number
       {"&amp &unknown; &eacute; & &; &#; &#x;", "&amp &unknown; &eacute; & &; &#; &#x;"},  // kept as written
       {"&#0;&#xD800;&#x110000;&#99999999999999999999;", "\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"&&amp;amp;", "&&amp;"},  // decoded once
@@ -159,7 +163,8 @@ TEST(HtmlBookmarksFile, FilesOfNoAcceptedKindGetOnePlainSentence) {
 
 TEST(HtmlBookmarksFile, TitlesInAnotherEncodingKeepTheirBookmarks) {
   // Latin-1 "Café": the é is no UTF-8, and only that letter is lost.
-  auto read = parse_bookmarks_file("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"https://cafe.example/\">Caf\xE9</A></DL>");
+  auto read = parse_bookmarks_file(
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><DT><A HREF=\"https://cafe.example/\">Caf\xE9</A></DL>");
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(*read, (std::vector<ImportEntry>{entry("https://cafe.example/", "Caf\uFFFD")}));
 }
@@ -190,7 +195,8 @@ TEST(HtmlBookmarksFile, FoldersNestDownToTheLimitOfTheOtherImports) {
 // `count` bookmarks, spread over 30 folders of a toolbar folder, with the ICON attribute that makes
 // real files large.
 std::string many_bookmarks(std::size_t count) {
-  std::string text = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks</H1>\n<DL><p>\n<DT><H3>Toolbar</H3>\n<DL><p>\n";
+  std::string text =
+      "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<H1>Bookmarks</H1>\n<DL><p>\n<DT><H3>Toolbar</H3>\n<DL><p>\n";
   const std::size_t per_folder = count / 30 + 1;
   for (std::size_t i = 0; i < count; ++i) {
     if (i % per_folder == 0) {
@@ -237,18 +243,21 @@ TEST(HtmlBookmarksFile, HostileTextsAreReadInOnePass) {
   };
   const std::vector<Case> cases = {
       {"ampersands", header + std::string(size, '&')},
-      {"ampersands and hashes", header + [&] {
-         std::string s;
-         while (s.size() < size) s += "&#";
-         return s;
-       }()},
+      {"ampersands and hashes", header +
+                                    [&] {
+                                      std::string s;
+                                      while (s.size() < size) s += "&#";
+                                      return s;
+                                    }()},
       {"less-than signs", header + std::string(size, '<')},
-      {"declarations", [&] {
+      {"declarations",
+       [&] {
          std::string s = header;
          while (s.size() < size) s += "<!x";
          return s;
        }()},
-      {"tags without an end", [&] {
+      {"tags without an end",
+       [&] {
          std::string s = header;
          while (s.size() < size) s += "<b x=\"";
          return s;
