@@ -85,7 +85,6 @@ Json tab_view_json(const TabView& view) {
   object["url"] = view.url;
   object["active"] = view.active;
   object["loading"] = view.loading;
-  object["pending"] = view.pending;
   object["target"] = tab_target_json(view.target);
   object["favicon"] = json_or_null(view.favicon);
   object["pdf"] = view.pdf;
@@ -97,6 +96,8 @@ Json tab_view_json(const TabView& view) {
   object["group_name"] = json_or_null(view.group_name);
   object["group_color"] = json_or_null(view.group_color);
   object["group_collapsed"] = view.group_collapsed;
+  // Added after the members the record always had, so that their order stays as it was.
+  object["pending"] = view.pending;
   return object;
 }
 

@@ -23,7 +23,6 @@ struct TabView {
   std::string url;
   bool active = false;
   bool loading = false;
-  bool pending = false;  // see BrowserTab::pending
   TabTarget target;
   std::optional<std::string> favicon;
   bool pdf = false;
@@ -35,6 +34,7 @@ struct TabView {
   std::optional<std::string> group_name;
   std::optional<std::string> group_color;
   bool group_collapsed = false;
+  bool pending = false;  // see BrowserTab::pending
 };
 
 TabView tab_view_of(const BrowserTab& tab);

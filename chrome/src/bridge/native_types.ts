@@ -24,8 +24,6 @@ export interface TabView {
   url: string;
   active: boolean;
   loading: boolean;
-  /** Its address was asked for and no page has answered it yet (the view shows the page before). */
-  pending: boolean;
   target: TabTarget;
   favicon: string | null;
   pdf: boolean;
@@ -37,6 +35,8 @@ export interface TabView {
   group_name: string | null;
   group_color: string | null;
   group_collapsed: boolean;
+  /** Its address was asked for and no page has answered it yet (the view shows the page before). */
+  pending: boolean;
 }
 
 export type WindowKindName = 'main' | 'normal' | 'incognito' | 'popup' | 'auxiliary';

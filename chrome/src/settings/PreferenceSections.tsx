@@ -41,7 +41,7 @@ export function AppearanceSection({ settings, change }: PreferenceProps) {
       </SettingRow>
       <Divider />
       <SettingRow icon={Scale} label="Default page zoom"
-        hint={unread ? READING : 'Zoom level applied to each new tab. Zooming a window applies to that window only.'}>
+        hint={unread ? READING : 'Zoom level of every tab whose window has no level of its own. Zooming a window applies to that window only.'}>
         <RowActions>
           <SelectField label="Default page zoom" value={zoom_listed ? zoom_value : ''} disabled={unread}
             onChange={(event) => change('set_default_zoom', bridge.set_default_zoom(Number(event.target.value)))}>

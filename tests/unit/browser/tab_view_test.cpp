@@ -20,9 +20,9 @@ TEST(TabViewJson, WritesEveryMemberInOrderWithNullsForUnsetValues) {
   EXPECT_EQ(
       to_compact_text(tab_view_json(tab_view_of(tab))),
       R"({"id":"tab-7","label":"tab-7","title":"Café \"quoted\"","url":"https://example.com/a?b=\"c\"",)"
-      R"("active":true,"loading":true,"pending":true,"target":{"kind":"web","url":"https://example.com/a?b=\"c\""},)"
+      R"("active":true,"loading":true,"target":{"kind":"web","url":"https://example.com/a?b=\"c\""},)"
       R"("favicon":null,"pdf":false,"pinned":false,"audio":false,"muted":false,"autofill":[],)"
-      R"("group_id":null,"group_name":null,"group_color":null,"group_collapsed":false})");
+      R"("group_id":null,"group_name":null,"group_color":null,"group_collapsed":false,"pending":true})");
 }
 
 TEST(TabViewJson, WritesSetOptionalsAutofillAndAFailedTarget) {
@@ -40,10 +40,10 @@ TEST(TabViewJson, WritesSetOptionalsAutofillAndAFailedTarget) {
   EXPECT_EQ(
       to_compact_text(tab_view_json(tab_view_of(tab))),
       R"({"id":"tab-2","label":"tab-2","title":"Could not load","url":"https://down.example/",)"
-      R"("active":false,"loading":false,"pending":false,"target":{"kind":"failed","url":"https://down.example/","reason":"offline"},)"
+      R"("active":false,"loading":false,"target":{"kind":"failed","url":"https://down.example/","reason":"offline"},)"
       R"("favicon":"https://down.example/favicon.ico","pdf":false,"pinned":true,"audio":true,"muted":true,)"
       R"("autofill":[{"kind":"email","type":"email","name":"login"},{"kind":"password","type":"password","name":"pw"}],)"
-      R"("group_id":"g1","group_name":"Work","group_color":"blue","group_collapsed":true})");
+      R"("group_id":"g1","group_name":"Work","group_color":"blue","group_collapsed":true,"pending":false})");
 }
 
 TEST(TabViewJson, WritesInternalAndNotFoundTargets) {
