@@ -19,8 +19,8 @@ namespace qv::page {
 
 inline constexpr std::string_view kShortcutScheme = "quorvane-shortcut";
 
-// The 24 intents a page can send, by the names the content script writes (case-sensitive).
-inline constexpr std::array<std::string_view, 24> kShortcutActions = {
+// The 28 intents a page can send, by the names the content script writes (case-sensitive).
+inline constexpr std::array<std::string_view, 28> kShortcutActions = {
     "new-tab",
     "new-window",
     "new-private-window",
@@ -44,6 +44,10 @@ inline constexpr std::array<std::string_view, 24> kShortcutActions = {
     "prev-tab",
     "tab-search",
     "toggle-bookmarks-bar",
+    "bookmark-page",
+    "show-history",
+    "show-downloads",
+    "show-settings",
     "context",
 };
 

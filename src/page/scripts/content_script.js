@@ -70,7 +70,8 @@
   const PLAIN = new Map([
     ['n', 'new-window'], ['t', 'new-tab'], ['w', 'close-tab'], ['r', 'reload'], ['l', 'focus-address'],
     ['p', 'print'], ['f', 'find'], ['s', 'save-page'], ['=', 'zoom-in'], ['+', 'zoom-in'], ['-', 'zoom-out'],
-    ['0', 'zoom-reset'],
+    ['0', 'zoom-reset'], ['d', 'bookmark-page'], ['h', 'show-history'], ['j', 'show-downloads'],
+    [',', 'show-settings'],
   ]);
   const SHIFTED = new Map([
     ['t', 'reopen-tab'], ['n', 'new-private-window'], ['a', 'tab-search'], ['b', 'toggle-bookmarks-bar'],
@@ -89,6 +90,7 @@
     if (digit) return digit[1];
     if (code === 'Equal') return '=';
     if (code === 'Minus' || code === 'NumpadSubtract') return '-';
+    if (code === 'Comma') return ',';
     if (code === 'NumpadAdd') return '+';
     return code;
   }

@@ -71,8 +71,14 @@ TEST_F(ShortcutBridgeTest, OnlyTheRightTokenAndAKnownActionReachTheChrome) {
       {address(one_digit_changed, "/new-tab"), {}},
       {address(token, "/new-tab/"), {}},
       {address(token, "/NEW-TAB"), {}},
+      // The browser's pages and the bookmark star, as from the chrome's own keys.
+      {address(token, "/bookmark-page"), {"bookmark-page"}},
+      {address(token, "/show-history"), {"show-history"}},
+      {address(token, "/show-downloads"), {"show-downloads"}},
+      {address(token, "/show-settings"), {"show-settings"}},
+      // Keys the chrome keeps to itself.
       {address(token, "/home"), {}},
-      {address(token, "/show-history"), {}},
+      {address(token, "/jump-tab-1"), {}},
       {address(token, "/"), {}},
       {address(token.substr(1), "/new-tab"), {}},
       {std::string(kShortcutScheme) + ":new-tab", {}},
