@@ -4,6 +4,7 @@ can neither read the bridge's token nor open a window without a click."""
 
 import os
 import shutil
+import subprocess
 import time
 import unittest
 from pathlib import Path
@@ -93,6 +94,81 @@ class PageBridge(LoopbackTestCase):
         focused = "document.hasFocus()" + (f" && document.activeElement.id === '{element}'" if element else "")
         browser.wait_for(lambda: self.page(browser, tab_id, focused), what=f"the page focused ({element or 'body'})")
         time.sleep(0.5)  # the keyboard follows the click a moment after the page reports its focus
+
+    def frame_spot(self, browser, tab_id, frame, below_link):
+        """A spot of the frames page's `frame` in the window: below its link, or on it."""
+        # Read each time: the chrome's bars grow while a panel of theirs is open (the address
+        # field's suggestions, left open by a new tab that was closed at once), and the page moves down.
+        chrome_height = browser.eval("document.querySelector('.chrome-region').getBoundingClientRect().height")["value"]
+        box = self.page(browser, tab_id, f"(() => {{ const r = document.getElementById('{frame}')"
+                                         ".getBoundingClientRect(); return [r.left, r.top]; })()")
+        return int(8 + box[0] + 150), int(chrome_height + 8 + box[1] + (300 if below_link else 60))
+
+    def focus_frame(self, browser, tab_id, frame):
+        """A real click into the frames page's `frame`, once the keyboard is in that frame."""
+        browser.wait_page_drawn(tab_id)
+        x, y = self.frame_spot(browser, tab_id, frame, below_link=True)
+        self.display.xdotool("windowactivate", "--sync", self.window_id())
+        self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "1")
+        browser.wait_for(lambda: self.page(browser, tab_id, "document.hasFocus() && document.activeElement.id")
+                         == frame, what=f"the keyboard in the {frame} frame")
+        time.sleep(0.5)
+
+    def star_on_screen(self, browser, name):
+        """How dark the bookmark star looks on the display (the mean grey of its box, 0 black to 1
+        white), from a screenshot kept as `name`."""
+        box = browser.eval("(() => { const r = document.querySelector('.bookmark-star').getBoundingClientRect();"
+                           " return [r.left, r.top, r.width, r.height]; })()")["value"]
+        geometry = dict(line.split("=") for line in
+                        self.display.xdotool("getwindowgeometry", "--shell", self.window_id()).split())
+        # The chrome view lies 8 pixels inside the window, within the frame of its resize handles.
+        x, y = int(geometry["X"]) + 8 + int(box[0]), int(geometry["Y"]) + 8 + int(box[1])
+        shot = self.display.screenshot(self.home.root / name)
+        self.keep(shot, f"bridge-{name}")
+        return float(subprocess.run(["convert", str(shot), "-crop", f"{int(box[2])}x{int(box[3])}+{x}+{y}",
+                                     "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"],
+                                    check=True, capture_output=True, text=True).stdout)
+
+    def check_bookmark_and_page_keys(self, browser, tab_id, focus, where):
+        """Ctrl+D twice (the page bookmarked and its star filled, then neither), then Ctrl+H, Ctrl+J and
+        Ctrl+, (each its page in a new active tab, closed again), each pressed after `focus` put the
+        keyboard into the page."""
+        url = next(t["url"] for t in self.tabs(browser) if t["id"] == tab_id)
+        pressed = "document.querySelector('.bookmark-star').getAttribute('aria-pressed')"
+        outline = self.star_on_screen(browser, f"star-outline-{where}.png")
+        for bookmarked in (True, False):
+            focus()
+            self.display.xdotool("key", "ctrl+d")
+            browser.wait_for(lambda: any(b["url"] == url for b in browser.value("get_bookmarks")) == bookmarked,
+                             what=f"the page {'bookmarked' if bookmarked else 'no longer bookmarked'} from {where}")
+            browser.wait_for(lambda: browser.eval(pressed)["value"] == str(bookmarked).lower(),
+                             what=f"the star {'filled' if bookmarked else 'outlined'}")
+            time.sleep(0.3)  # drawn
+            star = self.star_on_screen(browser, f"star-{'filled' if bookmarked else 'outline'}-{where}.png")
+            if bookmarked:
+                self.assertLess(star, outline - 0.03, f"the filled star, from {where}")
+            else:
+                self.assertAlmostEqual(star, outline, delta=0.02, msg=f"the outlined star again, from {where}")
+
+        for chord, route, title in [("ctrl+h", "history", "History"), ("ctrl+j", "downloads", "Downloads"),
+                                    ("ctrl+comma", "settings", "Settings")]:
+            count = len(self.tabs(browser))
+            focus()
+            self.display.xdotool("key", chord)
+            opened = browser.wait_for(lambda: next((t for t in self.tabs(browser) if t["active"]
+                                                    and t["target"] == {"kind": "internal", "route": route}), None),
+                                      what=f"the {route} page in a new tab from {where}")
+            self.assertEqual(len(self.tabs(browser)), count + 1, chord)
+            self.wait_chrome_drew_tabs(browser, count + 1)
+            browser.wait_for(lambda: browser.eval("document.querySelector('.ip-title')?.textContent")["value"] == title,
+                             what=f"the {route} page shown")
+            time.sleep(0.3)
+            self.keep(self.display.screenshot(self.home.root / f"{route}-{where}.png"), f"bridge-{route}-{where}.png")
+            browser.value("close_tab", {"tabId": opened["id"]})
+            browser.value("activate_tab", {"tabId": tab_id})
+            browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
+                             what="the page back on screen")
+            self.wait_chrome_drew_tabs(browser, count)
 
     def page(self, browser, tab_id, script):
         answer = browser.request("eval_tab", tab=tab_id, script=script)
@@ -186,37 +262,20 @@ class PageBridge(LoopbackTestCase):
                          == "cross", what="the other origin's frame loaded")
         time.sleep(0.5)
 
-        def frame_spot(frame, below_link):
-            # Read each time: the chrome's bars grow while a panel of theirs is open (the address
-            # field's suggestions, left open by a new tab that was closed at once), and the page moves down.
-            chrome_height = browser.eval("document.querySelector('.chrome-region').getBoundingClientRect().height")["value"]
-            box = self.page(browser, tab_id, f"(() => {{ const r = document.getElementById('{frame}')"
-                                             ".getBoundingClientRect(); return [r.left, r.top]; })()")
-            return int(8 + box[0] + 150), int(chrome_height + 8 + box[1] + (300 if below_link else 60))
-
-        def focus_frame(frame):
-            browser.wait_page_drawn(tab_id)
-            x, y = frame_spot(frame, below_link=True)
-            self.display.xdotool("windowactivate", "--sync", self.window_id())
-            self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "1")
-            browser.wait_for(lambda: self.page(browser, tab_id, "document.hasFocus() && document.activeElement.id")
-                             == frame, what=f"the keyboard in the {frame} frame")
-            time.sleep(0.5)
-
         for frame in ("same", "cross"):
             browser.events()
-            focus_frame(frame)
+            self.focus_frame(browser, tab_id, frame)
             self.display.xdotool("key", "ctrl+l")
             browser.wait_for(lambda: browser.eval("document.activeElement.getAttribute('aria-label')")["value"]
                              == "Address", what=f"the address field focused from the {frame} frame")
-            focus_frame(frame)
+            self.focus_frame(browser, tab_id, frame)
             self.display.xdotool("key", "ctrl+f")
             browser.wait_for(lambda: browser.eval("document.activeElement.className")["value"] == "findbar-input",
                              what=f"the find field focused from the {frame} frame")
             self.display.xdotool("key", "Escape")
             browser.wait_for(lambda: not browser.value("find_status")["open"], what="the find bar closed")
             count = len(self.tabs(browser))
-            focus_frame(frame)
+            self.focus_frame(browser, tab_id, frame)
             self.display.xdotool("key", "ctrl+t")
             browser.wait_for(lambda: len(self.tabs(browser)) == count + 1, what=f"a tab from the {frame} frame")
             self.wait_chrome_drew_tabs(browser, count + 1)
@@ -227,7 +286,7 @@ class PageBridge(LoopbackTestCase):
             self.assertEqual(self.shortcut_events(browser), ["focus-address", "find", "new-tab"], frame)
 
             # The right button over the frame's link opens the browser's page menu for that link.
-            x, y = frame_spot(frame, below_link=False)
+            x, y = self.frame_spot(browser, tab_id, frame, below_link=False)
             browser.wait_page_drawn(tab_id)
             self.display.xdotool("mousemove", "--window", self.window_id(), str(x), str(y), "click", "3")
             menu = browser.wait_for(lambda: browser.request("menu")["value"], what=f"the page menu in the {frame} frame")
@@ -239,16 +298,34 @@ class PageBridge(LoopbackTestCase):
             browser.wait_for(lambda: browser.request("menu")["value"] is None, what="the menu closed")
 
         # F5 and Ctrl+W from inside the cross-origin frame: the page reloads, then its tab closes.
-        focus_frame("cross")
+        self.focus_frame(browser, tab_id, "cross")
         browser.events()
         self.display.xdotool("key", "F5")
         browser.wait_for(lambda: self.shortcut_events(browser) == ["reload"], what="reload from the frame")
         browser.wait_for(lambda: any(t["id"] == tab_id and not t["loading"] for t in self.tabs(browser)),
                          what="the page reloaded")
         time.sleep(1)
-        focus_frame("cross")
+        self.focus_frame(browser, tab_id, "cross")
         self.display.xdotool("key", "ctrl+w")
         browser.wait_for(lambda: all(t["id"] != tab_id for t in self.tabs(browser)), what="the tab closed from the frame")
+        self.assertEqual(browser.quit(), 0)
+
+    def test_ctrl_d_bookmarks_and_ctrl_h_ctrl_j_ctrl_comma_open_their_pages_from_a_page_and_its_frames(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+        time.sleep(0.5)
+        self.check_bookmark_and_page_keys(browser, tab_id, lambda: self.click_page(browser, tab_id), "page")
+        browser.value("close_tab", {"tabId": tab_id})
+
+        tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")
+        browser.wait_for(lambda: self.page(browser, tab_id, "(() => { try { return"
+                                                            " frames[1].location.href; } catch (e) { return 'cross'; } })()")
+                         == "cross", what="the other origin's frame loaded")
+        time.sleep(0.5)
+        for frame in ("same", "cross"):
+            self.check_bookmark_and_page_keys(browser, tab_id, lambda: self.focus_frame(browser, tab_id, frame),
+                                              f"{frame}-frame")
+        self.assertNotIn("quorvane-shortcut", browser.stderr())
         self.assertEqual(browser.quit(), 0)
 
     def test_a_browser_key_pressed_while_a_page_loads_does_not_stop_the_load(self):
