@@ -95,6 +95,15 @@ class PageBridge(LoopbackTestCase):
         browser.wait_for(lambda: self.page(browser, tab_id, focused), what=f"the page focused ({element or 'body'})")
         time.sleep(0.5)  # the keyboard follows the click a moment after the page reports its focus
 
+    def open_frames_page(self, browser):
+        """The frames page in a new tab, once both its frames have loaded."""
+        tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")
+        browser.wait_for(lambda: self.page(browser, tab_id, "(() => { try { return"
+                                                            " frames[1].location.href; } catch (e) { return 'cross'; } })()")
+                         == "cross", what="the other origin's frame loaded")
+        time.sleep(0.5)
+        return tab_id
+
     def frame_spot(self, browser, tab_id, frame, below_link):
         """A spot of the frames page's `frame` in the window: below its link, or on it."""
         # Read each time: the chrome's bars grow while a panel of theirs is open (the address
@@ -256,11 +265,7 @@ class PageBridge(LoopbackTestCase):
 
     def test_browser_keys_and_the_page_menu_work_with_the_focus_in_a_frame_of_either_origin(self):
         browser = self.start()
-        tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")
-        browser.wait_for(lambda: self.page(browser, tab_id, "(() => { try { return"
-                                                            " frames[1].location.href; } catch (e) { return 'cross'; } })()")
-                         == "cross", what="the other origin's frame loaded")
-        time.sleep(0.5)
+        tab_id = self.open_frames_page(browser)
 
         for frame in ("same", "cross"):
             browser.events()
@@ -317,11 +322,7 @@ class PageBridge(LoopbackTestCase):
         self.check_bookmark_and_page_keys(browser, tab_id, lambda: self.click_page(browser, tab_id), "page")
         browser.value("close_tab", {"tabId": tab_id})
 
-        tab_id = self.open_page(browser, "/bridge/frames.html", "Frames")
-        browser.wait_for(lambda: self.page(browser, tab_id, "(() => { try { return"
-                                                            " frames[1].location.href; } catch (e) { return 'cross'; } })()")
-                         == "cross", what="the other origin's frame loaded")
-        time.sleep(0.5)
+        tab_id = self.open_frames_page(browser)
         for frame in ("same", "cross"):
             self.check_bookmark_and_page_keys(browser, tab_id, lambda: self.focus_frame(browser, tab_id, frame),
                                               f"{frame}-frame")
