@@ -17,12 +17,11 @@ TEST(TabViewJson, WritesEveryMemberInOrderWithNullsForUnsetValues) {
   tab.active = true;
   tab.loading = true;
   tab.pending = true;
-  EXPECT_EQ(
-      to_compact_text(tab_view_json(tab_view_of(tab))),
-      R"({"id":"tab-7","label":"tab-7","title":"Café \"quoted\"","url":"https://example.com/a?b=\"c\"",)"
-      R"("active":true,"loading":true,"target":{"kind":"web","url":"https://example.com/a?b=\"c\""},)"
-      R"("favicon":null,"pdf":false,"pinned":false,"audio":false,"muted":false,"autofill":[],)"
-      R"("group_id":null,"group_name":null,"group_color":null,"group_collapsed":false,"pending":true})");
+  EXPECT_EQ(to_compact_text(tab_view_json(tab_view_of(tab))),
+            R"({"id":"tab-7","label":"tab-7","title":"Café \"quoted\"","url":"https://example.com/a?b=\"c\"",)"
+            R"("active":true,"loading":true,"target":{"kind":"web","url":"https://example.com/a?b=\"c\""},)"
+            R"("favicon":null,"pdf":false,"pinned":false,"audio":false,"muted":false,"autofill":[],)"
+            R"("group_id":null,"group_name":null,"group_color":null,"group_collapsed":false,"pending":true})");
 }
 
 TEST(TabViewJson, WritesSetOptionalsAutofillAndAFailedTarget) {
