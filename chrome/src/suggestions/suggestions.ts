@@ -158,15 +158,28 @@ function texts_of_bookmarks(bookmarks: readonly SuggestionBookmark[]): ScoredTex
   return texts;
 }
 
-/** Makes what the rows of a list read (each bookmark's texts, the visits in order) ahead of the first key. */
+/** The visits' texts (newest first), made once per history read. */
+const visit_texts = new WeakMap<readonly SuggestionVisit[], ScoredTexts[]>();
+
+function texts_of_visits(visits: readonly SuggestionVisit[]): ScoredTexts[] {
+  let texts = visit_texts.get(visits);
+  if (!texts) {
+    texts = visits.map((visit) => scored_texts(visit.url, visit.title));
+    visit_texts.set(visits, texts);
+  }
+  return texts;
+}
+
+/** Makes what the rows of a list read (each bookmark's and visit's texts) ahead of the first key. */
 export function prepare_suggestion_lists(context: SuggestionContext) {
   texts_of_bookmarks(context.bookmarks);
-  visits_newest_first(context.history);
+  texts_of_visits(visits_newest_first(context.history));
 }
 
 interface Candidate {
   kind: 'tab' | 'bookmark' | 'history';
-  key: string;
+  /** What names it within its kind (tab id, bookmark id, visited address); its row's key is made of both. */
+  name: string | number;
   url: string;
   texts: ScoredTexts;
   tabId?: string;
@@ -228,29 +241,29 @@ export function ranked_candidates(text: string, context: SuggestionContext, limi
   const needle = text.toLowerCase();
   const best = new BestCandidates(limit);
   let order = 0;
-  const consider = (kind: Candidate['kind'], key: string, url: string, texts: ScoredTexts, recency: number, tabId?: string) => {
+  // Called for every tab, bookmark and visit: nothing is made for one that does not match.
+  const consider = (kind: Candidate['kind'], name: string | number, url: string, texts: ScoredTexts, recency: number, tabId?: string) => {
     let score = lowered_score(texts.title_lower, texts.title.length, needle);
     const detail_score = lowered_score(texts.detail_lower, texts.detail.length, needle);
     if (detail_score !== null && (score === null || detail_score > score)) score = detail_score;
     const url_score = lowered_score(texts.url_lower, url.length, needle);
     if (url_score !== null && (score === null || url_score > score)) score = url_score;
     if (score === null) return;
-    const candidate: Candidate = { kind, key, url, texts, total: score + KIND_BONUS[kind], recency, order: order++ };
+    const candidate: Candidate = { kind, name, url, texts, total: score + KIND_BONUS[kind], recency, order: order++ };
     if (tabId !== undefined) candidate.tabId = tabId;
     best.offer(candidate);
   };
-  for (const tab of context.tabs) consider('tab', 'tab:' + tab.id, tab.url, scored_texts(tab.url, tab.title), 0, tab.id);
+  for (const tab of context.tabs) consider('tab', tab.id, tab.url, scored_texts(tab.url, tab.title), 0, tab.id);
   const texts = texts_of_bookmarks(context.bookmarks);
-  context.bookmarks.forEach((bookmark, index) =>
-    consider('bookmark', 'bookmark:' + bookmark.id, bookmark.url, texts[index]!, bookmark.added_at));
-  for (const visit of visits_newest_first(context.history)) {
-    consider('history', 'history:' + visit.url, visit.url, scored_texts(visit.url, visit.title), visit.visited_at);
-  }
+  context.bookmarks.forEach((bookmark, index) => consider('bookmark', bookmark.id, bookmark.url, texts[index]!, bookmark.added_at));
+  const visits = visits_newest_first(context.history);
+  const texts_of_visit = texts_of_visits(visits);
+  visits.forEach((visit, index) => consider('history', visit.url, visit.url, texts_of_visit[index]!, visit.visited_at));
 
   return best.kept.map((candidate) => {
     const { title, detail } = candidate.texts;
     const row: Suggestion = {
-      key: candidate.key,
+      key: candidate.kind + ':' + candidate.name,
       kind: candidate.kind,
       title,
       detail,
