@@ -241,6 +241,14 @@ fetch('/painted?n=echoready&t=0');
 </script></body>"""
 
 
+def _shown_windows(display, name):
+    """The shown windows whose name matches, none while there is none yet (xdotool then fails)."""
+    try:
+        return display.xdotool("search", "--onlyvisible", "--name", name).split()
+    except subprocess.CalledProcessError:
+        return []
+
+
 def _bare_echo_runs(display, keyboard, runs, text):
     """The same typing into a plain text field of a page in the bare window."""
     server = paint_server()
@@ -252,8 +260,7 @@ def _bare_echo_runs(display, keyboard, runs, text):
     worst, last = [], []
     try:
         wait_until(lambda: "echoready" in _PaintServer.painted, "the bare window's page", 20)
-        window = wait_until(lambda: display.xdotool("search", "--onlyvisible", "--name", "^Bare address bar$").split(),
-                            "the bare window")[0]
+        window = wait_until(lambda: _shown_windows(display, "^Bare address bar$"), "the bare window")[0]
         display.xdotool("windowactivate", "--sync", window)
         time.sleep(1)
         # Below the entry, in the page's field.
@@ -277,32 +284,111 @@ def _bare_echo_runs(display, keyboard, runs, text):
     return worst, last
 
 
-def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
-    """Two starts on one home: the first with the graphics driver's shader cache empty, as on a new
-    machine (the software GL compiles each drawing path at its first use and keeps it in
-    ~/.cache/mesa_shader_cache), the second as on every later day."""
+class BusyLoops:
+    """One busy loop per core beside the benchmark, as other builds and tests load a shared machine.
+    Each loop ends by itself after `seconds`, should the benchmark not stop it first."""
+
+    SCRIPT = "import time\nend = time.monotonic() + {seconds}\nwhile time.monotonic() < end:\n    pass\n"
+
+    def __init__(self, seconds=600):
+        self.loops = [subprocess.Popen(["python3", "-c", self.SCRIPT.format(seconds=seconds)])
+                      for _ in range(os.cpu_count() or 1)]
+
+    def close(self):
+        for loop in self.loops:
+            loop.kill()
+        for loop in self.loops:
+            loop.wait(10)
+
+
+def bookmarks_profile(count, folders=50):
+    """A bookmarks profile file of `count` bookmarks, a tenth at the top level and the rest spread over
+    `folders` folders, as a large import leaves it."""
+    folder_records = [{"id": i + 1, "name": f"Group {i}", "parent": None, "added_at": 1_700_000_000_000,
+                       "position": i} for i in range(folders)]
+    items = []
+    for i in range(count):
+        folder = None if i % 10 == 0 else (i % folders) + 1
+        items.append({"id": folders + 1 + i, "url": f"https://site-{i}.example/page/{i}",
+                      "title": f"Page number {i} of the list", "added_at": 1_700_000_000_000 + i,
+                      "folder": folder, "position": i})
+    return json.dumps({"next_id": folders + 1 + count, "items": items, "folders": folder_records})
+
+
+def _echo_starts(display, keyboard, runs, text, bookmarks):
+    """The echo figures of a first start and a later start on one home (with `bookmarks` in its
+    profile, if any): the first with the graphics driver's shader cache empty, as on a new machine (the
+    software GL compiles each drawing path at its first use and keeps it in ~/.cache/mesa_shader_cache),
+    the second as on every later day."""
     home = Home()
-    keyboard = Keyboard(display.name)
     figures = {}
     try:
+        if bookmarks:
+            (home.data / "bookmarks.json").write_text(bookmarks)
         for start in ("first start", "later start"):
             browser = Browser(display, home)
             try:
                 browser.wait_for_chrome()
                 browser.wait_tabs_ready()
-                time.sleep(1)
+                time.sleep(3 if bookmarks else 1)
                 figures[start] = _echo_runs(display, browser, keyboard, runs, text)
                 browser.quit()
             finally:
                 browser.ensure_stopped()
     finally:
         home.cleanup()
-    figures["bare window"] = _bare_echo_runs(display, keyboard, runs, text)
+    return figures
+
+
+def _print_echo(condition, figures, runs, text):
     for start, (worst, last) in figures.items():
-        print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs, {start}: slowest key per run "
-              f"{', '.join(f'{w:.1f}' for w in worst)} ms; last key {', '.join(f'{v:.1f}' for v in last)} ms")
+        print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs, {condition}, {start}: slowest key "
+              f"per run {', '.join(f'{w:.1f}' for w in worst)} ms (median {statistics.median(worst):.1f}); "
+              f"last key {', '.join(f'{v:.1f}' for v in last)} ms")
+
+
+def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
+    """The address field's echo on a quiet machine: a first and a later start, then the bare window."""
+    keyboard = Keyboard(display.name)
+    figures = _echo_starts(display, keyboard, runs, text, None)
+    figures["bare window"] = _bare_echo_runs(display, keyboard, runs, text)
+    _print_echo("quiet", figures, runs, text)
     print(json.dumps({start: {"slowest_key_ms": worst, "last_key_ms": last}
                       for start, (worst, last) in figures.items()}))
+
+
+def bench_key_echo_load(display, runs=5, text="http://docs.example/api/child_process.html", bookmark_count=300_000):
+    """The echo as `key_echo` measures it, quiet and with one busy loop per core beside it, with no
+    bookmarks and with `bookmark_count`; the bare window's plain field under the same two loads.
+    `QV_ECHO_LOADS` (quiet,busy) and `QV_ECHO_BOOKMARKS` (0,300000) choose a part of the matrix."""
+    keyboard = Keyboard(display.name)
+    loads = os.environ.get("QV_ECHO_LOADS", "quiet,busy").split(",")
+    counts = [int(n) for n in os.environ.get("QV_ECHO_BOOKMARKS", f"0,{bookmark_count}").split(",")]
+    documents = {count: bookmarks_profile(count) if count else None for count in counts}
+    results = {}
+    for load in loads:
+        busy = BusyLoops() if load == "busy" else None
+        try:
+            time.sleep(2 if busy else 0)
+            bare = _bare_echo_runs(display, keyboard, runs, text)
+            _print_echo(f"{load}, bare window", {"plain field": bare}, runs, text)
+            results[f"{load}, bare window"] = bare
+            for count in counts:
+                condition = f"{load}, {count:,} bookmarks"
+                figures = _echo_starts(display, keyboard, runs, text, documents[count])
+                _print_echo(condition, figures, runs, text)
+                for start, values in figures.items():
+                    results[f"{condition}, {start}"] = values
+        finally:
+            if busy:
+                busy.close()
+    print("summary: median of the slowest key per run, and its ratio to the bare field's under the same load")
+    for name, (worst, _) in results.items():
+        load = name.split(",")[0]
+        bare = statistics.median(results[f"{load}, bare window"][0])
+        ours = statistics.median(worst)
+        print(f"  {name}: {ours:.1f} ms ({ours / bare:.2f}x)")
+    print(json.dumps({name: {"slowest_key_ms": worst, "last_key_ms": last} for name, (worst, last) in results.items()}))
 
 
 # A 4-pixel square in a corner of the chrome changes colour at every animation frame.

@@ -18,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
 from find_bench import bench_find_responsive, bench_find_steps  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
-from address_bar import bench_chrome_frame_cost, bench_key_echo, bench_typed_address  # noqa: E402
+from address_bar import bench_chrome_frame_cost, bench_key_echo, bench_key_echo_load, bench_typed_address  # noqa: E402
 from bookmark_import_bench import bench_bookmark_chrome, bench_bookmark_import  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
@@ -522,6 +522,7 @@ BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench
               "find_responsive": lambda display: bench_find_responsive(display, program_with_pages, MainLoopProbe),
               "history_page": bench_history_page,
               "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo,
+              "key_echo_load": bench_key_echo_load,
               "chrome_frame_cost": bench_chrome_frame_cost,
               "bookmark_import": bench_bookmark_import, "bookmark_chrome": bench_bookmark_chrome}
 
@@ -530,9 +531,10 @@ def main():
     wanted = sys.argv[1] if len(sys.argv) > 1 else ""
     display = Display()
     try:
-        for name, bench in BENCHMARKS.items():
-            if wanted in name:
-                bench(display)
+        # A benchmark's whole name runs that one alone; a part of a name runs every one it is part of.
+        chosen = [wanted] if wanted in BENCHMARKS else [name for name in BENCHMARKS if wanted in name]
+        for name in chosen:
+            BENCHMARKS[name](display)
     finally:
         display.close()
 
