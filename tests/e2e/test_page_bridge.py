@@ -67,8 +67,17 @@ class PageBridge(LoopbackTestCase):
     def wait_chrome_drew_tabs(self, browser, count):
         """Waits until the chrome's strip shows `count` tabs: a tab closed before the chrome drew it is
         one a person never saw, and the chrome would go on waiting for it to come (Ctrl+T's address edit)."""
-        browser.wait_for(lambda: browser.eval("document.querySelectorAll('[role=tab]').length")["value"] == count,
-                         what=f"the chrome showing {count} tabs")
+        shown = []
+
+        def drawn():
+            shown[:] = [browser.eval("document.querySelectorAll('[role=tab]').length")["value"]]
+            return shown[0] == count
+
+        try:
+            browser.wait_for(drawn, what=f"the chrome showing {count} tabs")
+        except TimeoutError as timed_out:
+            program = [(t["id"], t["active"], t["url"]) for t in self.tabs(browser)]
+            raise AssertionError(f"the chrome shows {shown} tabs, the program has {program}") from timed_out
 
     def open_page(self, browser, path, title, window="main"):
         url = self.server.url(path)
