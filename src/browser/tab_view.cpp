@@ -1,5 +1,7 @@
 #include "browser/tab_view.h"
 
+#include <optional>
+
 #include "browser/address.h"
 #include "util/white_space.h"
 
@@ -118,8 +120,26 @@ std::vector<TabView> snapshot_window_tabs(BrowserState& state, std::string_view 
 }
 
 void emit_tabs_changed(platform::Shell& shell, BrowserState& state, std::string_view window_label) {
-  Json payload = tab_views_json(snapshot_window_tabs(state, window_label));
-  shell.emit_to(window_label, "tabs-changed", payload);
+  if (shell.is_main_thread()) {
+    shell.emit_to(window_label, "tabs-changed", tab_views_json(snapshot_window_tabs(state, window_label)));
+    return;
+  }
+  // From a worker the strip is read on the main thread, where events are sent, in the order of sending:
+  // read here and queued, it could reach the chrome after a newer strip read on the main thread, and the
+  // chrome would go on showing tabs already closed. A window gone meanwhile is sent nothing.
+  shell.run_on_main([&shell, &state, label = std::string(window_label)] {
+    auto views = state.windows.with([&](std::vector<BrowserWindow>& windows) -> std::optional<std::vector<TabView>> {
+      for (const auto& record : windows) {
+        if (record.label != label) continue;
+        std::vector<TabView> found;
+        found.reserve(record.tabs.size());
+        for (const auto& tab : record.tabs) found.push_back(tab_view_of(tab));
+        return found;
+      }
+      return std::nullopt;
+    });
+    if (views) shell.emit_to(label, "tabs-changed", tab_views_json(*views));
+  });
 }
 
 Json get_tabs(BrowserState& state, std::string_view window_label) {

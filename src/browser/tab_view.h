@@ -55,7 +55,8 @@ Json tab_views_json(const std::vector<TabView>& views);
 // The window's strip in order, copied under the windows lock (the record is created when absent).
 std::vector<TabView> snapshot_window_tabs(BrowserState& state, std::string_view window_label);
 
-// Sends "tabs-changed" with the window's whole strip to that window's chrome.
+// Sends "tabs-changed" with the window's whole strip to that window's chrome. Called on a worker, the
+// strip is read and sent on the main thread later, so the chrome gets strips in the order they were read.
 void emit_tabs_changed(platform::Shell& shell, BrowserState& state, std::string_view window_label);
 
 // The answer of get_tabs: the calling window's strip ("[]" for a window without tabs).
