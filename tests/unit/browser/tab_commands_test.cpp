@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "browser/address.h"
 #include "browser/closed_tabs.h"
 #include "browser/navigation.h"
+#include "browser/tab_view.h"
 #include "tabs_fixture.h"
 
 namespace qv::browser {
@@ -37,6 +39,31 @@ class TabLifecycle : public TabsTest {
     return out << closed.url << "@" << closed.index;
   }
 };
+
+// A strip changed on a worker and one changed on the main thread meanwhile: whatever the order the two
+// sends are queued in, the last strip the chrome receives is the newest, and a window closed before a
+// queued send runs gets nothing (nor a record of its own again).
+TEST_F(TabLifecycle, AStripSentFromAWorkerNeverReachesTheChromeAfterANewerOne) {
+  open_four("tab-1");
+  std::thread([&] {
+    emit_tabs_changed(shell, state, "main");
+    emit_tabs_changed(shell, state, "gone");
+  }).join();
+  ASSERT_TRUE(close_tabs(parts(), "tab-4").ok());  // on the main thread: sent at once
+  shell.run_pending_main_jobs();
+
+  const auto& received = shell.sim_window("main")->received_events();
+  auto last =
+      std::find_if(received.rbegin(), received.rend(), [](const auto& event) { return event.event == "tabs-changed"; });
+  ASSERT_NE(last, received.rend());
+  std::vector<std::string> ids;
+  for (const auto& tab : last->payload) ids.push_back(tab["id"].get<std::string>());
+  EXPECT_EQ(ids, (std::vector<std::string>{"tab-1", "tab-2", "tab-3"}));
+  EXPECT_FALSE(state.windows.with([](std::vector<BrowserWindow>& windows) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [](const BrowserWindow& window) { return window.label == "gone"; });
+  }));
+}
 
 TEST_F(TabLifecycle, ClosingTheOnlyTabLeavesANewTabPage) {
   BrowserTab only = open("https://a.example/");
