@@ -66,12 +66,13 @@ class PageBridge(LoopbackTestCase):
 
     def wait_chrome_drew_tabs(self, browser, count):
         """Waits until the chrome's strip shows `count` tabs: a tab closed before the chrome drew it is
-        one a person never saw, and the chrome would go on waiting for it to come (Ctrl+T's address edit)."""
+        one a person never saw, and the chrome would go on waiting for it to come (Ctrl+T's address edit).
+        Only the strip's tabs count: the History page, drawn in the chrome's document, has tabs of its own."""
         shown = []
 
         def drawn():
-            shown[:] = [browser.eval("document.querySelectorAll('[role=tab]').length")["value"]]
-            return shown[0] == count
+            shown[:] = browser.eval("[...document.querySelectorAll('.tabs [role=tab]')].map((tab) => tab.textContent)")["value"]
+            return len(shown) == count
 
         try:
             browser.wait_for(drawn, what=f"the chrome showing {count} tabs")
@@ -217,7 +218,7 @@ class PageBridge(LoopbackTestCase):
         browser.wait_for(lambda: any(t["active"] and t["url"] == two and t["title"] == "Page Two" and not t["loading"]
                                      for t in self.tabs(browser)), what="the typed address loaded")
         # The page's own reports (its icon, its fields) never leave the chrome with an older picture of the tab.
-        labels = "[...document.querySelectorAll('[role=tab]')].map((tab) => tab.textContent)"
+        labels = "[...document.querySelectorAll('.tabs [role=tab]')].map((tab) => tab.textContent)"
         browser.wait_for(lambda: "Page Two" in browser.eval(labels)["value"], what="the strip naming the page")
         time.sleep(1)
         self.assertIn("Page Two", browser.eval(labels)["value"])
