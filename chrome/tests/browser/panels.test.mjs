@@ -154,6 +154,7 @@ describe('address suggestions', () => {
       try {
         await type_in_address(page, 'his');
         await page.locator('.omnibar-panel.is-open').waitFor();
+        await rows(page);  // the rows of "his", so that Tab takes its first row at once
         await page.keyboard.press(key);
         const field = page.getByRole('combobox', { name: 'Address' });
         if (key === 'Tab') {
