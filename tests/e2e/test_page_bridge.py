@@ -162,12 +162,13 @@ class PageBridge(LoopbackTestCase):
                              what=f"the page {'bookmarked' if bookmarked else 'no longer bookmarked'} from {where}")
             browser.wait_for(lambda: browser.eval(pressed)["value"] == str(bookmarked).lower(),
                              what=f"the star {'filled' if bookmarked else 'outlined'}")
-            time.sleep(0.3)  # drawn
-            star = self.star_on_screen(browser, f"star-{'filled' if bookmarked else 'outline'}-{where}.png")
+            # The star's change of colour is drawn over a few frames, later on a busy machine.
+            name = f"star-{'filled' if bookmarked else 'outline'}-{where}.png"
             if bookmarked:
-                self.assertLess(star, outline - 0.03, f"the filled star, from {where}")
+                drawn = lambda: self.star_on_screen(browser, name) < outline - 0.03  # noqa: E731
             else:
-                self.assertAlmostEqual(star, outline, delta=0.02, msg=f"the outlined star again, from {where}")
+                drawn = lambda: abs(self.star_on_screen(browser, name) - outline) <= 0.02  # noqa: E731
+            browser.wait_for(drawn, what=f"the star drawn {'filled' if bookmarked else 'outlined'} on screen, from {where}")
 
         for chord, route, title in [("ctrl+h", "history", "History"), ("ctrl+j", "downloads", "Downloads"),
                                     ("ctrl+comma", "settings", "Settings")]:
