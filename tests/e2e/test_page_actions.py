@@ -82,11 +82,18 @@ class PageActions(LoopbackTestCase):
         except Exception:
             return []
 
-    def bring_up(self, browser, tab_id):
-        """Makes the tab active and waits until its page is on screen to take the pointer."""
+    def bring_up(self, browser, tab_id, height):
+        """Makes the tab active and waits until its page is on screen, `height` tall, to take the pointer.
+        The suggestion panel pushes the page down while it folds in or out, for longer on a busy machine:
+        the page has its place once the chrome's transitions have ended and it is as tall as at rest."""
         browser.value("activate_tab", {"tabId": tab_id})
         browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
                          what=f"{tab_id} on screen")
+        browser.eval("Promise.all(document.getAnimations()"
+                     ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
+                     ".map((a) => a.finished.catch(() => null)))"
+                     ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))")
+        browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") == height, what=f"{tab_id} at rest")
         time.sleep(0.5)
 
     def tab_urls(self, browser):
@@ -95,6 +102,7 @@ class PageActions(LoopbackTestCase):
     def test_a_right_click_shows_the_page_menu_and_its_items_act_on_that_page(self):
         browser = self.start()
         link_tab = self.open_page(browser, "/menu/link.html", "Links")
+        rest_height = self.page(browser, link_tab, "innerHeight")
         _, left, top = self.main_window()
         # High in the content area, so the menu opens downwards from the pointer.
         x, y = left + 400, top + 140
@@ -123,7 +131,7 @@ class PageActions(LoopbackTestCase):
                          what="the search opened")
 
         # "Copy link address" puts the link on the system clipboard: pasted into the address field, it is there.
-        self.bring_up(browser, link_tab)
+        self.bring_up(browser, link_tab, rest_height)
         self.right_click(browser, x, y)
         self.assertTrue(browser.request("choose_menu_item", label="Copy link address")["ok"])
         spot = browser.eval("(() => { const r = document.querySelector('.address-display').getBoundingClientRect();"
@@ -141,7 +149,7 @@ class PageActions(LoopbackTestCase):
 
         # "View page source" opens a tab with the live document of the page the menu was for.
         html = self.page(browser, link_tab, "document.documentElement.outerHTML")
-        self.bring_up(browser, link_tab)
+        self.bring_up(browser, link_tab, rest_height)
         self.right_click(browser, x, y)
         self.assertTrue(browser.request("choose_menu_item", label="View page source")["ok"])
         browser.wait_for(lambda: browser.value("get_tabs")[-1]["url"] == "quorvane//viewsource", what="the source tab")
