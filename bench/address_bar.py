@@ -285,14 +285,15 @@ def _bare_echo_runs(display, keyboard, runs, text):
 
 
 class BusyLoops:
-    """One busy loop per core beside the benchmark, as other builds and tests load a shared machine.
-    Each loop ends by itself after `seconds`, should the benchmark not stop it first."""
+    """One busy loop per core the benchmark may run on (all of them, unless `taskset` narrowed it),
+    as other builds and tests load a shared machine. Each loop ends by itself after `seconds`, should
+    the benchmark not stop it first."""
 
     SCRIPT = "import time\nend = time.monotonic() + {seconds}\nwhile time.monotonic() < end:\n    pass\n"
 
     def __init__(self, seconds=600):
         self.loops = [subprocess.Popen(["python3", "-c", self.SCRIPT.format(seconds=seconds)])
-                      for _ in range(os.cpu_count() or 1)]
+                      for _ in range(len(os.sched_getaffinity(0)) or 1)]
 
     def close(self):
         for loop in self.loops:
