@@ -103,6 +103,10 @@ describe('address bar', () => {
       await page.keyboard.press('Enter');
       assert.equal(await field.count(), 1);
       assert.equal((await calls_of(page, 'navigate_tab')).length, 0);
+      // The rows of the address stay shown until those of the empty text are built, and Escape would
+      // fold them away first: it leaves the field once the empty text's rows (none) are the shown ones.
+      await page.waitForFunction(() => !document.getElementById('omnibar-list')?.hasAttribute('aria-busy')
+        && document.querySelector('[aria-label="Address"]')?.getAttribute('aria-expanded') === 'false');
       await page.keyboard.press('Escape');
       assert.equal(await field.count(), 0);
       assert.deepEqual(await calls_of(page, 'stop_tab'), [{ tabId: 'tab-1' }]);
