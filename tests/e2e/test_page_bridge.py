@@ -148,13 +148,28 @@ class PageBridge(LoopbackTestCase):
                                      "-colorspace", "Gray", "-format", "%[fx:mean]", "info:"],
                                     check=True, capture_output=True, text=True).stdout)
 
+    def steady_star(self, browser, name):
+        """How dark the star looks once two screenshots a moment apart agree: a change of its colour
+        (enabled again as its page comes back, say) is drawn over a few frames, later on a busy machine."""
+        last = self.star_on_screen(browser, name)
+
+        def settled():
+            nonlocal last
+            time.sleep(0.3)
+            now = self.star_on_screen(browser, name)
+            steady, last = abs(now - last) <= 0.005, now
+            return steady
+
+        browser.wait_for(settled, what="the star drawn steadily")
+        return last
+
     def check_bookmark_and_page_keys(self, browser, tab_id, focus, where):
         """Ctrl+D twice (the page bookmarked and its star filled, then neither), then Ctrl+H, Ctrl+J and
         Ctrl+, (each its page in a new active tab, closed again), each pressed after `focus` put the
         keyboard into the page."""
         url = next(t["url"] for t in self.tabs(browser) if t["id"] == tab_id)
         pressed = "document.querySelector('.bookmark-star').getAttribute('aria-pressed')"
-        outline = self.star_on_screen(browser, f"star-outline-{where}.png")
+        outline = self.steady_star(browser, f"star-outline-{where}.png")
         for bookmarked in (True, False):
             focus()
             self.display.xdotool("key", "ctrl+d")
