@@ -373,6 +373,13 @@ class Browser:
     def events(self):
         return self.request("events")["value"]
 
+    def settle_chrome(self, window="main"):
+        """Waits until every transition and finite animation of the chrome has ended, then one frame."""
+        self.eval("Promise.all(document.getAnimations()"
+                  ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
+                  ".map((a) => a.finished.catch(() => null)))"
+                  ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))", window)
+
     def wait_for(self, predicate, timeout=20, interval=0.1, what="condition"):
         return wait_until(predicate, what, timeout, interval)
 

@@ -17,10 +17,7 @@ pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title
 class ChromeInput(ActiveWindowTestCase):
     def settle(self, browser):
         """Waits until every transition and finite animation of the chrome has ended, then one frame."""
-        browser.eval("Promise.all(document.getAnimations()"
-                     ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
-                     ".map((a) => a.finished.catch(() => null)))"
-                     ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))")
+        browser.settle_chrome()
 
     def shown_address(self, browser):
         return self.chrome(browser, "(document.querySelector('.address-display') || {}).ariaLabel || null")

@@ -89,10 +89,7 @@ class PageActions(LoopbackTestCase):
         browser.value("activate_tab", {"tabId": tab_id})
         browser.wait_for(lambda: self.page(browser, tab_id, "document.visibilityState") == "visible",
                          what=f"{tab_id} on screen")
-        browser.eval("Promise.all(document.getAnimations()"
-                     ".filter((a) => a.effect && a.effect.getComputedTiming().endTime !== Infinity)"
-                     ".map((a) => a.finished.catch(() => null)))"
-                     ".then(() => new Promise((done) => requestAnimationFrame(() => done(true))))")
+        browser.settle_chrome()
         browser.wait_for(lambda: self.page(browser, tab_id, "innerHeight") == height, what=f"{tab_id} at rest")
         time.sleep(0.5)
 
