@@ -338,6 +338,21 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// The software GL driver composites the whole chrome again at each frame unless the engine is told
+// which areas changed: a typed key then costs the chrome's web process twice the driver's work of a
+// key in a plain page, on the very processors a busy machine is short of. With the changed areas
+// only those are composited again.
+void composite_only_changed_areas(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_str_equal(webkit_feature_get_identifier(feature), "UseDamagingInformationForCompositing")) {
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 void register_app_scheme(GtkShell& shell, WebKitWebContext* context) {
@@ -384,6 +399,7 @@ WebKitWebView* create_chrome_view(GtkShell& shell, GtkBrowserWindow& window, con
   // the view). Painted without it, every typed key was painted on the chrome's main thread, 10 ms a key
   // against 7 with it: on an idle machine that still kept up, but with the processors shared the keys
   // queued behind each other and the field fell a second behind the typing.
+  if (draws_without_gpu()) composite_only_changed_areas(settings);
 
   // Every chrome is the application's own trusted page: all of them share one web process, started by
   // the first and kept while any chrome lives. Each keeps its own content manager (its label and bridge).
