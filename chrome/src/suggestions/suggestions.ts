@@ -203,9 +203,17 @@ function visits_newest_first(history: readonly SuggestionVisit[]): SuggestionVis
 
 const collator = new Intl.Collator();
 
-/** Best first: the higher total, then the newer, then the title in the locale's order. */
+/**
+ * Below zero when a candidate of this total, recency and title ranks before `other`, zero on a tie:
+ * best first is the higher total, then the newer, then the title in the locale's order.
+ */
+function rank_against(total: number, recency: number, title: string, other: Candidate): number {
+  return other.total - total || other.recency - recency || collator.compare(title, other.texts.title);
+}
+
+/** Best first by rank; candidates equal in rank keep the order they were considered in. */
 function ranks_before(a: Candidate, b: Candidate): boolean {
-  const by_rank = b.total - a.total || b.recency - a.recency || collator.compare(a.texts.title, b.texts.title);
+  const by_rank = rank_against(a.total, a.recency, a.texts.title, b);
   return by_rank !== 0 ? by_rank < 0 : a.order < b.order;
 }
 
@@ -219,6 +227,18 @@ class BestCandidates {
   readonly kept: Candidate[] = [];
 
   constructor(private readonly limit: number) {}
+
+  /**
+   * Whether a candidate of this total, recency and title could be kept: not when the list is full
+   * and it ranks after the worst kept (it then ranks after any kept one of its own address too), so
+   * nothing is made for the thousands of matches that could never be shown.
+   */
+  admits(total: number, recency: number, title: string): boolean {
+    const worst = this.kept.length >= this.limit ? this.kept[this.kept.length - 1] : undefined;
+    if (worst === undefined) return this.limit > 0;
+    // A later candidate that ties the worst on every rank comes after it.
+    return rank_against(total, recency, title, worst) < 0;
+  }
 
   offer(candidate: Candidate) {
     const kept = this.kept;
@@ -249,7 +269,9 @@ export function ranked_candidates(text: string, context: SuggestionContext, limi
     const url_score = lowered_score(texts.url_lower, url.length, needle);
     if (url_score !== null && (score === null || url_score > score)) score = url_score;
     if (score === null) return;
-    const candidate: Candidate = { kind, name, url, texts, total: score + KIND_BONUS[kind], recency, order: order++ };
+    const total = score + KIND_BONUS[kind];
+    if (!best.admits(total, recency, texts.title)) return;
+    const candidate: Candidate = { kind, name, url, texts, total, recency, order: order++ };
     if (tabId !== undefined) candidate.tabId = tabId;
     best.offer(candidate);
   };

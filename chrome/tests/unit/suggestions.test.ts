@@ -118,6 +118,21 @@ describe('ranked_candidates', () => {
     expect(rows.map((row) => row.key)).toEqual(['history:https://X.example/', 'bookmark:3']);
   });
 
+  it('keeps at a limit exactly the first rows of the whole ranking, over many tied and repeated matches', () => {
+    // Few titles, times and addresses, so that totals, recencies, titles and addresses tie often; the
+    // ranking without a limit that bites is the reference.
+    let seed = 7;
+    const next = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+    const titles = ['Notes', 'notes b', 'My notes', 'Old notes here', 'A note'];
+    const address = () => `https://${['a', 'b', 'c', 'A', 'note'][next(5)]}.example/${next(4)}`;
+    const bookmarks = Array.from({ length: 300 }, (_, id) => bookmark(id, address(), titles[next(5)]!, next(2)));
+    const history = Array.from({ length: 300 }, () => visit(address(), titles[next(5)]!, next(2)));
+    const tabs = Array.from({ length: 5 }, (_, id) => tab(String(id), address(), titles[next(5)]!));
+    const lists = context({ bookmarks, history, tabs });
+    const whole = ranked_candidates('note', lists, 10_000).map(brief);
+    for (const limit of [0, 1, 2, 6, 15]) expect(ranked_candidates('note', lists, limit).map(brief)).toEqual(whole.slice(0, limit));
+  });
+
   it('matches the raw address too, titles an untitled visit by its display text, and stops at the limit', () => {
     const history = Array.from({ length: 10 }, (_, index) => visit(`https://site${index}.example/`, index === 0 ? '' : `Site ${index}`, index));
     const rows = ranked_candidates('https', context({ history }), 3);
