@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_set>
 
 #include "store/field_reader.h"
+#include "util/text.h"
 
 namespace qv::store {
 namespace {
@@ -74,16 +77,67 @@ Json folder_json(const BookmarkFolder& folder) {
   return object;
 }
 
+namespace {
+
+// A text as JSON writes it: as it stands between quotes when it is valid UTF-8 and holds nothing to
+// escape (nearly every address and title), else through the JSON library.
+void append_json_text(std::string& out, std::string_view text) {
+  bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || c == '"' || c == '\\';
+  });
+  if (plain && is_valid_utf8(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    out += to_compact_text(Json(std::string(text)));
+  }
+}
+
+void append_number_or_null(std::string& out, const FolderRef& folder) {
+  out += folder ? std::to_string(*folder) : "null";
+}
+
+void append_bookmark(std::string& out, const Bookmark& bookmark) {
+  out += "{\"id\":" + std::to_string(bookmark.id) + ",\"url\":";
+  append_json_text(out, bookmark.url);
+  out += ",\"title\":";
+  append_json_text(out, bookmark.title);
+  out += ",\"added_at\":" + std::to_string(bookmark.added_at) + ",\"folder\":";
+  append_number_or_null(out, bookmark.folder);
+  out += ",\"position\":" + std::to_string(bookmark.position) + "}";
+}
+
+void append_folder(std::string& out, const BookmarkFolder& folder) {
+  out += "{\"id\":" + std::to_string(folder.id) + ",\"name\":";
+  append_json_text(out, folder.name);
+  out += ",\"parent\":";
+  append_number_or_null(out, folder.parent);
+  out += ",\"added_at\":" + std::to_string(folder.added_at) + ",\"position\":" + std::to_string(folder.position) + "}";
+}
+
+}  // namespace
+
 std::string bookmarks_file_text(const BookmarksFile& bookmarks) {
-  Json items = Json::array();
-  for (const auto& bookmark : bookmarks.items) items.push_back(bookmark_json(bookmark));
-  Json folders = Json::array();
-  for (const auto& folder : bookmarks.folders) folders.push_back(folder_json(folder));
-  Json object = Json::object();
-  object["next_id"] = bookmarks.next_id;
-  object["items"] = std::move(items);
-  object["folders"] = std::move(folders);
-  return to_compact_text(object);
+  // Written a record at a time, the same text as the whole section's JSON value gives: building that
+  // value for a few hundred thousand bookmarks, and freeing it, took most of a second.
+  std::string text = "{\"next_id\":" + std::to_string(bookmarks.next_id) + ",\"items\":[";
+  const char* separator = "";
+  for (const auto& bookmark : bookmarks.items) {
+    text += separator;
+    append_bookmark(text, bookmark);
+    separator = ",";
+  }
+  text += "],\"folders\":[";
+  separator = "";
+  for (const auto& folder : bookmarks.folders) {
+    text += separator;
+    append_folder(text, folder);
+    separator = ",";
+  }
+  text += "]}";
+  return text;
 }
 
 bool bookmark_order_less(const Bookmark& a, const Bookmark& b) {

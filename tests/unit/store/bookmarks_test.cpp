@@ -8,9 +8,11 @@
 #include "app/command_call.h"
 #include "app/handlers/handlers.h"
 #include "platform/sim/sim_shell.h"
+#include "store/bookmarks_file.h"
 #include "store/profile_folder.h"
 #include "support/command_calls.h"
 #include "support/listening_chrome.h"
+#include "util/json.h"
 
 namespace qv::store {
 namespace {
@@ -74,6 +76,36 @@ TEST(NormalizeBookmarks, RenumbersBookmarksPerFolderValueKeepingMissingFolders) 
   BookmarksFile empty;
   normalize_bookmarks(empty);
   EXPECT_TRUE(empty.items.empty() && empty.folders.empty());
+}
+
+TEST(BookmarksFileText, IsTheWholeSectionsJsonTextAndReadsBackTheSame) {
+  BookmarksFile section;
+  section.next_id = 42;
+  section.folders = {folder_record(1, 0, 0, "Caf\xc3\xa9 \"quoted\""), folder_record(2, 1, 0, "tab\there\x01")};
+  section.items = {bookmark_record(3, 0, 0), bookmark_record(4, 2, 1), bookmark_record(5, 9, 2)};
+  section.items[0].title = "back\\slash, new\nline, bad \xff byte";
+  section.items[1].url = "https://example.com/?q=\xe2\x82\xac";
+  // A surrogate's and an overlong form's bytes are no UTF-8 either; DEL stands as it is.
+  section.items[2].title = std::string("surrogate \xed\xa0\x80, overlong \xc0\xaf, cut \xe2\x82, del \x7f");
+
+  for (const BookmarksFile& file : {BookmarksFile{}, section}) {
+    Json items = Json::array();
+    for (const auto& bookmark : file.items) items.push_back(bookmark_json(bookmark));
+    Json folders = Json::array();
+    for (const auto& folder : file.folders) folders.push_back(folder_json(folder));
+    Json whole = Json::object();
+    whole["next_id"] = file.next_id;
+    whole["items"] = std::move(items);
+    whole["folders"] = std::move(folders);
+    std::string text = bookmarks_file_text(file);
+    EXPECT_EQ(text, to_compact_text(whole));
+
+    auto read = read_bookmarks_file(Json::parse(text));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->next_id, file.next_id);
+    EXPECT_EQ(placed(read->items), placed(file.items));
+    EXPECT_EQ(placed(read->folders), placed(file.folders));
+  }
 }
 
 TEST(BookmarkIds, NewIdentifiersSkipEveryIdentifierInUse) {
