@@ -10,6 +10,8 @@ export function newest_answers() {
     start() {
       const ticket = ++started;
       return {
+        /** The read's place in the order: later reads have larger numbers. */
+        ticket,
         /** Whether this read's answer may be shown; true at most once per read. */
         current(): boolean {
           if (ticket <= answered) return false;

@@ -119,7 +119,7 @@ export function BrowserShell() {
   // 9. Permission prompts and the active tab's site permissions.
   const permissions = use_permissions(active_id, active_url);
 
-  const { is_web_page, bookmark, toggle: toggle_page_bookmark } = use_page_bookmark(active_tab, profile.bookmarks, profile.read_bookmarks);
+  const { is_web_page, bookmark, toggle: toggle_page_bookmark } = use_page_bookmark(active_tab, profile.bookmarks, profile.bookmarks_read, profile.read_bookmarks);
   const settings = profile.settings;
   const engine_label = settings?.searchEngines.find((engine) => engine.value === settings.searchEngine)?.label ?? '';
   const suggestion_lists = { history: edit.history, bookmarks: profile.bookmarks, tabs, engine_label, route_title };

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { add_bookmark, remove_bookmark } from '../bridge/chrome_command_bridge';
 import { log_failure } from '../bridge/log_failure';
 import type { Bookmark, TabView } from '../bridge/native_types';
@@ -6,6 +6,18 @@ import type { Bookmark, TabView } from '../bridge/native_types';
 interface WaitingBookmark {
   tab_id: string;
   folder: number | null;
+}
+
+/**
+ * What the last add or remove answered for a page's address: it holds until a list read after the
+ * answer is shown. Reading the list back can take seconds where it is long, and the star has to
+ * show the press at once (pressed again, it would otherwise add what was just added).
+ */
+interface AnsweredBookmark {
+  url: string;
+  bookmark: Bookmark | undefined;
+  /** The number of the list read started after the answer. */
+  read: number;
 }
 
 /**
@@ -22,17 +34,28 @@ export function page_settled(tab: TabView): boolean {
  * A bookmark asked for while the tab's page has not answered yet is added once it has, with that
  * page's address and title; it is dropped when the load fails or another tab becomes active.
  */
-export function use_page_bookmark(active_tab: TabView | null, bookmarks: Bookmark[], read_bookmarks: () => void) {
+export function use_page_bookmark(
+  active_tab: TabView | null,
+  bookmarks: Bookmark[],
+  bookmarks_read: number,
+  read_bookmarks: () => number,
+) {
   const active_url = active_tab?.url ?? '';
   const is_web_page = active_tab?.target.kind === 'web' && active_url !== '';
-  const bookmark = useMemo(
+  const listed = useMemo(
     () => (is_web_page ? bookmarks.find((entry) => entry.url === active_url) : undefined),
     [is_web_page, bookmarks, active_url],
   );
+  const [answered, set_answered] = useState<AnsweredBookmark | null>(null);
+  const answer_holds = answered !== null && answered.url === active_url && bookmarks_read < answered.read;
+  const bookmark = !is_web_page ? undefined : answer_holds ? answered.bookmark : listed;
   const waiting = useRef<WaitingBookmark | null>(null);
 
+  const answer = (url: string, result: Bookmark | undefined) => set_answered({ url, bookmark: result, read: read_bookmarks() });
+
   const add = (tab: TabView, folder: number | null) => {
-    add_bookmark(tab.url, tab.title || tab.url, folder).then(read_bookmarks, log_failure('add_bookmark failed:'));
+    const url = tab.url;
+    add_bookmark(url, tab.title || url, folder).then((added) => answer(url, added), log_failure('add_bookmark failed:'));
   };
 
   useEffect(() => {
@@ -44,13 +67,14 @@ export function use_page_bookmark(active_tab: TabView | null, bookmarks: Bookmar
     }
     if (!page_settled(active_tab)) return;
     waiting.current = null;
-    if (!bookmarks.some((entry) => entry.url === active_tab.url)) add(active_tab, wait.folder);
+    if (bookmark === undefined) add(active_tab, wait.folder);
   });
 
   const toggle = (folder?: number) => {
     if (!active_tab || !is_web_page) return;
     if (bookmark) {
-      remove_bookmark(bookmark.id).then(read_bookmarks, log_failure('remove_bookmark failed:'));
+      const url = active_url;
+      remove_bookmark(bookmark.id).then(() => answer(url, undefined), log_failure('remove_bookmark failed:'));
       return;
     }
     if (!page_settled(active_tab)) {

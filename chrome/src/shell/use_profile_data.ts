@@ -15,7 +15,8 @@ import { newest_answers } from '../bridge/newest_answers';
  * mount and again whenever its announcement event arrives; every answer replaces the list whole.
  */
 export function use_profile_data() {
-  const [bookmarks, set_bookmarks] = useState<Bookmark[]>([]);
+  // The shown bookmarks and the number of the read that answered them.
+  const [shown_bookmarks, set_shown_bookmarks] = useState<{ list: Bookmark[]; read: number }>({ list: [], read: 0 });
   const [folders, set_folders] = useState<BookmarkFolder[]>([]);
   const [downloads, set_downloads] = useState<Download[]>([]);
   const [settings, set_settings] = useState<SettingsView | null>(null);
@@ -23,11 +24,13 @@ export function use_profile_data() {
   // Both readers of the bookmarks share one order, so an older list never replaces a newer one.
   const bookmark_reads = useRef(newest_answers());
   const folder_reads = useRef(newest_answers());
+  /** Reads the bookmarks again; answers the number of this read (see `bookmarks_read`). */
   const read_bookmarks = useCallback(() => {
     const read = bookmark_reads.current.start();
     get_bookmarks().then((list) => {
-      if (read.current()) set_bookmarks(Array.isArray(list) ? list : []);
+      if (read.current()) set_shown_bookmarks({ list: Array.isArray(list) ? list : [], read: read.ticket });
     }, log_failure('get_bookmarks failed:'));
+    return read.ticket;
   }, []);
 
   useEffect(() => {
@@ -41,7 +44,8 @@ export function use_profile_data() {
     const read_all_bookmarks = () => {
       const bookmarks_read = bookmark_reads.current.start();
       const folders_read = folder_reads.current.start();
-      get_bookmarks().then(in_order(bookmarks_read, keep(set_bookmarks)), log_failure('get_bookmarks failed:'));
+      const show_bookmarks = (list: Bookmark[]) => set_shown_bookmarks({ list: Array.isArray(list) ? list : [], read: bookmarks_read.ticket });
+      get_bookmarks().then(in_order(bookmarks_read, keep(show_bookmarks)), log_failure('get_bookmarks failed:'));
       get_bookmark_folders().then(in_order(folders_read, keep(set_folders)), log_failure('get_bookmark_folders failed:'));
     };
     const read_downloads = () => get_downloads().then(keep(set_downloads), log_failure('get_downloads failed:'));
@@ -59,5 +63,14 @@ export function use_profile_data() {
     };
   }, []);
 
-  return { bookmarks, folders, downloads, settings, set_settings, read_bookmarks };
+  return {
+    bookmarks: shown_bookmarks.list,
+    /** The number of the read whose answer `bookmarks` is: a list read after a change shows it. */
+    bookmarks_read: shown_bookmarks.read,
+    folders,
+    downloads,
+    settings,
+    set_settings,
+    read_bookmarks,
+  };
 }

@@ -23,7 +23,7 @@ const TITLED = tab({ url: 'http://docs.example/', title: 'Docs', loading: true }
 function setup(first: TabView) {
   const bridge = install_fake_bridge('main', { add_bookmark: (args: Record<string, unknown>) => ({ id: 1, ...args }) });
   const bookmarks: Bookmark[] = [];
-  const hook = renderHook(({ active }) => use_page_bookmark(active, bookmarks, () => {}), {
+  const hook = renderHook(({ active }) => use_page_bookmark(active, bookmarks, 0, () => 1), {
     initialProps: { active: first as TabView | null },
   });
   const added = () => bridge.invoke.mock.calls.filter(([command]) => command === 'add_bookmark').map(([, args]) => args);
@@ -67,5 +67,52 @@ describe('use_page_bookmark', () => {
     hook.rerender({ active: next });
     hook.rerender({ active: TITLED });
     expect(added()).toEqual([]);
+  });
+});
+
+describe('the star after a press', () => {
+  afterEach(remove_fake_bridge);
+
+  const PAGE = tab({ url: 'https://docs.example/', title: 'Docs' });
+  const SAVED: Bookmark = { id: 9, url: 'https://docs.example/', title: 'Docs', added_at: 1, folder: null, position: 0 };
+
+  // The shell's list as the hook sees it: the list shown, the number of the read that answered it,
+  // and the reads started (each press's answer starts one).
+  function shell(first: Bookmark[]) {
+    const bridge = install_fake_bridge('main', { add_bookmark: SAVED, remove_bookmark: true });
+    let reads = 1;
+    const hook = renderHook(({ list, read }) => use_page_bookmark(PAGE, list, read, () => ++reads), {
+      initialProps: { list: first, read: 1 },
+    });
+    const pressed = () => hook.result.current.bookmark !== undefined;
+    const press = async () => {
+      await act(async () => hook.result.current.toggle());
+    };
+    const commands = () => bridge.invoke.mock.calls.map(([command]) => command);
+    return { hook, pressed, press, reads: () => reads, commands };
+  }
+
+  it('shows an add at once and keeps it while lists read before the answer arrive, until a later list is shown', async () => {
+    const { hook, pressed, press, reads } = shell([]);
+    await press();
+    expect(pressed()).toBe(true);
+    // The event's read, started before the answer, may still answer without the page.
+    hook.rerender({ list: [], read: reads() - 1 });
+    expect(pressed()).toBe(true);
+    // The list read after the answer is the truth from then on, whatever it holds.
+    hook.rerender({ list: [], read: reads() });
+    expect(pressed()).toBe(false);
+    hook.rerender({ list: [SAVED], read: reads() + 1 });
+    expect(pressed()).toBe(true);
+  });
+
+  it('shows a removal at once, and a second press then adds the page again rather than removing it twice', async () => {
+    const { hook, pressed, press, commands } = shell([SAVED]);
+    await press();
+    expect(pressed()).toBe(false);
+    await press();
+    expect(pressed()).toBe(true);
+    expect(commands()).toEqual(['remove_bookmark', 'add_bookmark']);
+    expect(hook.result.current.bookmark).toEqual(SAVED);
   });
 });
