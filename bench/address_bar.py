@@ -392,6 +392,56 @@ def bench_key_echo_load(display, runs=5, text="http://docs.example/api/child_pro
     print(json.dumps({name: {"slowest_key_ms": worst, "last_key_ms": last} for name, (worst, last) in results.items()}))
 
 
+# Each change of the star's pressed state, on the wall clock.
+STAR_PROBE = """(() => {
+  window.__star = [];
+  new MutationObserver(() => {
+    const star = document.querySelector('.bookmark-star');
+    if (star) window.__star.push([star.getAttribute('aria-pressed'), performance.timeOrigin + performance.now()]);
+  }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['aria-pressed'] });
+  return true;
+})()"""
+
+
+def bench_star_press(display, presses=6, counts=(0, 300_000)):
+    """How soon the star shows a bookmark added or removed by Ctrl+D (the star's own operation), with
+    no other bookmarks and with 300,000: from the key to the star drawn pressed or not."""
+    server = paint_server()
+    keyboard = Keyboard(display.name)
+    try:
+        for count in counts:
+            home = Home()
+            if count:
+                (home.data / "bookmarks.json").write_text(bookmarks_profile(count))
+            browser = Browser(display, home)
+            try:
+                browser.wait_for_chrome()
+                browser.wait_tabs_ready()
+                browser.value("navigate_tab", {"tabId": browser.value("get_tabs")[0]["id"], "url": page_url(server, f"star{count}")})
+                wait_painted(f"star{count}")
+                window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
+                display.xdotool("windowactivate", "--sync", window)
+                time.sleep(3 if count else 1)
+                browser.eval(STAR_PROBE)
+                times = {"true": [], "false": []}
+                for press in range(presses):
+                    seen = len(browser.eval("window.__star")["value"])
+                    sent = keyboard.press("d", "Control_L")
+                    changes = wait_until(lambda: browser.eval("window.__star")["value"][seen:], "the star changed", 30, 0.02)
+                    state, at = changes[0]
+                    times[state].append(at - sent)
+                    time.sleep(1.5)
+                browser.quit()
+            finally:
+                browser.ensure_stopped()
+                home.cleanup()
+            print(f"star after Ctrl+D, {count:,} bookmarks: pressed "
+                  + ", ".join(f"{t:.0f}" for t in times["true"]) + " ms; released "
+                  + ", ".join(f"{t:.0f}" for t in times["false"]) + " ms")
+    finally:
+        server.shutdown()
+
+
 # A 4-pixel square in a corner of the chrome changes colour at every animation frame.
 TICK = """(() => {
   const square = document.createElement('div');

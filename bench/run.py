@@ -18,7 +18,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 from harness import REPO, Browser, Display, Home  # noqa: E402
 from find_bench import bench_find_responsive, bench_find_steps  # noqa: E402
 from startup_memory import bench_startup_memory  # noqa: E402
-from address_bar import bench_chrome_frame_cost, bench_key_echo, bench_key_echo_load, bench_typed_address  # noqa: E402
+from address_bar import bench_chrome_frame_cost, bench_key_echo, bench_key_echo_load, bench_star_press, bench_typed_address  # noqa: E402
 from bookmark_import_bench import bench_bookmark_chrome, bench_bookmark_import  # noqa: E402
 
 ROUND_TRIP_SCRIPT = """(async () => {
@@ -522,7 +522,7 @@ BENCHMARKS = {"bridge_round_trip": bench_bridge_round_trip, "first_paint": bench
               "find_responsive": lambda display: bench_find_responsive(display, program_with_pages, MainLoopProbe),
               "history_page": bench_history_page,
               "download": bench_download, "typed_address": bench_typed_address, "key_echo": bench_key_echo,
-              "key_echo_load": bench_key_echo_load,
+              "key_echo_load": bench_key_echo_load, "star_press": bench_star_press,
               "chrome_frame_cost": bench_chrome_frame_cost,
               "bookmark_import": bench_bookmark_import, "bookmark_chrome": bench_bookmark_chrome}
 
