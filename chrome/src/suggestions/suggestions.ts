@@ -256,31 +256,65 @@ class BestCandidates {
   }
 }
 
+/** The last text looked for over a list's texts, and where it was found. */
+interface ListScan {
+  needle: string;
+  found: number[];
+}
+
+const last_scans = new WeakMap<readonly ScoredTexts[], ListScan>();
+
+/**
+ * Calls `matches` for the index of each of `texts` that could contain `needle`, in order, and
+ * remembers those for which it answered true. A text that contains the needle contains any part of
+ * it, so when the last needle looked for is part of this one only where that was found is looked at
+ * again: typing on narrows the search to fewer and fewer texts instead of reading them all per key.
+ */
+function scan_narrowing(texts: readonly ScoredTexts[], needle: string, matches: (index: number) => boolean) {
+  const last = last_scans.get(texts);
+  const found: number[] = [];
+  if (last !== undefined && needle.includes(last.needle)) {
+    for (const index of last.found) if (matches(index)) found.push(index);
+  } else {
+    for (let index = 0; index < texts.length; index += 1) if (matches(index)) found.push(index);
+  }
+  last_scans.set(texts, { needle, found });
+}
+
 /** Open tabs, bookmarks and visits that contain `text`, best first, one per address. */
 export function ranked_candidates(text: string, context: SuggestionContext, limit: number): Suggestion[] {
   const needle = text.toLowerCase();
   const best = new BestCandidates(limit);
   let order = 0;
-  // Called for every tab, bookmark and visit: nothing is made for one that does not match.
+  // Called for every tab, bookmark and visit that may match; whether it matched, kept or not.
+  // Nothing is made for one that does not match.
   const consider = (kind: Candidate['kind'], name: string | number, url: string, texts: ScoredTexts, recency: number, tabId?: string) => {
     let score = lowered_score(texts.title_lower, texts.title.length, needle);
     const detail_score = lowered_score(texts.detail_lower, texts.detail.length, needle);
     if (detail_score !== null && (score === null || detail_score > score)) score = detail_score;
     const url_score = lowered_score(texts.url_lower, url.length, needle);
     if (url_score !== null && (score === null || url_score > score)) score = url_score;
-    if (score === null) return;
+    if (score === null) return false;
     const total = score + KIND_BONUS[kind];
-    if (!best.admits(total, recency, texts.title)) return;
+    if (!best.admits(total, recency, texts.title)) return true;
     const candidate: Candidate = { kind, name, url, texts, total, recency, order: order++ };
     if (tabId !== undefined) candidate.tabId = tabId;
     best.offer(candidate);
+    return true;
   };
   for (const tab of context.tabs) consider('tab', tab.id, tab.url, scored_texts(tab.url, tab.title), 0, tab.id);
-  const texts = texts_of_bookmarks(context.bookmarks);
-  context.bookmarks.forEach((bookmark, index) => consider('bookmark', bookmark.id, bookmark.url, texts[index]!, bookmark.added_at));
+  const bookmarks = context.bookmarks;
+  const texts = texts_of_bookmarks(bookmarks);
+  scan_narrowing(texts, needle, (index) => {
+    const bookmark = bookmarks[index]!;
+    return consider('bookmark', bookmark.id, bookmark.url, texts[index]!, bookmark.added_at);
+  });
   const visits = visits_newest_first(context.history);
   const texts_of_visit = texts_of_visits(visits);
-  visits.forEach((visit, index) => consider('history', visit.url, visit.url, texts_of_visit[index]!, visit.visited_at));
+  scan_narrowing(texts_of_visit, needle, (index) => {
+    const visit = visits[index]!;
+    return consider('history', visit.url, visit.url, texts_of_visit[index]!, visit.visited_at);
+  });
 
   return best.kept.map((candidate) => {
     const { title, detail } = candidate.texts;

@@ -133,6 +133,22 @@ describe('ranked_candidates', () => {
     for (const limit of [0, 1, 2, 6, 15]) expect(ranked_candidates('note', lists, limit).map(brief)).toEqual(whole.slice(0, limit));
   });
 
+  it('gives, over lists kept between keys, the rows a first look gives, as text is typed on, deleted, retyped and replaced', () => {
+    // Each key's rows from the same lists (what was found for the last text narrows the next look)
+    // against rows from copies of the lists, looked at for the first time. "Nine" ranks high for "n"
+    // and fails "ner"; "Banner notes" ranks low for "n" and is all that "ner" finds.
+    const words = ['Notes', 'NOTE book', 'Old notes', 'Tea', 'notebook', 'Ab note', 'Nine', 'Banner notes'];
+    const address = (i: number) => `https://${['no', 'note', 'tea', 'ab'][i % 4]}.example/${['', 'x', 'notes'][i % 3]}`;
+    const bookmarks = Array.from({ length: 200 }, (_, i) => bookmark(i, address(i), words[(i * 3) % 8]!, i % 5));
+    const history = Array.from({ length: 200 }, (_, i) => visit(address(i + 1), words[(i * 5) % 8]!, i % 7));
+    const lists = context({ bookmarks, history });
+    const typed = ['n', 'ne', 'ner', 'n', 'no', 'not', 'note', 'noteb', 'note', 'NOTE', 'note ', 'note b', 'no', 'o', 'ot', 'tea', 'te', 'ab', 'ab n', 'xyz', 'xyzn', 'n'];
+    for (const text of typed) {
+      const fresh = context({ bookmarks: [...bookmarks], history: [...history] });
+      expect(ranked_candidates(text, lists, 6).map(brief), text).toEqual(ranked_candidates(text, fresh, 6).map(brief));
+    }
+  });
+
   it('matches the raw address too, titles an untitled visit by its display text, and stops at the limit', () => {
     const history = Array.from({ length: 10 }, (_, index) => visit(`https://site${index}.example/`, index === 0 ? '' : `Site ${index}`, index));
     const rows = ranked_candidates('https', context({ history }), 3);
