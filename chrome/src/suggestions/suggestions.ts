@@ -256,29 +256,38 @@ class BestCandidates {
   }
 }
 
-/** The last text looked for over a list's texts, and where it was found. */
+/** A text looked for over a list's texts, and where it was found. */
 interface ListScan {
   needle: string;
-  found: number[];
+  found: Int32Array;
 }
 
-const last_scans = new WeakMap<readonly ScoredTexts[], ListScan>();
+/** How many of the latest looks are kept per list: enough for a few keys typed back and retyped. */
+const KEPT_SCANS = 4;
+const kept_scans = new WeakMap<readonly ScoredTexts[], ListScan[]>();
 
 /**
  * Calls `matches` for the index of each of `texts` that could contain `needle`, in order, and
  * remembers those for which it answered true. A text that contains the needle contains any part of
- * it, so when the last needle looked for is part of this one only where that was found is looked at
- * again: typing on narrows the search to fewer and fewer texts instead of reading them all per key.
+ * it, so when one of the latest needles looked for is part of this one only where the longest such
+ * was found is looked at again: typing on, or back and on again, narrows the search to fewer and
+ * fewer texts instead of reading them all per key.
  */
 function scan_narrowing(texts: readonly ScoredTexts[], needle: string, matches: (index: number) => boolean) {
-  const last = last_scans.get(texts);
+  const scans = kept_scans.get(texts) ?? [];
+  let narrowest: ListScan | undefined;
+  for (const scan of scans) {
+    if (needle.includes(scan.needle) && (narrowest === undefined || scan.needle.length > narrowest.needle.length)) narrowest = scan;
+  }
   const found: number[] = [];
-  if (last !== undefined && needle.includes(last.needle)) {
-    for (const index of last.found) if (matches(index)) found.push(index);
+  if (narrowest !== undefined) {
+    for (const index of narrowest.found) if (matches(index)) found.push(index);
   } else {
     for (let index = 0; index < texts.length; index += 1) if (matches(index)) found.push(index);
   }
-  last_scans.set(texts, { needle, found });
+  const kept = scans.filter((scan) => scan.needle !== needle);
+  kept.push({ needle, found: Int32Array.from(found) });
+  kept_scans.set(texts, kept.slice(-KEPT_SCANS));
 }
 
 /** Open tabs, bookmarks and visits that contain `text`, best first, one per address. */
