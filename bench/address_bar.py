@@ -361,8 +361,11 @@ def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.
 def bench_key_echo_load(display, runs=5, text="http://docs.example/api/child_process.html", bookmark_count=300_000):
     """The echo as `key_echo` measures it, quiet and with one busy loop per core beside it, with no
     bookmarks and with `bookmark_count`; the bare window's plain field under the same two loads.
-    `QV_ECHO_LOADS` (quiet,busy) and `QV_ECHO_BOOKMARKS` (0,300000) choose a part of the matrix."""
+    `QV_ECHO_LOADS` (quiet,busy) and `QV_ECHO_BOOKMARKS` (0,300000) choose a part of the matrix;
+    `QV_ECHO_RUNS` sets the typing rounds per start (busy figures spread widely: more rounds steady
+    the medians)."""
     keyboard = Keyboard(display.name)
+    runs = int(os.environ.get("QV_ECHO_RUNS", runs))
     loads = os.environ.get("QV_ECHO_LOADS", "quiet,busy").split(",")
     counts = [int(n) for n in os.environ.get("QV_ECHO_BOOKMARKS", f"0,{bookmark_count}").split(",")]
     documents = {count: bookmarks_profile(count) if count else None for count in counts}
