@@ -295,8 +295,8 @@ export function ranked_candidates(text: string, context: SuggestionContext, limi
   const needle = text.toLowerCase();
   const best = new BestCandidates(limit);
   let order = 0;
-  // Called for every tab, bookmark and visit that may match; whether it matched, kept or not.
-  // Nothing is made for one that does not match.
+  // Called for every tab and for each bookmark and visit that may match; answers whether it matched,
+  // kept or not. Nothing is made for one that does not match.
   const consider = (kind: Candidate['kind'], name: string | number, url: string, texts: ScoredTexts, recency: number, tabId?: string) => {
     let score = lowered_score(texts.title_lower, texts.title.length, needle);
     const detail_score = lowered_score(texts.detail_lower, texts.detail.length, needle);
