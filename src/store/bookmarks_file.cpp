@@ -43,42 +43,6 @@ Result<BookmarkFolder> read_bookmark_folder(const Json& value) {
   return finish(reader, std::move(folder));
 }
 
-}  // namespace
-
-Result<BookmarksFile> read_bookmarks_file(const Json& value) {
-  FieldReader file(value, "struct BookmarksFile");
-  BookmarksFile bookmarks;
-  bookmarks.next_id = file.u64("next_id");
-  bookmarks.items = file.records<Bookmark>("items", read_bookmark);
-  // Older files have no folders.
-  if (file.member("folders") != nullptr)
-    bookmarks.folders = file.records<BookmarkFolder>("folders", read_bookmark_folder);
-  return finish(file, std::move(bookmarks));
-}
-
-Json bookmark_json(const Bookmark& bookmark) {
-  Json object = Json::object();
-  object["id"] = bookmark.id;
-  object["url"] = bookmark.url;
-  object["title"] = bookmark.title;
-  object["added_at"] = bookmark.added_at;
-  object["folder"] = json_or_null(bookmark.folder);
-  object["position"] = bookmark.position;
-  return object;
-}
-
-Json folder_json(const BookmarkFolder& folder) {
-  Json object = Json::object();
-  object["id"] = folder.id;
-  object["name"] = folder.name;
-  object["parent"] = json_or_null(folder.parent);
-  object["added_at"] = folder.added_at;
-  object["position"] = folder.position;
-  return object;
-}
-
-namespace {
-
 // A text as JSON writes it: as it stands between quotes when it is valid UTF-8 and holds nothing to
 // escape (nearly every address and title), else through the JSON library.
 void append_json_text(std::string& out, std::string_view text) {
@@ -118,6 +82,38 @@ void append_folder(std::string& out, const BookmarkFolder& folder) {
 }
 
 }  // namespace
+
+Result<BookmarksFile> read_bookmarks_file(const Json& value) {
+  FieldReader file(value, "struct BookmarksFile");
+  BookmarksFile bookmarks;
+  bookmarks.next_id = file.u64("next_id");
+  bookmarks.items = file.records<Bookmark>("items", read_bookmark);
+  // Older files have no folders.
+  if (file.member("folders") != nullptr)
+    bookmarks.folders = file.records<BookmarkFolder>("folders", read_bookmark_folder);
+  return finish(file, std::move(bookmarks));
+}
+
+Json bookmark_json(const Bookmark& bookmark) {
+  Json object = Json::object();
+  object["id"] = bookmark.id;
+  object["url"] = bookmark.url;
+  object["title"] = bookmark.title;
+  object["added_at"] = bookmark.added_at;
+  object["folder"] = json_or_null(bookmark.folder);
+  object["position"] = bookmark.position;
+  return object;
+}
+
+Json folder_json(const BookmarkFolder& folder) {
+  Json object = Json::object();
+  object["id"] = folder.id;
+  object["name"] = folder.name;
+  object["parent"] = json_or_null(folder.parent);
+  object["added_at"] = folder.added_at;
+  object["position"] = folder.position;
+  return object;
+}
 
 std::string bookmarks_file_text(const BookmarksFile& bookmarks) {
   // Written a record at a time, the same text as the whole section's JSON value gives: building that

@@ -24,14 +24,17 @@ export function use_profile_data() {
   // Both readers of the bookmarks share one order, so an older list never replaces a newer one.
   const bookmark_reads = useRef(newest_answers());
   const folder_reads = useRef(newest_answers());
+  const show_bookmarks = useCallback((list: Bookmark[], read: number) => {
+    set_shown_bookmarks({ list: Array.isArray(list) ? list : [], read });
+  }, []);
   /** Reads the bookmarks again; answers the number of this read (see `bookmarks_read`). */
   const read_bookmarks = useCallback(() => {
     const read = bookmark_reads.current.start();
     get_bookmarks().then((list) => {
-      if (read.current()) set_shown_bookmarks({ list: Array.isArray(list) ? list : [], read: read.ticket });
+      if (read.current()) show_bookmarks(list, read.ticket);
     }, log_failure('get_bookmarks failed:'));
     return read.ticket;
-  }, []);
+  }, [show_bookmarks]);
 
   useEffect(() => {
     let live = true;
@@ -44,8 +47,8 @@ export function use_profile_data() {
     const read_all_bookmarks = () => {
       const bookmarks_read = bookmark_reads.current.start();
       const folders_read = folder_reads.current.start();
-      const show_bookmarks = (list: Bookmark[]) => set_shown_bookmarks({ list: Array.isArray(list) ? list : [], read: bookmarks_read.ticket });
-      get_bookmarks().then(in_order(bookmarks_read, keep(show_bookmarks)), log_failure('get_bookmarks failed:'));
+      const show = (list: Bookmark[]) => show_bookmarks(list, bookmarks_read.ticket);
+      get_bookmarks().then(in_order(bookmarks_read, keep(show)), log_failure('get_bookmarks failed:'));
       get_bookmark_folders().then(in_order(folders_read, keep(set_folders)), log_failure('get_bookmark_folders failed:'));
     };
     const read_downloads = () => get_downloads().then(keep(set_downloads), log_failure('get_downloads failed:'));
@@ -61,7 +64,7 @@ export function use_profile_data() {
       live = false;
       removers.forEach((remove) => remove());
     };
-  }, []);
+  }, [show_bookmarks]);
 
   return {
     bookmarks: shown_bookmarks.list,
