@@ -92,12 +92,16 @@ class Keyboard:
 
 class _PaintServer(http.server.BaseHTTPRequestHandler):
     painted = {}
+    # When the page's field handled the input of an echo (its "input" event), by the echo's name.
+    handled = {}
 
     def do_GET(self):  # noqa: N802 (the standard library's name)
         url = urlparse(self.path)
         query = parse_qs(url.query)
         if url.path == "/painted":
             type(self).painted[query["n"][0]] = float(query["t"][0])
+            if "i" in query:
+                type(self).handled[query["n"][0]] = float(query["i"][0])
             body, kind = b"", "text/plain"
         else:
             body, kind = PAINT_PAGE.format(n=query.get("n", ["0"])[0]).encode(), "text/html; charset=utf-8"
@@ -204,11 +208,32 @@ def _bare_enter_times(display, keyboard, server, prefix, flags):
         bare_home.cleanup()
 
 
+class EchoRuns:
+    """Each typing run's slowest key echo, its last key's, and how long the slowest key took to reach
+    the field (its "input" event; the rest of its echo is the wait for the next frame)."""
+
+    def __init__(self):
+        self.worst, self.last, self.delivered = [], [], []
+
+    def add(self, sent, handled, shown):
+        """One run: the keys' send times and, by the field's text length, when its input was handled
+        and when the frame after it came."""
+        inf = float("inf")
+        latencies = [shown.get(i + 1, inf) - at for i, at in enumerate(sent)]
+        slowest = max(range(len(sent)), key=lambda i: latencies[i])
+        self.worst.append(latencies[slowest])
+        self.last.append(latencies[-1])
+        self.delivered.append(handled.get(slowest + 1, inf) - sent[slowest])
+
+    def json(self):
+        return {"slowest_key_ms": self.worst, "last_key_ms": self.last, "slowest_key_delivered_ms": self.delivered}
+
+
 def _echo_runs(display, browser, keyboard, runs, text):
-    """The slowest and the last key's echo of each run of typing `text` into the address field."""
+    """The echoes of each run of typing `text` into the address field."""
     window = display.xdotool("search", "--onlyvisible", "--name", "^Quorvane$").split()[0]
     display.xdotool("windowactivate", "--sync", window)
-    worst, last = [], []
+    figures = EchoRuns()
     for _ in range(runs):
         keyboard.press("l", "Control_L")
         time.sleep(0.5)
@@ -216,25 +241,25 @@ def _echo_runs(display, browser, keyboard, runs, text):
         sent = keyboard.type(text, every_ms=15)
         time.sleep(1.5)
         echoes = browser.eval("window.__echo")["value"]
-        shown = {}
-        for length, _, frame in echoes:
+        handled, shown = {}, {}
+        for length, at, frame in echoes:
+            handled.setdefault(length, at)
             shown.setdefault(length, frame)
-        latencies = [shown.get(i + 1, float("inf")) - at for i, at in enumerate(sent)]
-        worst.append(max(latencies))
-        last.append(latencies[-1])
+        figures.add(sent, handled, shown)
         keyboard.press("Escape")
         time.sleep(0.5)
-    return worst, last
+    return figures
 
 
 # The bare window's page: a text field at its top whose echoes (the animation frame after each input
-# event) go to the loopback server as "echo<length>"; Escape empties it.
+# event, and the input event's own time) go to the loopback server as "echo<length>"; Escape empties it.
 BARE_ECHO_PAGE = """<!doctype html><body style="margin:8px"><input id=f style="width:600px;font:16px sans-serif">
 <script>
 const field = document.getElementById('f');
 field.addEventListener('input', () => {{
   const length = field.value.length;
-  requestAnimationFrame(() => fetch('/painted?n=echo' + length + '&t=' + (performance.timeOrigin + performance.now())));
+  const at = performance.timeOrigin + performance.now();
+  requestAnimationFrame(() => fetch('/painted?n=echo' + length + '&t=' + (performance.timeOrigin + performance.now()) + '&i=' + at));
 }});
 field.addEventListener('keydown', (event) => {{ if (event.key === 'Escape') field.value = ''; }});
 fetch('/painted?n=echoready&t=0');
@@ -257,7 +282,7 @@ def _bare_echo_runs(display, keyboard, runs, text):
     bare_home = Home()
     bare = subprocess.Popen([str(REPO / "build" / "qv_bare_address_bar"), page], env=bare_home.env(display),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    worst, last = [], []
+    figures = EchoRuns()
     try:
         wait_until(lambda: "echoready" in _PaintServer.painted, "the bare window's page", 20)
         window = wait_until(lambda: _shown_windows(display, "^Bare address bar$"), "the bare window")[0]
@@ -269,11 +294,12 @@ def _bare_echo_runs(display, keyboard, runs, text):
         for _ in range(runs):
             for key in [k for k in _PaintServer.painted if k.startswith("echo") and k != "echoready"]:
                 del _PaintServer.painted[key]
+            _PaintServer.handled.clear()
             sent = keyboard.type(text, every_ms=15)
             time.sleep(1.5)
-            latencies = [_PaintServer.painted.get(f"echo{i + 1}", float("inf")) - at for i, at in enumerate(sent)]
-            worst.append(max(latencies))
-            last.append(latencies[-1])
+            lengths = range(1, len(sent) + 1)
+            figures.add(sent, {n: _PaintServer.handled[f"echo{n}"] for n in lengths if f"echo{n}" in _PaintServer.handled},
+                        {n: _PaintServer.painted[f"echo{n}"] for n in lengths if f"echo{n}" in _PaintServer.painted})
             keyboard.press("Escape")
             time.sleep(0.5)
     finally:
@@ -281,7 +307,7 @@ def _bare_echo_runs(display, keyboard, runs, text):
         bare.wait(10)
         bare_home.cleanup()
         server.shutdown()
-    return worst, last
+    return figures
 
 
 class BusyLoops:
@@ -342,10 +368,11 @@ def _echo_starts(display, keyboard, runs, text, bookmarks):
 
 
 def _print_echo(condition, figures, runs, text):
-    for start, (worst, last) in figures.items():
+    for start, runs_of in figures.items():
         print(f"address field echo at 15 ms a key, {len(text)} keys, {runs} runs, {condition}, {start}: slowest key "
-              f"per run {', '.join(f'{w:.1f}' for w in worst)} ms (median {statistics.median(worst):.1f}); "
-              f"last key {', '.join(f'{v:.1f}' for v in last)} ms")
+              f"per run {', '.join(f'{w:.1f}' for w in runs_of.worst)} ms (median {statistics.median(runs_of.worst):.1f}), "
+              f"of which until the field had it {', '.join(f'{d:.1f}' for d in runs_of.delivered)} ms; "
+              f"last key {', '.join(f'{v:.1f}' for v in runs_of.last)} ms")
 
 
 def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.html"):
@@ -354,8 +381,7 @@ def bench_key_echo(display, runs=5, text="http://docs.example/api/child_process.
     figures = _echo_starts(display, keyboard, runs, text, None)
     figures["bare window"] = _bare_echo_runs(display, keyboard, runs, text)
     _print_echo("quiet", figures, runs, text)
-    print(json.dumps({start: {"slowest_key_ms": worst, "last_key_ms": last}
-                      for start, (worst, last) in figures.items()}))
+    print(json.dumps({start: runs_of.json() for start, runs_of in figures.items()}))
 
 
 def bench_key_echo_load(display, runs=5, text="http://docs.example/api/child_process.html", bookmark_count=300_000):
@@ -386,13 +412,16 @@ def bench_key_echo_load(display, runs=5, text="http://docs.example/api/child_pro
         finally:
             if busy:
                 busy.close()
-    print("summary: median of the slowest key per run, and its ratio to the bare field's under the same load")
-    for name, (worst, _) in results.items():
+    print("summary: median of the slowest key per run, and its ratio to the bare field's under the same load; "
+          "the median share of the slowest key spent before the field had it")
+    for name, runs_of in results.items():
         load = name.split(",")[0]
-        bare = statistics.median(results[f"{load}, bare window"][0])
-        ours = statistics.median(worst)
-        print(f"  {name}: {ours:.1f} ms ({ours / bare:.2f}x)")
-    print(json.dumps({name: {"slowest_key_ms": worst, "last_key_ms": last} for name, (worst, last) in results.items()}))
+        bare = statistics.median(results[f"{load}, bare window"].worst)
+        ours = statistics.median(runs_of.worst)
+        shares = [d / w for d, w in zip(runs_of.delivered, runs_of.worst) if 0 < w < float("inf")]
+        share = f"{statistics.median(shares):.0%}" if shares else "none"
+        print(f"  {name}: {ours:.1f} ms ({ours / bare:.2f}x); {share} before the field had it")
+    print(json.dumps({name: runs_of.json() for name, runs_of in results.items()}))
 
 
 # Each change of the star's pressed state, on the wall clock.
