@@ -17,7 +17,10 @@ export interface OpenAddressOptions {
 
 export interface AddressEdit {
   editing: boolean;
-  /** The field's text while editing (read it through `use_edit_text`, which redraws on each key). */
+  /**
+   * The field's text while editing: the field holds it as typed, what follows from it reads it through
+   * `use_deferred_edit_text`.
+   */
   text_source: EditText;
   /** The active tab's address, which the field shows while not editing. */
   active_url: string;

@@ -42,10 +42,11 @@ interface BuiltRows {
 }
 
 /**
- * The rows for the address bar's current edit (`text` is the field's text), asked for once the
- * text has rested for SUGGESTION_DELAY_MS (or at once when one of the lists changes) and built by
- * `source`, away from the keys' way to the field. The selection goes back to the first row with
- * every change of the text and at the start of every edit.
+ * The rows for the address bar's current edit (`text` is the field's text as this render follows it,
+ * which may be a key or two behind the field; what a key does reads the field's text as it is then),
+ * asked for once the text has rested for SUGGESTION_DELAY_MS (or at once when one of the lists
+ * changes) and built by `source`, away from the keys' way to the field. The selection goes back to the
+ * first row with every change of the text and at the start of every edit.
  */
 export function use_suggestions(edit: AddressEdit, text: string, context: SuggestionContext, source?: SuggestionSource): SuggestionState {
   const { history, bookmarks, tabs, engine_label, route_title } = context;
@@ -62,14 +63,18 @@ export function use_suggestions(edit: AddressEdit, text: string, context: Sugges
   useEffect(() => source.set_lists(lists), [source, lists]);
 
   const [rested, set_rested] = useState<string | null>(null);
+  const { text_source } = edit;
   useEffect(() => {
     if (!edit.editing) {
       set_rested(null);
       return;
     }
-    const timer = setTimeout(() => set_rested(text), SUGGESTION_DELAY_MS);
+    // A text the field has already left is not asked for: its successor's render restarts the wait.
+    const timer = setTimeout(() => {
+      if (text_source.get() === text) set_rested(text);
+    }, SUGGESTION_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [edit.editing, text]);
+  }, [edit.editing, text, text_source]);
 
   const [built, set_built] = useState<BuiltRows | null>(null);
   // Keys that acted on the list before their text's rows were shown, in the order they came: run
@@ -107,33 +112,33 @@ export function use_suggestions(edit: AddressEdit, text: string, context: Sugges
   const chosen = choice.text === text && choice.editing === edit.editing ? choice.index : 0;
   const selected = Math.max(0, Math.min(chosen, rows.length - 1));
   // The same function through an edit, so that the panel's rows are not drawn again at each key.
-  const current_text = useRef(text);
-  current_text.current = text;
   const select = useCallback((index: number) => {
-    latest_choice.current = { text: current_text.current, editing: edit.editing, index };
+    latest_choice.current = { text: text_source.get(), editing: edit.editing, index };
     set_choice(latest_choice.current);
-  }, [edit.editing]);
+  }, [text_source, edit.editing]);
   const selection_in = useCallback((of: readonly Suggestion[]) => {
     const latest = latest_choice.current;
-    const index = latest.text === text && latest.editing === edit.editing ? latest.index : 0;
+    const index = latest.text === text_source.get() && latest.editing === edit.editing ? latest.index : 0;
     return Math.max(0, Math.min(index, of.length - 1));
-  }, [text, edit.editing]);
+  }, [text_source, edit.editing]);
   const open = edit.editing && !edit.dismissed && rows.length > 0;
   const completion = open && edit.caret_at_end ? inline_completion(text, rows) : null;
   const behind = edit.editing && built?.text !== text;
   const settle = useCallback((later: (rows: Suggestion[]) => void) => {
     if (!edit.editing) return [];
+    const text = text_source.get();
     if (built?.text === text && settling.current === null) return built.rows;
     // Asked for at once, without waiting for the text to rest (a request for it may be on its way).
     if (settling.current?.text === text) settling.current.acts.push(later);
     else settling.current = { text, acts: [later] };
     set_rested(text);
     return null;
-  }, [edit.editing, text, built]);
+  }, [edit.editing, text_source, built]);
   const first_row_now = useCallback(() => {
-    if (!edit.editing || !behind || settling.current !== null) return null;
+    const text = text_source.get();
+    if (!edit.editing || built?.text === text || settling.current !== null) return null;
     const shown = rows.filter((row) => row.kind === 'tab' || row.kind === 'bookmark' || row.kind === 'history');
     return first_row(text.trim(), lists, shown);
-  }, [edit.editing, behind, rows, text, lists]);
+  }, [edit.editing, text_source, built, rows, lists]);
   return { rows, selected, open, behind, select, selection_in, completion, settle, first_row_now };
 }

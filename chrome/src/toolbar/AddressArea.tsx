@@ -1,6 +1,6 @@
 import { useCallback, useLayoutEffect, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
-import { use_edit_text } from '../address/edit_text';
+import { use_deferred_edit_text } from '../address/edit_text';
 import type { AddressEdit } from '../address/use_address_edit';
 import type { BookmarkFolder, TabView } from '../bridge/native_types';
 import { SuggestionPanel } from '../suggestions/SuggestionPanel';
@@ -27,12 +27,13 @@ export interface AddressAreaProps {
 }
 
 /**
- * The address bar and its suggestion panel: the only part of the chrome that a typed key redraws.
- * The panel is drawn in its own place in the chrome (`panel_dock`), the window's chrome hears only
- * when it opens or closes.
+ * The address bar and its suggestion panel: the only part of the chrome that a typed key redraws,
+ * the field at once and the rest (icon, completion, rows) once the key has been handled. The panel is
+ * drawn in its own place in the chrome (`panel_dock`), the window's chrome hears only when it opens or
+ * closes.
  */
 export function AddressArea({ edit, lists, panel_dock, modifier_text, new_tab_modifier, on_open_change, ...bar }: AddressAreaProps) {
-  const text = use_edit_text(edit.text_source, edit.editing, edit.active_url);
+  const text = use_deferred_edit_text(edit.text_source, edit.editing, edit.active_url);
   const suggestions = use_suggestions(edit, text, lists);
   useLayoutEffect(() => on_open_change(suggestions.open), [suggestions.open, on_open_change]);
   const { open_address } = edit;

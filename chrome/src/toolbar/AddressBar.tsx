@@ -1,4 +1,4 @@
-import { memo, type ChangeEvent, type FormEvent, type KeyboardEvent, type SyntheticEvent } from 'react';
+import { memo, useLayoutEffect, type ChangeEvent, type FormEvent, type KeyboardEvent, type SyntheticEvent } from 'react';
 import { Folder, Star } from 'lucide-react';
 import { display_address } from '../address/address_input';
 import type { AddressEdit } from '../address/use_address_edit';
@@ -13,7 +13,10 @@ import { AddressIcon, icon_for_tab, icon_for_text } from './AddressIcon';
 export interface AddressBarProps {
   active_tab: TabView | null;
   edit: AddressEdit;
-  /** The field's text while editing; the active tab's address otherwise. */
+  /**
+   * The field's text while editing as the icon and the suggestions last followed it (the field itself
+   * shows every key at once); the active tab's address otherwise.
+   */
   text: string;
   suggestions: SuggestionState;
   /** The active tab shows a web page with an address. */
@@ -39,7 +42,7 @@ export function AddressBar({ active_tab, edit, text, suggestions, is_web_page, i
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (edit.editing) edit.open_address(text);
+    if (edit.editing) edit.open_address(edit.text_source.get());
   };
 
   const { selected } = suggestions;
@@ -61,12 +64,13 @@ export function AddressBar({ active_tab, edit, text, suggestions, is_web_page, i
     // of its text now, as if they had been shown already, and waits for them where they are still
     // being built. A key that finds no row does what it does in any field (Enter submits the text).
     const key = event.key;
+    const typed = edit.text_source.get();
     const new_tab = event.altKey || event.metaKey;
     const act = (rows: Suggestion[], waited: boolean) => {
       const current = suggestions.selection_in(rows);
       const row = rows[current];
       if (edit.dismissed || !row) {
-        if (waited && key === 'Enter') edit.open_address(text);
+        if (waited && key === 'Enter') edit.open_address(typed);
         return false;
       }
       switch (key) {
@@ -108,15 +112,8 @@ export function AddressBar({ active_tab, edit, text, suggestions, is_web_page, i
       aria-busy={active_tab?.loading ? true : undefined}>
       <AddressIcon choice={icon} permissions={permissions} />
       {edit.editing ? (
-        <div className="address-field">
-          <Ghost text={text} host={suggestions.completion?.host ?? null} />
-          <input ref={edit.input} type="text" role="combobox" aria-label="Address" aria-expanded={suggestions.open}
-            aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={suggestions.open ? suggestion_row_id(selected) : undefined}
-            aria-autocomplete="list" placeholder="Search or enter address"
-            spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" value={text}
-            onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}
-            onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
-        </div>
+        <AddressField edit={edit} text={text} host={suggestions.completion?.host ?? null} open={suggestions.open} selected={selected}
+          on_key_down={on_key_down} on_select={on_select} />
       ) : (
         <AddressDisplay url={url} on_press={edit.begin_address_edit} />
       )}
@@ -136,7 +133,51 @@ export function AddressBar({ active_tab, edit, text, suggestions, is_web_page, i
   );
 }
 
-/** The completed site's host drawn behind the field: the typed text invisible, then the rest. */
+interface AddressFieldProps {
+  edit: AddressEdit;
+  /** The field's text as the suggestions last followed it. */
+  text: string;
+  /** The completed site's host found for `text`. */
+  host: string | null;
+  open: boolean;
+  selected: number;
+  on_key_down(event: KeyboardEvent<HTMLInputElement>): void;
+  on_select(event: SyntheticEvent<HTMLInputElement>): void;
+}
+
+/**
+ * The field and its completion. The field keeps its own text: a typed key changes it without drawing
+ * anything of the chrome again in the key's handling, so the next key is not kept waiting; a text set
+ * from elsewhere (the edit's start, a row taken with Tab) is written into it as it is set.
+ */
+function AddressField({ edit, text, host, open, selected, on_key_down, on_select }: AddressFieldProps) {
+  const { text_source, input } = edit;
+  useLayoutEffect(() => {
+    const follow = () => {
+      const field = input.current;
+      const now = text_source.get();
+      if (field !== null && field.value !== now) field.value = now;
+    };
+    follow();
+    return text_source.subscribe(follow);
+  }, [text_source, input]);
+  return (
+    <div className="address-field">
+      {text === text_source.get() ? <Ghost text={text} host={host} /> : null}
+      <input ref={input} type="text" role="combobox" aria-label="Address" aria-expanded={open}
+        aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={open ? suggestion_row_id(selected) : undefined}
+        aria-autocomplete="list" placeholder="Search or enter address"
+        spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" defaultValue={text_source.get()}
+        onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}
+        onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
+    </div>
+  );
+}
+
+/**
+ * The completed site's host drawn behind the field: the typed text invisible, then the rest. Drawn
+ * only while the field still shows the text it was found for (a key may have come since).
+ */
 function Ghost({ text, host }: { text: string; host: string | null }) {
   if (host === null || host.length <= text.length) return null;
   return (
