@@ -148,21 +148,18 @@ describe('address suggestions', () => {
     }
   });
 
-  it('during a burst of keys the ghost stays while they go on along it, and goes once they leave it', async () => {
+  it('until typing pauses the ghost stays while the keys go on along it, and goes once they leave it', async () => {
     const { context, page } = await open_window();
     try {
       await type_in_address(page, 'ex');
       await page.locator('.address-ghost').waitFor();
-      // The page's timers held, so the pause after the next key never ends until the clock runs: that
-      // key is followed at once, the ones after it wait for the pause.
+      // The page's timers held: what follows from the text waits for the pause after the keys.
       await page.clock.install();
       await page.clock.pauseAt(Date.now() + 1000);
       const ghost = page.locator('.address-ghost');
-      await page.keyboard.type('a');
-      await page.waitForFunction(() => document.querySelector('.address-ghost-typed')?.textContent === 'exa');
-      await page.keyboard.type('m');
+      await page.keyboard.type('am');
       assert.equal(await ghost.isVisible(), true, 'the keys go on along the ghost');
-      assert.equal(await page.locator('.address-ghost-typed').textContent(), 'exa', 'followed once the keys pause');
+      assert.equal(await page.locator('.address-ghost-typed').textContent(), 'ex', 'drawn once, after the pause');
       await page.keyboard.type('q');
       assert.equal(await ghost.isVisible(), false, 'the key leaves the ghost');
       await page.keyboard.press('Backspace');
