@@ -4,11 +4,10 @@ import { create_suggestion_source, type SuggestionSource } from './suggestion_so
 import { first_row, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
 
 /**
- * How long the text as followed must rest before its rows are asked for. A typed text is followed
- * once typing pauses (`TYPING_PAUSE_MS`), so its rows are asked for the two together after the last
- * key: the field echoes every key at once and the rows follow the last one.
+ * How long the typed text must rest before its rows are asked for. Keys come faster than that while
+ * a person types, so the field echoes every key at once and the rows follow the last one.
  */
-export const SUGGESTION_DELAY_MS = 30;
+export const SUGGESTION_DELAY_MS = 60;
 
 export interface SuggestionState {
   rows: Suggestion[];
