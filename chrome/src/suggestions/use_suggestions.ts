@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import type { AddressEdit } from '../address/use_address_edit';
 import { create_suggestion_source, type SuggestionSource } from './suggestion_source';
 import { first_row, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
@@ -123,7 +123,11 @@ export function use_suggestions(edit: AddressEdit, text: string, context: Sugges
   }, [text_source, edit.editing]);
   const open = edit.editing && !edit.dismissed && rows.length > 0;
   const completion = open && edit.caret_at_end ? inline_completion(text, rows) : null;
-  const behind = edit.editing && built?.text !== text;
+  // Read from the field's text as it is now, not as this render follows it: the rows show as behind
+  // from the key that leaves them, though what follows from the text is drawn after the key. Only a
+  // change of the answer draws the bar again, so a burst of keys costs one such render, not one a key.
+  const behind_now = useCallback(() => edit.editing && built?.text !== text_source.get(), [edit.editing, built, text_source]);
+  const behind = useSyncExternalStore(text_source.subscribe, behind_now);
   const settle = useCallback((later: (rows: Suggestion[]) => void) => {
     if (!edit.editing) return [];
     const text = text_source.get();

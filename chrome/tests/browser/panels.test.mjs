@@ -253,6 +253,27 @@ describe('address suggestions', () => {
     }
   });
 
+  it('the rows show as behind from the key that leaves them, before what follows from its text is drawn', async () => {
+    const { context, page } = await open_window();
+    try {
+      await type_in_address(page, '');
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      await rows(page);
+      // A key's own handling and the work it leaves for right after; the rows of its text come later.
+      const busy = await page.evaluate(async () => {
+        const field = document.activeElement;
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'h');
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: 'h', inputType: 'insertText' }));
+        await Promise.resolve();
+        return document.querySelector('[role="listbox"]').getAttribute('aria-busy');
+      });
+      assert.equal(busy, 'true');
+      assert.match((await rows(page))[0], /^>search: Searc\[h\] for “\[h\]”/);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('page titles in rows are text, never markup', async () => {
     const { context, page } = await open_window({ get_history: [visit('https://x.example/', '<img src=x onerror=alert(1)>x', 5)] });
     try {
