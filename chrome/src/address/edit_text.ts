@@ -7,19 +7,20 @@ import { startTransition, useEffect, useState } from 'react';
  */
 export interface EditText {
   get(): string;
-  set(text: string): void;
-  subscribe(listener: () => void): () => void;
+  /** `typed`: the text is the field's own after a key (or a paste); else it was set from elsewhere. */
+  set(text: string, typed?: boolean): void;
+  subscribe(listener: (typed: boolean) => void): () => void;
 }
 
 export function create_edit_text(): EditText {
   let text = '';
-  const listeners = new Set<() => void>();
+  const listeners = new Set<(typed: boolean) => void>();
   return {
     get: () => text,
-    set(next) {
+    set(next, typed = false) {
       if (next === text) return;
       text = next;
-      for (const listener of [...listeners]) listener();
+      for (const listener of [...listeners]) listener(typed);
     },
     subscribe(listener) {
       listeners.add(listener);
@@ -29,17 +30,50 @@ export function create_edit_text(): EditText {
 }
 
 /**
+ * How long typing must pause before the keys typed since the last drawing are followed. A person's keys
+ * come further apart than that and are each followed at once; of keys that come closer together (a fast
+ * burst, or keys the engine hands over one after another once a busy machine lets it) the first is
+ * followed at once and the rest together after the last of them, instead of each adding its own drawing
+ * to the wait of the next.
+ */
+export const TYPING_PAUSE_MS = 30;
+
+/**
  * The field's text while `editing`, for what follows from it (the bar's icon, the completion, the
- * suggestion rows); `shown` (the active tab's address) otherwise. A change is drawn as a transition:
- * after the key that made it has been echoed and handled, and replaced unfinished by a newer key's,
- * so none of this work stands between a key and the next one.
+ * suggestion rows); `shown` (the active tab's address) otherwise. A text set from elsewhere (the edit's
+ * start, a row taken) and a key after a pause are followed at once, the keys during a pause once it
+ * ends; each as a transition, after the key that made it has been echoed and handled, and replaced
+ * unfinished by a newer key's, so none of this work stands between a key and the next one.
  */
 export function use_deferred_edit_text(source: EditText, editing: boolean, shown: string): string {
   const [typed, set_typed] = useState(source.get);
   useEffect(() => {
     const follow = () => startTransition(() => set_typed(source.get()));
+    // Running while the keys come closer together than the pause; `behind`: a key came meanwhile.
+    let pause: ReturnType<typeof setTimeout> | undefined;
+    let behind = false;
+    const pause_ends = () => {
+      pause = undefined;
+      if (behind) follow();
+      behind = false;
+    };
     follow();
-    return source.subscribe(follow);
+    const unsubscribe = source.subscribe((typed_key) => {
+      clearTimeout(pause);
+      if (!typed_key) {
+        pause = undefined;
+        behind = false;
+        follow();
+        return;
+      }
+      if (pause === undefined) follow();
+      else behind = true;
+      pause = setTimeout(pause_ends, TYPING_PAUSE_MS);
+    });
+    return () => {
+      clearTimeout(pause);
+      unsubscribe();
+    };
   }, [source]);
   return editing ? typed : shown;
 }

@@ -155,7 +155,7 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
   }, [cancel_new_tab_edit]);
 
   const set_text = useCallback((value: string, typed: boolean) => {
-    set_edit_text(value);
+    set_edit_text(value, typed);
     set_selected(0);
     if (typed) set_caret_at_end(true);
   }, [set_edit_text]);

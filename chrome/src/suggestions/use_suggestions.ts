@@ -4,10 +4,11 @@ import { create_suggestion_source, type SuggestionSource } from './suggestion_so
 import { first_row, inline_completion, type InlineCompletion, type Suggestion, type SuggestionContext } from './suggestions';
 
 /**
- * How long the typed text must rest before its rows are asked for. Keys come faster than that while
- * a person types, so the field echoes every key at once and the rows follow the last one.
+ * How long the text as followed must rest before its rows are asked for. The last of a burst of keys is
+ * followed once typing pauses (`TYPING_PAUSE_MS`), so its rows are asked for the two together after
+ * it: the field echoes every key at once and the rows follow the last one.
  */
-export const SUGGESTION_DELAY_MS = 60;
+export const SUGGESTION_DELAY_MS = 30;
 
 export interface SuggestionState {
   rows: Suggestion[];

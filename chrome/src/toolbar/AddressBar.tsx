@@ -1,4 +1,4 @@
-import { memo, useLayoutEffect, type ChangeEvent, type FormEvent, type KeyboardEvent, type SyntheticEvent } from 'react';
+import { memo, useLayoutEffect, useRef, type ChangeEvent, type FormEvent, type KeyboardEvent, type RefObject, type SyntheticEvent } from 'react';
 import { Folder, Star } from 'lucide-react';
 import { display_address } from '../address/address_input';
 import type { AddressEdit } from '../address/use_address_edit';
@@ -152,6 +152,7 @@ interface AddressFieldProps {
  */
 function AddressField({ edit, text, host, open, selected, on_key_down, on_select }: AddressFieldProps) {
   const { text_source, input } = edit;
+  const ghost = useRef<HTMLDivElement | null>(null);
   useLayoutEffect(() => {
     const follow = () => {
       const field = input.current;
@@ -163,25 +164,39 @@ function AddressField({ edit, text, host, open, selected, on_key_down, on_select
   }, [text_source, input]);
   return (
     <div className="address-field">
-      {text === text_source.get() ? <Ghost text={text} host={host} /> : null}
+      {goes_along(text, host, text_source.get()) ? <Ghost key={text} text={text} host={host} element={ghost} /> : null}
       <input ref={input} type="text" role="combobox" aria-label="Address" aria-expanded={open}
         aria-controls={SUGGESTION_LIST_ID} aria-activedescendant={open ? suggestion_row_id(selected) : undefined}
         aria-autocomplete="list" placeholder="Search or enter address"
         spellCheck={false} autoComplete="off" autoCorrect="off" autoCapitalize="off" defaultValue={text_source.get()}
-        onChange={(event: ChangeEvent<HTMLInputElement>) => edit.set_text(event.target.value, true)}
+        onChange={(event: ChangeEvent<HTMLInputElement>) => {
+          // Until typing pauses the completion drawn is the one found for the text before: it still
+          // lines up while the text goes on along it, and is hidden once the text leaves it.
+          const value = event.target.value;
+          ghost.current?.toggleAttribute('hidden', !goes_along(text, host, value));
+          edit.set_text(value, true);
+        }}
         onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
     </div>
   );
 }
 
 /**
- * The completed site's host drawn behind the field: the typed text invisible, then the rest. Drawn
- * only while the field still shows the text it was found for (a key may have come since).
+ * Whether the completion found for `text` still lines up with the field's `value`: the value begins
+ * with that text (which the completion draws invisible) and goes on along the completed host.
  */
-function Ghost({ text, host }: { text: string; host: string | null }) {
+function goes_along(text: string, host: string | null, value: string): boolean {
+  return host !== null && value.startsWith(text) && (text + host.slice(text.length)).startsWith(value);
+}
+
+/**
+ * The completed site's host drawn behind the field: the typed text invisible, then the rest. Drawn
+ * only while the field's text goes along it (keys may have come since it was found).
+ */
+function Ghost({ text, host, element }: { text: string; host: string | null; element: RefObject<HTMLDivElement | null> }) {
   if (host === null || host.length <= text.length) return null;
   return (
-    <div className="address-ghost" aria-hidden="true">
+    <div ref={element} className="address-ghost" aria-hidden="true">
       <span className="address-ghost-typed">{text}</span>
       <span className="address-ghost-rest">{host.slice(text.length)}</span>
     </div>

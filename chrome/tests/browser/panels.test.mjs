@@ -148,6 +148,38 @@ describe('address suggestions', () => {
     }
   });
 
+  it('during a burst of keys the ghost stays while they go on along it, and goes once they leave it', async () => {
+    const { context, page } = await open_window();
+    try {
+      await type_in_address(page, 'ex');
+      await page.locator('.address-ghost').waitFor();
+      // The page's timers held, so the pause after the next key never ends until the clock runs: that
+      // key is followed at once, the ones after it wait for the pause.
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 1000);
+      const ghost = page.locator('.address-ghost');
+      await page.keyboard.type('a');
+      await page.waitForFunction(() => document.querySelector('.address-ghost-typed')?.textContent === 'exa');
+      await page.keyboard.type('m');
+      assert.equal(await ghost.isVisible(), true, 'the keys go on along the ghost');
+      assert.equal(await page.locator('.address-ghost-typed').textContent(), 'exa', 'followed once the keys pause');
+      await page.keyboard.type('q');
+      assert.equal(await ghost.isVisible(), false, 'the key leaves the ghost');
+      await page.keyboard.press('Backspace');
+      assert.equal(await ghost.isVisible(), true, 'the text is back along the ghost');
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Backspace');
+      assert.equal(await ghost.isVisible(), false, 'the text is shorter than what the ghost draws invisible');
+      await page.keyboard.type('am');
+      assert.equal(await ghost.isVisible(), true, 'the text is back along the ghost');
+      await page.clock.runFor(1000);
+      await page.waitForFunction(() => document.querySelector('.address-ghost-typed')?.textContent === 'exam');
+      assert.equal(await page.locator('.address-ghost-rest').textContent(), 'ple.org');
+    } finally {
+      await context.close();
+    }
+  });
+
   it('Tab takes the selected row into the field; Ctrl+Tab and Ctrl+Shift+Tab over the open list switch tabs', async () => {
     for (const key of ['Tab', 'Control+Tab', 'Control+Shift+Tab']) {
       const { context, page } = await open_window();
