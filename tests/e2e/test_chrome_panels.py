@@ -119,6 +119,34 @@ class ChromePanels(LoopbackTestCase):
                          what="the chosen row opened in the tab")
         self.assertEqual(browser.quit(), 0)
 
+    def test_the_suggestion_panel_folding_open_over_a_page_lays_the_page_out_once_it_rests(self):
+        browser = self.start()
+        tab_id = self.open_page(browser, "/one.html", "Page One")
+
+        def page(script):
+            return browser.request("eval_tab", tab=tab_id, script=script)["value"]
+
+        before = page("(() => { window.__heights = []; addEventListener('resize', () => __heights.push(innerHeight));"
+                      " return innerHeight; })()")
+        window_id = self.activate_window()
+        self.click_chrome(window_id, browser, ".address-display")
+        browser.wait_for(lambda: self.chrome(browser, "document.querySelector('.omnibar-panel.is-open .omnibar-row') !== null"),
+                         what="the panel open with the recent visit")
+        browser.settle_chrome()
+        # The page's frame follows the chrome's height at every frame of the fold; the page itself is
+        # laid out at its new height once, when the fold has come to rest, not at every frame.
+        expected = self.chrome(browser, "innerHeight - document.querySelector('.chrome-region')"
+                                        ".getBoundingClientRect().height - 16")
+        browser.wait_for(lambda: abs(page("innerHeight") - expected) <= 1, what="the page at the height left to it")
+        self.assertLess(page("innerHeight"), before)
+        heights = page("__heights")
+        self.assertLessEqual(len(heights), 3, heights)
+
+        self.display.xdotool("key", "Escape")
+        self.display.xdotool("key", "Escape")
+        browser.wait_for(lambda: page("innerHeight") == before, what="the page back at its height")
+        self.assertEqual(browser.quit(), 0)
+
     def test_the_side_panel_narrows_the_page_by_its_width(self):
         browser = self.start()
         tab_id = self.open_page(browser, "/one.html", "Page One")

@@ -273,10 +273,12 @@ void GtkContentView::build_frame() {
   gtk_widget_set_layout_manager(frame_, gtk_custom_layout_new(nullptr, measure_frame, allocate_frame));
   gtk_box_append(GTK_BOX(frame_), GTK_WIDGET(view_));
   remap_redraw_ = std::make_unique<RemapRedraw>(GTK_WIDGET(view_), frame_);
+  folding_hold_ = std::make_unique<FoldingHold>(frame_);
 }
 
 GtkContentView::~GtkContentView() {
   remap_redraw_.reset();
+  folding_hold_.reset();
   cancel_pending_show();
   clear_size_wait();
   g_object_set_data(G_OBJECT(frame_), "quorvane-content-view", nullptr);
@@ -359,7 +361,9 @@ bool GtkContentView::size_before_window_shows() {
 
 void GtkContentView::allocate_frame(GtkWidget* frame, int width, int height, int) {
   auto* self = static_cast<GtkContentView*>(g_object_get_data(G_OBJECT(frame), "quorvane-content-view"));
-  const int view_height = self != nullptr && self->remap_redraw_ ? self->remap_redraw_->view_height(height) : height;
+  int view_height = height;
+  if (self != nullptr && self->folding_hold_) view_height = self->folding_hold_->view_height(view_height);
+  if (self != nullptr && self->remap_redraw_) view_height = self->remap_redraw_->view_height(view_height);
   for (GtkWidget* child = gtk_widget_get_first_child(frame); child != nullptr;
        child = gtk_widget_get_next_sibling(child)) {
     int minimum = 0;
@@ -462,6 +466,7 @@ void GtkContentView::set_muted(bool muted) {
 
 void GtkContentView::set_bounds(Rect bounds) {
   assert_on_main_thread(shell_);
+  if (folding_hold_) folding_hold_->bounds_changed(bounds_, bounds);
   bounds_ = bounds;
   // The rectangle was measured against the window's size now. Kept as distances from the window's
   // four edges, it stays right when the window is maximized, restored, made full screen or resized by

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/content_view.h"
+#include "platform/gtk/folding_hold.h"
 #include "platform/gtk/remap_redraw.h"
 
 namespace qv::platform::gtk {
@@ -121,6 +122,7 @@ class GtkContentView : public ContentView {
   std::optional<std::uint64_t> focus_on_commit_;
   std::uint64_t window_input_serial() const;
   std::unique_ptr<RemapRedraw> remap_redraw_;
+  std::unique_ptr<FoldingHold> folding_hold_;
   std::uint64_t input_serial_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
