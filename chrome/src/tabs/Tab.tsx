@@ -10,6 +10,8 @@ export interface TabProps {
   tab: TabView;
   active: boolean;
   dragging: boolean;
+  /** Whether the tab shows its whole title as a tip on hover. */
+  titled: boolean;
   drop_marker: 'before' | 'after' | null;
   on_activate(): void;
   on_close(): void;
@@ -39,7 +41,7 @@ function TabIcon({ tab }: { tab: TabView }) {
 }
 
 /** One tab of the strip, drawn from the native side's record; every change goes back as a command. */
-export function Tab({ tab, active, dragging, drop_marker, ...on }: TabProps) {
+export function Tab({ tab, active, dragging, titled, drop_marker, ...on }: TabProps) {
   const grouped = Boolean(tab.group_id);
   const color = grouped ? group_color_value(tab.group_color) : null;
   const style = color ? ({ '--tab-group-color': color } as CSSProperties) : undefined;
@@ -63,7 +65,7 @@ export function Tab({ tab, active, dragging, drop_marker, ...on }: TabProps) {
 
   return (
     <div role="tab" aria-selected={active} aria-busy={tab.loading || undefined} tabIndex={active ? 0 : -1}
-      data-tab-id={tab.id} draggable title={tab_tooltip(tab)} style={style}
+      data-tab-id={tab.id} draggable title={titled ? tab_tooltip(tab) : undefined} style={style}
       className={class_names(
         'tab',
         active && 'tab-active',

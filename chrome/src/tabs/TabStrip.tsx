@@ -1,4 +1,4 @@
-import { useEffect, useRef, type DragEvent } from 'react';
+import { useEffect, useRef, useState, type DragEvent } from 'react';
 import { FilePlusCorner } from 'lucide-react';
 import {
   activate_tab,
@@ -60,6 +60,13 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
     stop_watch.current = null;
   };
   useEffect(() => stop_watching, []);
+  // The tabs' titles are held back from a drag's start until the pointer moves over the strip after
+  // it: the engine takes its tip from the tab under the pointer as the drop left it, before the strip
+  // is drawn in its new order, and would name the tab that was there.
+  const [titles_held, set_titles_held] = useState(false);
+  const on_pointer_move = () => {
+    if (titles_held && drag.dragged === null) set_titles_held(false);
+  };
 
   // Takes the drop where the pointer is, on dragenter and dragover alike, and marks its place.
   const take_drop_at_pointer = (event: DragEvent) => {
@@ -128,7 +135,8 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
 
   return (
     <div ref={zone} className="tab-drop-zone"
-      onDragEnter={on_drag_enter} onDragOver={take_drop_at_pointer} onDragLeave={on_drag_leave} onDrop={on_drop}>
+      onDragEnter={on_drag_enter} onDragOver={take_drop_at_pointer} onDragLeave={on_drag_leave} onDrop={on_drop}
+      onPointerMove={on_pointer_move}>
       <div ref={strip} role="tablist" aria-label="Browser tabs"
         className={class_names(
           'tabs',
@@ -137,6 +145,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
         )}>
         {tabs.map((tab, position) => (
           <Tab key={tab.id} tab={tab} active={tab.id === active_id} dragging={drag.dragged === tab.id}
+            titled={!titles_held}
             drop_marker={drop_marker(position)}
             on_activate={() => activate_tab(tab.id).catch(log_failure('activate_tab failed:'))}
             on_close={() => close_tab(tab.id).catch(log_failure('close_tab failed:'))}
@@ -144,6 +153,7 @@ export function TabStrip({ tabs, active_id, window_label, drag, update_drag, on_
             on_menu={() => show_tab_menu(tab.id).catch(log_failure('show_tab_menu failed:'))}
             on_drag_start={(event) => {
               drag_count.current += 1;
+              set_titles_held(true);
               update_drag({ dragged: tab.id });
               event.dataTransfer.setData('text/plain', tab.id);
               event.dataTransfer.effectAllowed = 'move';

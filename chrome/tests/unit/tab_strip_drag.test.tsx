@@ -87,6 +87,29 @@ describe('a tab dragged out of its strip', () => {
   });
 });
 
+describe("the tabs' title tips around a drag", () => {
+  it('are held from the drag start until the pointer moves over the strip after the drop', async () => {
+    install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, move_tab: null });
+    const { rerender } = render(<Strip />);
+    const titles = () => screen.getAllByRole('tab').map((element) => element.getAttribute('title'));
+    expect(titles()).toEqual(['One', 'Two']);
+    const dragged = screen.getAllByRole('tab')[1]!;
+    fireEvent.dragStart(dragged, { dataTransfer: { setData: () => {}, effectAllowed: 'all' } });
+    await settle();
+    // The engine hears of the pointer during the drag only as drag events.
+    fireEvent.pointerMove(strip());
+    fireEvent.drop(strip(), { clientX: 0, dataTransfer: { dropEffect: 'move' } });
+    fireEvent.dragEnd(dragged, { dataTransfer: { dropEffect: 'none' } });
+    await settle();
+    // The native side's new order comes after the drop; the pointer rests on the tab now first.
+    rerender(<Strip tabs={[TABS[1]!, TABS[0]!]} />);
+    expect(titles()).toEqual([null, null]);
+    fireEvent.pointerMove(strip());
+    await settle();
+    expect(titles()).toEqual(['Two', 'One']);
+  });
+});
+
 describe('a tab held still over the strip from its entry to its release', () => {
   it('is taken at its entry: the engine sends no dragover while the pointer rests', async () => {
     const bridge = install_fake_bridge('main', { begin_tab_drag: null, end_tab_drag: null, pending_tab_drag: null, move_tab: null });
