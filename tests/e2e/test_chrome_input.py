@@ -1,7 +1,8 @@
 """The chrome under the real keyboard and pointer: new tabs take typing, and keys while their first
 page is pending; tab keys switch tabs and the address bar follows, tooltips stay inside the window, the
-window buttons follow maximizing, and the right button on the chrome shows the edit menu in its fields
-and no menu elsewhere."""
+window buttons follow maximizing, the right button on the chrome shows the edit menu in its fields
+and no menu elsewhere, and Ctrl+Z and its redo keys act in the field that has the keyboard unless the
+page takes them itself."""
 
 import subprocess
 import time
@@ -12,6 +13,13 @@ from harness import ActiveWindowTestCase, type_address
 
 LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
 pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
+NOTES = "<textarea id=notes style='width:100vw;height:100vh;border:0;margin:0;display:block'></textarea>"
+pages.PAGES.setdefault("/undo/notes.html", f"<!doctype html><title>Notes</title><body style='margin:0'>{NOTES}</body>")
+# A page with an undo of its own: it takes Ctrl+Z and counts it in its title.
+pages.PAGES.setdefault("/undo/own.html", "<!doctype html><title>Own undo 0</title><body style='margin:0'>" + NOTES +
+                       "<script>let taken = 0; addEventListener('keydown', (event) => { if (event.ctrlKey && "
+                       "event.key.toLowerCase() === 'z') { event.preventDefault(); document.title = `Own undo ${++taken}`; }"
+                       " });</script></body>")
 
 
 class ChromeInput(ActiveWindowTestCase):
@@ -240,6 +248,58 @@ class ChromeInput(ActiveWindowTestCase):
                                  "null:"], capture_output=True, text=True)
         return int(float(result.stderr.split()[0]))
 
+    def test_ctrl_z_undoes_and_its_redo_keys_redo_typing_in_a_page_and_in_the_address_field(self):
+        browser = self.start()
+
+        def notes(tab_id):
+            answer = browser.request("eval_tab", tab=tab_id, script="document.getElementById('notes').value")
+            self.assertTrue(answer["ok"], answer)
+            return answer["value"]
+
+        def click_notes(tab_id):
+            middle = self.chrome(browser, "(() => { const r = document.querySelector('.content-frame')"
+                                          ".getBoundingClientRect(); return [Math.round(r.left + r.width / 2),"
+                                          " Math.round(r.top + r.height / 2)]; })()")
+            focused = "document.hasFocus() && document.activeElement.id === 'notes'"
+
+            def clicked():
+                self.display.xdotool("mousemove", "--window", self.window_id, str(middle[0]), str(middle[1]), "click", "1")
+                time.sleep(0.3)
+                return browser.request("eval_tab", tab=tab_id, script=focused).get("value")
+            browser.wait_for(clicked, what="the notes focused by the click")
+
+        notes_tab = self.open_pages(browser, "/undo/notes.html")[0]
+        click_notes(notes_tab)
+        self.display.xdotool("type", "--delay", "20", "quokka")
+        browser.wait_for(lambda: notes(notes_tab) == "quokka", what="typing in the page")
+        for keys, text in (("ctrl+z", ""), ("ctrl+shift+z", "quokka"), ("ctrl+z", ""), ("ctrl+y", "quokka")):
+            self.display.xdotool("key", keys)
+            browser.wait_for(lambda: notes(notes_tab) == text, what=f"the notes after {keys}")
+
+        # A page that answers Ctrl+Z itself keeps its text: the key is undone once, by the page.
+        own_tab = self.open_pages(browser, "/undo/own.html")[0]
+        click_notes(own_tab)
+        self.display.xdotool("type", "--delay", "20", "wombat")
+        browser.wait_for(lambda: notes(own_tab) == "wombat", what="typing in the page")
+        self.display.xdotool("key", "ctrl+z")
+        browser.wait_for(lambda: (self.active(browser) or {}).get("title") == "Own undo 1", what="the page's own undo")
+        time.sleep(0.5)
+        self.assertEqual(notes(own_tab), "wombat")
+
+        # In the address field, Ctrl+Z brings back the address the typing replaced.
+        field = "document.hasFocus() && document.activeElement.getAttribute('aria-label') === 'Address' && " \
+                "document.activeElement.value"
+        self.display.xdotool("key", "ctrl+l")
+        address = browser.wait_for(lambda: self.chrome(browser, field), what="the address field focused")
+        self.display.xdotool("type", "--delay", "20", "numbat")
+        browser.wait_for(lambda: self.chrome(browser, field) == "numbat", what="typing in the address field")
+        self.display.xdotool("key", "ctrl+z")
+        browser.wait_for(lambda: self.chrome(browser, field) == address, what="the address back after Ctrl+Z")
+        self.display.xdotool("key", "ctrl+shift+z")
+        browser.wait_for(lambda: self.chrome(browser, field) == "numbat", what="the typing back after Ctrl+Shift+Z")
+        self.shot("address-redo.png")
+        self.assertEqual(browser.quit(), 0)
+
     def test_the_right_button_on_the_chrome_shows_the_edit_menu_in_a_field_and_nothing_elsewhere(self):
         browser = self.start()
         geometry = dict(line.split("=") for line in self.display.xdotool(
@@ -301,7 +361,8 @@ class ChromeInput(ActiveWindowTestCase):
         self.assertEqual(browser.quit(), 0)
 
 
-PAGE_TITLES = {"/one.html": "Page One", "/two.html": "Page Two", "/long.html": LONG_TITLE}
+PAGE_TITLES = {"/one.html": "Page One", "/two.html": "Page Two", "/long.html": LONG_TITLE,
+               "/undo/notes.html": "Notes", "/undo/own.html": "Own undo 0"}
 
 
 if __name__ == "__main__":

@@ -81,6 +81,25 @@ constexpr const char* kBackdropScript = R"JS((() => {
 // Where the top-left corner of the window of `surface` goes when it is wanted at `wanted`: wholly on
 // the screen where it fits, since a window asked for near an edge would otherwise hang past it with its
 // buttons out of reach.
+// The editing command that Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y stands for, or null for any other key.
+const char* undo_command_for(guint keyval, GdkModifierType state) {
+  auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK);
+  const guint key = gdk_keyval_to_lower(keyval);
+  if (key == GDK_KEY_z && modifiers == GDK_CONTROL_MASK) return WEBKIT_EDITING_COMMAND_UNDO;
+  if (key == GDK_KEY_z && modifiers == (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) return WEBKIT_EDITING_COMMAND_REDO;
+  if (key == GDK_KEY_y && modifiers == GDK_CONTROL_MASK) return WEBKIT_EDITING_COMMAND_REDO;
+  return nullptr;
+}
+
+// The web view that holds the window's focus, if one does.
+WebKitWebView* focused_web_view(GtkWindow* window) {
+  for (GtkWidget* widget = gtk_root_get_focus(GTK_ROOT(window)); widget != nullptr;
+       widget = gtk_widget_get_parent(widget)) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) return WEBKIT_WEB_VIEW(widget);
+  }
+  return nullptr;
+}
+
 ScreenPoint on_screen(GtkWindow* window, GdkSurface* surface, ScreenPoint wanted) {
   GdkRectangle work;
   if (!x11_work_area_at(gdk_surface_get_display(surface), wanted.x, wanted.y, &work)) return wanted;
@@ -155,6 +174,21 @@ GtkBrowserWindow::GtkBrowserWindow(GtkShell& shell, const WindowConfig& config)
                    }),
                    this);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+  // WebKit has no key of its own for undo and redo: a page that leaves Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y
+  // unhandled hands it back, and the window runs the editing command in the view that has the focus.
+  auto* edit_keys = gtk_event_controller_key_new();
+  g_signal_connect(edit_keys, "key-pressed",
+                   G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
+                                  gpointer data) -> gboolean {
+                     const char* command = undo_command_for(keyval, state);
+                     if (command == nullptr) return FALSE;
+                     WebKitWebView* view = focused_web_view(static_cast<GtkBrowserWindow*>(data)->gtk_window());
+                     if (view == nullptr) return FALSE;
+                     webkit_web_view_execute_editing_command(view, command);
+                     return TRUE;
+                   }),
+                   this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), edit_keys);
   auto* presses = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
   g_signal_connect(presses, "event",
