@@ -561,6 +561,18 @@ class ActiveWindowTestCase(LoopbackTestCase):
     def chrome(self, browser, script):
         return browser.eval(script)["value"]
 
+    def click_page(self, browser, tab_id, focused, what="the page focused by the click"):
+        """A real click in the middle of the page, repeated until the script `focused` holds in it."""
+        middle = self.chrome(browser, "(() => { const r = document.querySelector('.content-frame').getBoundingClientRect();"
+                                      " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
+
+        def clicked():
+            # The page is shown a frame after its tab becomes active: a click before then lands elsewhere.
+            self.display.xdotool("mousemove", "--window", self.window_id, str(middle[0]), str(middle[1]), "click", "1")
+            time.sleep(0.3)
+            return browser.request("eval_tab", tab=tab_id, script=focused).get("value")
+        browser.wait_for(clicked, what=what)
+
 
 class SharedRunTestCase(unittest.TestCase):
     """One run of the program, started with a fresh home, shared by every test of the class."""

@@ -257,16 +257,8 @@ class ChromeInput(ActiveWindowTestCase):
             return answer["value"]
 
         def click_notes(tab_id):
-            middle = self.chrome(browser, "(() => { const r = document.querySelector('.content-frame')"
-                                          ".getBoundingClientRect(); return [Math.round(r.left + r.width / 2),"
-                                          " Math.round(r.top + r.height / 2)]; })()")
-            focused = "document.hasFocus() && document.activeElement.id === 'notes'"
-
-            def clicked():
-                self.display.xdotool("mousemove", "--window", self.window_id, str(middle[0]), str(middle[1]), "click", "1")
-                time.sleep(0.3)
-                return browser.request("eval_tab", tab=tab_id, script=focused).get("value")
-            browser.wait_for(clicked, what="the notes focused by the click")
+            self.click_page(browser, tab_id, "document.hasFocus() && document.activeElement.id === 'notes'",
+                            "the notes focused by the click")
 
         notes_tab = self.open_pages(browser, "/undo/notes.html")[0]
         click_notes(notes_tab)

@@ -12,6 +12,7 @@ pages.PAGES.setdefault("/notes.html", "<!doctype html><title>Notes</title><body 
 
 TAB_SEARCH_OPEN = "!!document.querySelector('.tab-search.is-open')"
 FOCUSED_CLASS = "document.activeElement ? document.activeElement.className : null"
+NOTES_FOCUSED = "document.hasFocus() && document.activeElement.id === 'notes'"
 SEARCH_QUERY = "document.querySelector('.tab-search-input').value"
 
 
@@ -28,19 +29,6 @@ class TabSearchFocus(ActiveWindowTestCase):
                                      for t in browser.value("get_tabs")), what="the notes page loaded")
         return tab["id"]
 
-    def click_page(self, browser, tab_id):
-        """A real click in the middle of the page, which the text area fills."""
-        box = self.chrome(browser, "(() => { const r = document.querySelector('.content-frame').getBoundingClientRect();"
-                                   " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()")
-        focused = "document.hasFocus() && document.activeElement.id === 'notes'"
-
-        def clicked():
-            # The page is shown a frame after its tab becomes active: a click before then lands elsewhere.
-            self.display.xdotool("mousemove", "--window", self.window_id, str(box[0]), str(box[1]), "click", "1")
-            time.sleep(0.3)
-            return browser.request("eval_tab", tab=tab_id, script=focused).get("value")
-        browser.wait_for(clicked, what="the text area focused by the click")
-
     def open_and_escape(self, browser):
         self.display.xdotool("key", "ctrl+shift+a")
         browser.wait_for(lambda: self.chrome(browser, TAB_SEARCH_OPEN) and
@@ -51,7 +39,7 @@ class TabSearchFocus(ActiveWindowTestCase):
     def test_typing_after_the_tab_search_closes_goes_back_to_the_page(self):
         browser = self.start()
         tab_id = self.open_notes(browser)
-        self.click_page(browser, tab_id)
+        self.click_page(browser, tab_id, NOTES_FOCUSED, "the text area focused by the click")
         self.display.xdotool("type", "--delay", "30", "one ")
         browser.wait_for(lambda: self.notes(browser, tab_id) == "one ", what="typing in the page")
 
