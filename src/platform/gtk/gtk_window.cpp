@@ -78,9 +78,6 @@ constexpr const char* kBackdropScript = R"JS((() => {
   return null;
 })())JS";
 
-// Where the top-left corner of the window of `surface` goes when it is wanted at `wanted`: wholly on
-// the screen where it fits, since a window asked for near an edge would otherwise hang past it with its
-// buttons out of reach.
 // The editing command that Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y stands for, or null for any other key.
 const char* undo_command_for(guint keyval, GdkModifierType state) {
   auto modifiers = state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK);
@@ -100,6 +97,9 @@ WebKitWebView* focused_web_view(GtkWindow* window) {
   return nullptr;
 }
 
+// Where the top-left corner of the window of `surface` goes when it is wanted at `wanted`: wholly on
+// the screen where it fits, since a window asked for near an edge would otherwise hang past it with its
+// buttons out of reach.
 ScreenPoint on_screen(GtkWindow* window, GdkSurface* surface, ScreenPoint wanted) {
   GdkRectangle work;
   if (!x11_work_area_at(gdk_surface_get_display(surface), wanted.x, wanted.y, &work)) return wanted;
