@@ -4,7 +4,13 @@ import http.server
 import threading
 import time
 
+# A text area that fills its page, for tests that type into a page; and scripts that read it.
+NOTES_AREA = "<textarea id=notes style='width:100vw;height:100vh;border:0;margin:0;display:block'></textarea>"
+NOTES_FOCUSED = "document.hasFocus() && document.activeElement.id === 'notes'"
+NOTES_TEXT = "document.getElementById('notes').value"
+
 PAGES = {
+    "/notes.html": f"<!doctype html><title>Notes</title><body style='margin:0'>{NOTES_AREA}</body>",
     "/one.html": "<!doctype html><title>Page One</title><body style='background:#3b82f6'><h1>One</h1>"
                  "<a id=next href='/two.html'>next</a></body>",
     "/two.html": "<!doctype html><title>Page Two</title><body style='background:#f59e0b'><h1>Two</h1></body>",

@@ -13,10 +13,9 @@ from harness import ActiveWindowTestCase, type_address
 
 LONG_TITLE = "A page whose title is much longer than any tab of the strip could ever show"
 pages.PAGES.setdefault("/long.html", f"<!doctype html><title>{LONG_TITLE}</title><body><h1>Long</h1></body>")
-NOTES = "<textarea id=notes style='width:100vw;height:100vh;border:0;margin:0;display:block'></textarea>"
-pages.PAGES.setdefault("/undo/notes.html", f"<!doctype html><title>Notes</title><body style='margin:0'>{NOTES}</body>")
 # A page with an undo of its own: it takes Ctrl+Z and counts it in its title.
-pages.PAGES.setdefault("/undo/own.html", "<!doctype html><title>Own undo 0</title><body style='margin:0'>" + NOTES +
+pages.PAGES.setdefault("/undo/own.html", "<!doctype html><title>Own undo 0</title><body style='margin:0'>" +
+                       pages.NOTES_AREA +
                        "<script>let taken = 0; addEventListener('keydown', (event) => { if (event.ctrlKey && "
                        "event.key.toLowerCase() === 'z') { event.preventDefault(); document.title = `Own undo ${++taken}`; }"
                        " });</script></body>")
@@ -252,15 +251,14 @@ class ChromeInput(ActiveWindowTestCase):
         browser = self.start()
 
         def notes(tab_id):
-            answer = browser.request("eval_tab", tab=tab_id, script="document.getElementById('notes').value")
+            answer = browser.request("eval_tab", tab=tab_id, script=pages.NOTES_TEXT)
             self.assertTrue(answer["ok"], answer)
             return answer["value"]
 
         def click_notes(tab_id):
-            self.click_page(browser, tab_id, "document.hasFocus() && document.activeElement.id === 'notes'",
-                            "the notes focused by the click")
+            self.click_page(browser, tab_id, pages.NOTES_FOCUSED, "the notes focused by the click")
 
-        notes_tab = self.open_pages(browser, "/undo/notes.html")[0]
+        notes_tab = self.open_pages(browser, "/notes.html")[0]
         click_notes(notes_tab)
         self.display.xdotool("type", "--delay", "20", "quokka")
         browser.wait_for(lambda: notes(notes_tab) == "quokka", what="typing in the page")
@@ -354,7 +352,7 @@ class ChromeInput(ActiveWindowTestCase):
 
 
 PAGE_TITLES = {"/one.html": "Page One", "/two.html": "Page Two", "/long.html": LONG_TITLE,
-               "/undo/notes.html": "Notes", "/undo/own.html": "Own undo 0"}
+               "/notes.html": "Notes", "/undo/own.html": "Own undo 0"}
 
 
 if __name__ == "__main__":

@@ -7,18 +7,14 @@ import unittest
 import pages
 from harness import ActiveWindowTestCase
 
-pages.PAGES.setdefault("/notes.html", "<!doctype html><title>Notes</title><body style='margin:0'>"
-                                      "<textarea id=notes style='width:100vw;height:100vh;border:0'></textarea></body>")
-
 TAB_SEARCH_OPEN = "!!document.querySelector('.tab-search.is-open')"
 FOCUSED_CLASS = "document.activeElement ? document.activeElement.className : null"
-NOTES_FOCUSED = "document.hasFocus() && document.activeElement.id === 'notes'"
 SEARCH_QUERY = "document.querySelector('.tab-search-input').value"
 
 
 class TabSearchFocus(ActiveWindowTestCase):
     def notes(self, browser, tab_id):
-        answer = browser.request("eval_tab", tab=tab_id, script="document.getElementById('notes').value")
+        answer = browser.request("eval_tab", tab=tab_id, script=pages.NOTES_TEXT)
         self.assertTrue(answer["ok"], answer)
         return answer["value"]
 
@@ -39,7 +35,7 @@ class TabSearchFocus(ActiveWindowTestCase):
     def test_typing_after_the_tab_search_closes_goes_back_to_the_page(self):
         browser = self.start()
         tab_id = self.open_notes(browser)
-        self.click_page(browser, tab_id, NOTES_FOCUSED, "the text area focused by the click")
+        self.click_page(browser, tab_id, pages.NOTES_FOCUSED, "the text area focused by the click")
         self.display.xdotool("type", "--delay", "30", "one ")
         browser.wait_for(lambda: self.notes(browser, tab_id) == "one ", what="typing in the page")
 
