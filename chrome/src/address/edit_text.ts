@@ -7,21 +7,39 @@ import { startTransition, useEffect, useState } from 'react';
  */
 export interface EditText {
   get(): string;
-  /** `typed`: the text is the field's own after a key (or a paste); else it was set from elsewhere. */
-  set(text: string, typed?: boolean): void;
+  /**
+   * `typed`: the text is the field's own after a key (or a paste); else it was set from elsewhere.
+   * `key_gap_ms`: for a key, the page's time when it was handled less the key event's time stamp.
+   */
+  set(text: string, typed?: boolean, key_gap_ms?: number): void;
+  /** How much longer than the quickest key yet the key of the latest typed text took to be handled; 0 for other texts. */
+  lateness(): number;
   subscribe(listener: (typed: boolean) => void): () => void;
 }
 
+/**
+ * How much the quickest gap yet between a key's time stamp and its handling rises with each key. A
+ * key event's time stamp may count from another clock than the page's (the display server's), so a
+ * key's lateness is only read against the quickest key: the rise lets that reference follow the two
+ * clocks should they drift apart.
+ */
+const QUICKEST_GAP_RISE_MS = 1;
+
 export function create_edit_text(): EditText {
   let text = '';
+  let late = 0;
+  let quickest_gap = Number.POSITIVE_INFINITY;
   const listeners = new Set<(typed: boolean) => void>();
   return {
     get: () => text,
-    set(next, typed = false) {
+    set(next, typed = false, key_gap_ms) {
+      if (key_gap_ms !== undefined) quickest_gap = Math.min(quickest_gap + QUICKEST_GAP_RISE_MS, key_gap_ms);
       if (next === text) return;
       text = next;
+      late = typed && key_gap_ms !== undefined ? key_gap_ms - quickest_gap : 0;
       for (const listener of [...listeners]) listener(typed);
     },
+    lateness: () => late,
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);

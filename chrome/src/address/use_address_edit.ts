@@ -44,7 +44,8 @@ export interface AddressEdit {
    */
   close_new_tab(): boolean;
   end_address_edit(): void;
-  set_text(text: string, typed: boolean): void;
+  /** `key_gap_ms`: for a typed key, as `EditText.set` takes it. */
+  set_text(text: string, typed: boolean, key_gap_ms?: number): void;
   set_caret_at_end(value: boolean): void;
   dismiss(): void;
   open_address(text: string, options?: OpenAddressOptions): void;
@@ -154,8 +155,8 @@ export function use_address_edit(active_tab_id: string | null, active_url: strin
     return true;
   }, [cancel_new_tab_edit]);
 
-  const set_text = useCallback((value: string, typed: boolean) => {
-    set_edit_text(value, typed);
+  const set_text = useCallback((value: string, typed: boolean, key_gap_ms?: number) => {
+    set_edit_text(value, typed, key_gap_ms);
     set_selected(0);
     if (typed) set_caret_at_end(true);
   }, [set_edit_text]);

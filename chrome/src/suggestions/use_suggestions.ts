@@ -10,6 +10,15 @@ import { first_row, inline_completion, type InlineCompletion, type Suggestion, t
  */
 export const SUGGESTION_DELAY_MS = 30;
 
+/**
+ * A typed key handled more than this later after its press than the quickest key yet
+ * (`EditText.lateness`) means the machine is holding keys back (it is busy, or they come faster than
+ * they are handled): the rows then wait until the text has rested for `CATCH_UP_DELAY_MS`, so that
+ * drawing them does not add to the wait of the keys still on their way.
+ */
+export const LATE_KEY_MS = 50;
+export const CATCH_UP_DELAY_MS = 250;
+
 export interface SuggestionState {
   rows: Suggestion[];
   /** The selected row's index, clamped to the last row. */
@@ -45,9 +54,9 @@ interface BuiltRows {
 /**
  * The rows for the address bar's current edit (`text` is the field's text as this render follows it,
  * which may be a key or two behind the field; what a key does reads the field's text as it is then),
- * asked for once the text has rested for SUGGESTION_DELAY_MS (or at once when one of the lists
- * changes) and built by `source`, away from the keys' way to the field. The selection goes back to the
- * first row with every change of the text and at the start of every edit.
+ * asked for once the text has rested for SUGGESTION_DELAY_MS (CATCH_UP_DELAY_MS after a late key; at
+ * once when one of the lists changes) and built by `source`, away from the keys' way to the field. The
+ * selection goes back to the first row with every change of the text and at the start of every edit.
  */
 export function use_suggestions(edit: AddressEdit, text: string, context: SuggestionContext, source?: SuggestionSource): SuggestionState {
   const { history, bookmarks, tabs, engine_label, route_title } = context;
@@ -71,9 +80,10 @@ export function use_suggestions(edit: AddressEdit, text: string, context: Sugges
       return;
     }
     // A text the field has already left is not asked for: its successor's render restarts the wait.
+    const late = text_source.lateness() > LATE_KEY_MS;
     const timer = setTimeout(() => {
       if (text_source.get() === text) set_rested(text);
-    }, SUGGESTION_DELAY_MS);
+    }, late ? CATCH_UP_DELAY_MS : SUGGESTION_DELAY_MS);
     return () => clearTimeout(timer);
   }, [edit.editing, text, text_source]);
 

@@ -153,6 +153,9 @@ interface AddressFieldProps {
 function AddressField({ edit, text, host, open, selected, on_key_down, on_select }: AddressFieldProps) {
   const { text_source, input } = edit;
   const ghost = useRef<HTMLDivElement | null>(null);
+  // The key being handled: its handling's time less its time stamp, so that the rows can keep out of
+  // the way of keys a busy machine holds back.
+  const key_gap = useRef<number | undefined>(undefined);
   useLayoutEffect(() => {
     const follow = () => {
       const field = input.current;
@@ -174,9 +177,14 @@ function AddressField({ edit, text, host, open, selected, on_key_down, on_select
           // lines up while the text goes on along it, and is hidden once the text leaves it.
           const value = event.target.value;
           ghost.current?.toggleAttribute('hidden', !goes_along(text, host, value));
-          edit.set_text(value, true);
+          edit.set_text(value, true, key_gap.current);
+          key_gap.current = undefined;
         }}
-        onKeyDown={on_key_down} onSelect={on_select} onBlur={edit.end_address_edit} />
+        onKeyDown={(event) => {
+          key_gap.current = performance.now() - event.timeStamp;
+          on_key_down(event);
+        }}
+        onSelect={on_select} onBlur={edit.end_address_edit} />
     </div>
   );
 }
