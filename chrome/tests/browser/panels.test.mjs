@@ -306,6 +306,34 @@ describe('address suggestions', () => {
     }
   });
 
+  it('after a key the page held back, the rows wait for the text to rest longer', async () => {
+    const { context, page } = await open_window();
+    try {
+      await type_in_address(page, 'his');
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      await rows(page);
+      // A key whose press came 400 ms before its handling, as on a machine too busy to keep up; the
+      // time from its handling until the rows of its text are shown.
+      const waited = await page.evaluate(() => new Promise((resolve) => {
+        const field = document.activeElement;
+        const list = document.querySelector('[role="listbox"]');
+        const key = new KeyboardEvent('keydown', { bubbles: true, key: 't' });
+        Object.defineProperty(key, 'timeStamp', { value: performance.now() - 400 });
+        const handled = performance.now();
+        new MutationObserver(() => {
+          if (!list.hasAttribute('aria-busy')) resolve(performance.now() - handled);
+        }).observe(list, { attributes: true, attributeFilter: ['aria-busy'] });
+        field.dispatchEvent(key);
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'hist');
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: 't', inputType: 'insertText' }));
+      }));
+      assert.ok(waited >= 200, `the rows came ${waited} ms after the late key`);
+      assert.match((await rows(page)).join('\n'), /\[Hist\]ory today/);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('page titles in rows are text, never markup', async () => {
     const { context, page } = await open_window({ get_history: [visit('https://x.example/', '<img src=x onerror=alert(1)>x', 5)] });
     try {
