@@ -11,8 +11,8 @@ import { first_row, inline_completion, type InlineCompletion, type Suggestion, t
 export const SUGGESTION_DELAY_MS = 30;
 
 /**
- * A typed key handled more than this later after its press than the quickest key yet
- * (`EditText.lateness`) means the machine is holding keys back (it is busy, or they come faster than
+ * A typed key handled more than this long after its press, beyond the quickest key yet
+ * (`EditText.lateness`), means the machine is holding keys back (it is busy, or they come faster than
  * they are handled): the rows then wait until the text has rested for `CATCH_UP_DELAY_MS`, so that
  * drawing them does not add to the wait of the keys still on their way.
  */

@@ -154,7 +154,8 @@ function AddressField({ edit, text, host, open, selected, on_key_down, on_select
   const { text_source, input } = edit;
   const ghost = useRef<HTMLDivElement | null>(null);
   // The key being handled: its handling's time less its time stamp, so that the rows can keep out of
-  // the way of keys a busy machine holds back.
+  // the way of keys a busy machine holds back. Taken by the change of text the key makes, dropped when
+  // the key is let go: a change after a key that changed nothing (the mouse pasting, a drop) is no key's.
   const key_gap = useRef<number | undefined>(undefined);
   useLayoutEffect(() => {
     const follow = () => {
@@ -183,6 +184,9 @@ function AddressField({ edit, text, host, open, selected, on_key_down, on_select
         onKeyDown={(event) => {
           key_gap.current = performance.now() - event.timeStamp;
           on_key_down(event);
+        }}
+        onKeyUp={() => {
+          key_gap.current = undefined;
         }}
         onSelect={on_select} onBlur={edit.end_address_edit} />
     </div>

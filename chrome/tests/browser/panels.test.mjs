@@ -334,6 +334,42 @@ describe('address suggestions', () => {
     }
   });
 
+  it('text pasted after a late key that changed nothing is not held back as that key', async () => {
+    const { context, page } = await open_window();
+    try {
+      await type_in_address(page, 'his');
+      await page.locator('.omnibar-panel.is-open').waitFor();
+      await rows(page);
+      // An arrow key pressed 400 ms before its handling and let go, then a paste with the mouse: the
+      // waits asked for from then until the rows of the pasted text are shown.
+      const waits = await page.evaluate(() => new Promise((resolve) => {
+        const field = document.activeElement;
+        const list = document.querySelector('[role="listbox"]');
+        const arrow = new KeyboardEvent('keydown', { bubbles: true, key: 'ArrowLeft' });
+        Object.defineProperty(arrow, 'timeStamp', { value: performance.now() - 400 });
+        field.dispatchEvent(arrow);
+        field.dispatchEvent(new KeyboardEvent('keyup', { bubbles: true, key: 'ArrowLeft' }));
+        const asked = [];
+        const set_timeout = window.setTimeout;
+        window.setTimeout = (run, ms, ...rest) => {
+          asked.push(ms ?? 0);
+          return set_timeout(run, ms, ...rest);
+        };
+        new MutationObserver(() => {
+          if (list.hasAttribute('aria-busy')) return;
+          window.setTimeout = set_timeout;
+          resolve(asked);
+        }).observe(list, { attributes: true, attributeFilter: ['aria-busy'] });
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'hist');
+        field.dispatchEvent(new InputEvent('input', { bubbles: true, data: 't', inputType: 'insertFromPaste' }));
+      }));
+      assert.ok(waits.includes(30) && !waits.includes(250), `waits asked for: ${waits.join(', ')}`);
+      assert.match((await rows(page)).join('\n'), /\[Hist\]ory today/);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('page titles in rows are text, never markup', async () => {
     const { context, page } = await open_window({ get_history: [visit('https://x.example/', '<img src=x onerror=alert(1)>x', 5)] });
     try {
